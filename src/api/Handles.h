@@ -1,0 +1,41 @@
+// The handle records that cross the library boundary. Directory and file
+// records begin with their image pointer, which leads to the adapter.
+#pragma once
+
+#include <map>
+
+#include "../common/MyString.h"
+#include "../common/MyTypes.h"
+
+class CInFileStream;
+class IsoAdapter;
+namespace NArchive {
+namespace NIso {
+class CVolumeReader;
+struct CDir;
+}  // namespace NIso
+namespace NUdf {
+class CVolumeReader;
+}
+}  // namespace NArchive
+
+struct dvd_image_t {
+  CInFileStream *stream;
+  NArchive::NIso::CVolumeReader *isoReader;
+  NArchive::NUdf::CVolumeReader *udfReader;
+  IsoAdapter *adapter;
+};
+
+struct dvd_dir_t {
+  dvd_image_t *image = nullptr;
+  NArchive::NIso::CDir *isoDir = nullptr;
+  std::map<AString, Int32> nameCache;
+  Int32 udfFileIndex = 0;
+};
+
+struct dvd_file_t {
+  dvd_image_t *image = nullptr;
+  NArchive::NIso::CDir *isoEntry = nullptr;
+  Int64 position = 0;
+  Int32 udfFileIndex = 0;
+};

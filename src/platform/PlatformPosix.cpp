@@ -1,0 +1,412 @@
+// POSIX stand-ins for the Win32 calls, giving the results and error codes
+// that the same calls give on Windows. The ANSI code page is UTF-8.
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Platform.h"
+
+namespace NPlatform {
+
+static thread_local uint32_t g_lastError = 0;
+
+uint32_t GetLastError() { return g_lastError; }
+void SetLastError(uint32_t code) { g_lastError = code; }
+
+namespace {
+
+const uint32_t kErrorGenFailure = 31;
+const uint32_t kErrorIoDevice = 1117;
+const uint32_t kErrorAlreadyExists = 183;
+
+int ToFd(FileHandle h) { return (int)reinterpret_cast<intptr_t>(h); }
+
+uint32_t ErrorOfErrno(int e) {
+  switch (e) {
+    case ENOENT: return kErrorFileNotFound;
+    case ENOTDIR: return kErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return kErrorAccessDenied;
+    case ENAMETOOLONG: return kErrorFilenameTooLong;
+    case EMFILE:
+    case ENFILE: return kErrorTooManyOpenFiles;
+    case EBADF: return kErrorInvalidHandle;
+    case ENOMEM: return kErrorNotEnoughMemory;
+    case EINVAL: return kErrorInvalidParameter;
+    case EEXIST: return kErrorAlreadyExists;
+    case EIO: return kErrorIoDevice;
+    default: return kErrorGenFailure;
+  }
+}
+
+void SetErrorFromErrno() { g_lastError = ErrorOfErrno(errno); }
+
+// Windows tells a missing file from a missing folder on its way.
+uint32_t MissingPathError(const std::string &path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0)
+    return kErrorFileNotFound;
+  struct stat st;
+  const std::string parent = path.substr(0, slash);
+  if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return kErrorPathNotFound;
+  return kErrorFileNotFound;
+}
+
+// Decodes one UTF-8 sequence at s[i..n); returns the code point, or
+// 0xFFFD for a malformed byte, and advances i.
+uint32_t DecodeUtf8(const unsigned char *s, size_t n, size_t &i) {
+  const unsigned c = s[i];
+  if (c < 0x80) {
+    i++;
+    return c;
+  }
+  int len;
+  uint32_t cp, min;
+  if ((c & 0xE0) == 0xC0) {
+    len = 2, cp = c & 0x1F, min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3, cp = c & 0x0F, min = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4, cp = c & 0x07, min = 0x10000;
+  } else {
+    i++;
+    return 0xFFFD;
+  }
+  if (i + (size_t)len > n) {
+    i++;
+    return 0xFFFD;
+  }
+  for (int k = 1; k < len; k++) {
+    const unsigned cc = s[i + (size_t)k];
+    if ((cc & 0xC0) != 0x80) {
+      i++;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    i++;
+    return 0xFFFD;
+  }
+  i += (size_t)len;
+  return cp;
+}
+
+bool IsUtf8CodePage(uint32_t codePage) { return codePage == kCpAcp || codePage == kCpUtf8; }
+
+std::string WideToUtf8Path(const char16_t *path) {
+  std::string out;
+  const int n = WideCharToMultiByte(kCpUtf8, 0, path, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0)
+    return out;
+  out.resize((size_t)n);
+  WideCharToMultiByte(kCpUtf8, 0, path, -1, &out[0], n, nullptr, nullptr);
+  out.resize((size_t)n - 1);
+  return out;
+}
+
+}  // namespace
+
+FileHandle OpenFileForRead(const char16_t *path) {
+  const std::string p = WideToUtf8Path(path);
+  if (p.empty()) {
+    g_lastError = kErrorPathNotFound;
+    return InvalidHandle();
+  }
+  int fd;
+  do
+    fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    g_lastError = errno == ENOENT ? MissingPathError(p) : ErrorOfErrno(errno);
+    return InvalidHandle();
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    g_lastError = kErrorAccessDenied;
+    return InvalidHandle();
+  }
+  return reinterpret_cast<FileHandle>((intptr_t)fd);
+}
+
+bool ReadFile(FileHandle h, void *data, uint32_t size, uint32_t *processed) {
+  uint32_t done = 0;
+  while (done < size) {
+    const ssize_t n = read(ToFd(h), static_cast<char *>(data) + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      *processed = done;
+      SetErrorFromErrno();
+      return false;
+    }
+    if (n == 0)
+      break;
+    done += (uint32_t)n;
+  }
+  *processed = done;
+  return true;
+}
+
+uint32_t SetFilePointer(FileHandle h, int32_t distanceLow, int32_t *distanceHigh, uint32_t method) {
+  const int64_t distance = distanceHigh ? (int64_t)(((uint64_t)(uint32_t)*distanceHigh << 32) | (uint32_t)distanceLow)
+                                        : (int64_t)distanceLow;
+  const int fd = ToFd(h);
+  int64_t base;
+  if (method == kFileBegin) {
+    base = 0;
+  } else if (method == kFileCurrent) {
+    base = lseek(fd, 0, SEEK_CUR);
+  } else if (method == kFileEnd) {
+    struct stat st;
+    base = fstat(fd, &st) == 0 ? (int64_t)st.st_size : -1;
+  } else {
+    g_lastError = kErrorInvalidParameter;
+    return kInvalidSetFilePointer;
+  }
+  if (base < 0) {
+    SetErrorFromErrno();
+    return kInvalidSetFilePointer;
+  }
+  if ((distance > 0 && base > INT64_MAX - distance) || base + distance < 0) {
+    g_lastError = kErrorNegativeSeek;
+    return kInvalidSetFilePointer;
+  }
+  const int64_t target = base + distance;
+  if (lseek(fd, (off_t)target, SEEK_SET) < 0) {
+    SetErrorFromErrno();
+    return kInvalidSetFilePointer;
+  }
+  if (distanceHigh)
+    *distanceHigh = (int32_t)(uint32_t)((uint64_t)target >> 32);
+  g_lastError = kErrorSuccess;
+  return (uint32_t)target;
+}
+
+uint32_t GetFileSize(FileHandle h, uint32_t *sizeHigh) {
+  struct stat st;
+  if (fstat(ToFd(h), &st) != 0) {
+    SetErrorFromErrno();
+    return kInvalidFileSize;
+  }
+  *sizeHigh = (uint32_t)((uint64_t)st.st_size >> 32);
+  g_lastError = kErrorSuccess;
+  return (uint32_t)(uint64_t)st.st_size;
+}
+
+bool CloseHandle(FileHandle h) {
+  if (close(ToFd(h)) != 0) {
+    SetErrorFromErrno();
+    return false;
+  }
+  return true;
+}
+
+int MultiByteToWideChar(uint32_t codePage, uint32_t, const char *src, int srcLen, char16_t *dest, int destLen) {
+  if (!IsUtf8CodePage(codePage) || !src || srcLen == 0 || srcLen < -1 || destLen < 0) {
+    g_lastError = kErrorInvalidParameter;
+    return 0;
+  }
+  const size_t n = srcLen == -1 ? std::strlen(src) + 1 : (size_t)srcLen;
+  const unsigned char *s = reinterpret_cast<const unsigned char *>(src);
+  size_t count = 0;
+  for (size_t i = 0; i < n;) {
+    const uint32_t cp = DecodeUtf8(s, n, i);
+    const size_t units = cp >= 0x10000 ? 2 : 1;
+    if (destLen != 0) {
+      if (count + units > (size_t)destLen) {
+        g_lastError = kErrorInsufficientBuffer;
+        return 0;
+      }
+      if (units == 2) {
+        dest[count] = (char16_t)(0xD800 + ((cp - 0x10000) >> 10));
+        dest[count + 1] = (char16_t)(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      } else {
+        dest[count] = (char16_t)cp;
+      }
+    }
+    count += units;
+    if (count > 0x7FFFFFFF) {
+      g_lastError = kErrorInvalidParameter;
+      return 0;
+    }
+  }
+  return (int)count;
+}
+
+int WideCharToMultiByte(uint32_t codePage, uint32_t, const char16_t *src, int srcLen, char *dest, int destLen,
+                        const char *defaultChar, int *usedDefaultChar) {
+  if (!IsUtf8CodePage(codePage) || !src || srcLen == 0 || srcLen < -1 || destLen < 0) {
+    g_lastError = kErrorInvalidParameter;
+    return 0;
+  }
+  size_t n = (size_t)srcLen;
+  if (srcLen == -1) {
+    n = 0;
+    while (src[n])
+      n++;
+    n++;
+  }
+  const char *def = defaultChar ? defaultChar : "?";
+  const size_t defLen = std::strlen(def);
+  bool usedDef = false;
+  size_t count = 0;
+  for (size_t i = 0; i < n; i++) {
+    unsigned char buf[4];
+    const unsigned char *bytes = buf;
+    size_t len;
+    uint32_t cp = src[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (src[i + 1] - 0xDC00u);
+      i++;
+    }
+    if (cp >= 0xD800 && cp <= 0xDFFF) {
+      bytes = reinterpret_cast<const unsigned char *>(def);
+      len = defLen;
+      usedDef = true;
+    } else if (cp < 0x80) {
+      buf[0] = (unsigned char)cp, len = 1;
+    } else if (cp < 0x800) {
+      buf[0] = (unsigned char)(0xC0 | (cp >> 6)), buf[1] = (unsigned char)(0x80 | (cp & 0x3F)), len = 2;
+    } else if (cp < 0x10000) {
+      buf[0] = (unsigned char)(0xE0 | (cp >> 12)), buf[1] = (unsigned char)(0x80 | ((cp >> 6) & 0x3F));
+      buf[2] = (unsigned char)(0x80 | (cp & 0x3F)), len = 3;
+    } else {
+      buf[0] = (unsigned char)(0xF0 | (cp >> 18)), buf[1] = (unsigned char)(0x80 | ((cp >> 12) & 0x3F));
+      buf[2] = (unsigned char)(0x80 | ((cp >> 6) & 0x3F)), buf[3] = (unsigned char)(0x80 | (cp & 0x3F)), len = 4;
+    }
+    if (destLen != 0) {
+      if (count + len > (size_t)destLen) {
+        g_lastError = kErrorInsufficientBuffer;
+        return 0;
+      }
+      std::memcpy(dest + count, bytes, len);
+    }
+    count += len;
+    if (count > 0x7FFFFFFF) {
+      g_lastError = kErrorInvalidParameter;
+      return 0;
+    }
+  }
+  if (usedDefaultChar)
+    *usedDefaultChar = usedDef ? 1 : 0;
+  return (int)count;
+}
+
+static bool IsLeapYear(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+bool SystemTimeToFileTime(const SystemTime *st, FileTime *ft) {
+  static const unsigned char kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const unsigned y = st->wYear, m = st->wMonth, d = st->wDay;
+  if (y < 1601 || y > 30827 || m < 1 || m > 12 || d < 1 || st->wHour > 23 || st->wMinute > 59 ||
+      st->wSecond > 59 || st->wMilliseconds > 999) {
+    g_lastError = kErrorInvalidParameter;
+    return false;
+  }
+  const unsigned monthDays = kDays[m - 1] + (m == 2 && IsLeapYear(y) ? 1 : 0);
+  if (d > monthDays) {
+    g_lastError = kErrorInvalidParameter;
+    return false;
+  }
+  // Days since 1601-01-01 (the start of a 400-year cycle).
+  const uint64_t py = y - 1601;
+  uint64_t days = py * 365 + py / 4 - py / 100 + py / 400;
+  for (unsigned k = 1; k < m; k++)
+    days += kDays[k - 1] + (k == 2 && IsLeapYear(y) ? 1 : 0);
+  days += d - 1;
+  const uint64_t seconds = days * 86400 + st->wHour * 3600u + st->wMinute * 60u + st->wSecond;
+  const uint64_t ticks = seconds * 10000000u + st->wMilliseconds * 10000u;
+  ft->dwLowDateTime = (uint32_t)ticks;
+  ft->dwHighDateTime = (uint32_t)(ticks >> 32);
+  return true;
+}
+
+void GetLocalTime(SystemTime *st) {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm tm;
+  localtime_r(&ts.tv_sec, &tm);
+  st->wYear = (uint16_t)(tm.tm_year + 1900);
+  st->wMonth = (uint16_t)(tm.tm_mon + 1);
+  st->wDayOfWeek = (uint16_t)tm.tm_wday;
+  st->wDay = (uint16_t)tm.tm_mday;
+  st->wHour = (uint16_t)tm.tm_hour;
+  st->wMinute = (uint16_t)tm.tm_min;
+  st->wSecond = (uint16_t)tm.tm_sec;
+  st->wMilliseconds = (uint16_t)(ts.tv_nsec / 1000000);
+}
+
+static const int g_moduleMarker = 0;
+
+uint32_t GetOwnModuleFileName(char *buffer, uint32_t size) {
+  if (size == 0)
+    return 0;
+  Dl_info info;
+  std::string path;
+  if (dladdr(&g_moduleMarker, &info) != 0 && info.dli_fname && info.dli_fname[0] == '/')
+    path = info.dli_fname;
+  if (path.empty()) {
+    // Linked into the executable itself: the loader names it only by argv[0].
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    if (n <= 0) {
+      SetErrorFromErrno();
+      return 0;
+    }
+    path.assign(exe, (size_t)n);
+  }
+  if (path.size() + 1 > size) {
+    std::memcpy(buffer, path.data(), size - 1);
+    buffer[size - 1] = 0;
+    g_lastError = kErrorInsufficientBuffer;
+    return size;
+  }
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  return (uint32_t)path.size();
+}
+
+uint32_t GetTempPathA(uint32_t size, char *buffer) {
+  const char *env = std::getenv("TMPDIR");
+  std::string dir = env && *env ? env : "/tmp";
+  if (dir.back() != '/')
+    dir += '/';
+  if (dir.size() + 1 > size)
+    return (uint32_t)dir.size() + 1;
+  std::memcpy(buffer, dir.c_str(), dir.size() + 1);
+  return (uint32_t)dir.size();
+}
+
+bool DeleteFileA(const char *path) {
+  if (unlink(path) != 0) {
+    SetErrorFromErrno();
+    return false;
+  }
+  return true;
+}
+
+bool MoveFileA(const char *from, const char *to) {
+  struct stat st;
+  if (lstat(to, &st) == 0) {
+    g_lastError = kErrorAlreadyExists;
+    return false;
+  }
+  if (rename(from, to) != 0) {
+    SetErrorFromErrno();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace NPlatform

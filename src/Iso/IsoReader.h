@@ -3,11 +3,10 @@
 
 #include "../common/MyTypes.h"
 #include "../stream/StreamInterfaces.h"
+#include "IsoRecords.h"
 
 namespace NArchive {
 namespace NIso {
-
-struct CDir {};
 
 class CVolumeReader {
  public:

@@ -1,0 +1,115 @@
+// The decoded ISO 9660 and El Torito records the reader fills and the
+// adapter serves.
+#pragma once
+
+#include "../common/MyBuffer.h"
+#include "../common/MyString.h"
+#include "../common/MyTypes.h"
+#include "../common/MyVector.h"
+#include "IsoLayout.h"
+
+namespace NArchive {
+namespace NIso {
+
+// The 7-byte date of a directory record, stored as read.
+struct CRecordingDateTime {
+  Byte Year;  // since 1900
+  Byte Month;
+  Byte Day;
+  Byte Hour;
+  Byte Minute;
+  Byte Second;
+  signed char GmtOffset;  // 15-minute units
+};
+
+// The 17-byte digit date of a volume descriptor, decoded.
+struct CDateTime {
+  UInt16 Year;
+  Byte Month;
+  Byte Day;
+  Byte Hour;
+  Byte Minute;
+  Byte Second;
+  Byte Hundredths;
+  signed char GmtOffset;
+};
+
+struct CDirRecord {
+  Byte ExtendedAttributeRecordLength = 0;
+  UInt32 ExtentLocation = 0;
+  UInt32 DataLength = 0;
+  CRecordingDateTime RecordingTime = {};
+  Byte FileFlags = 0;
+  Byte FileUnitSize = 0;
+  Byte InterleaveGapSize = 0;
+  UInt16 VolumeSequenceNumber = 0;
+  CByteBuffer FileId;
+  CByteBuffer SystemUse;
+
+  bool IsDir() const { return (FileFlags & NLayout::kFileFlagDirectory) != 0; }
+  bool IsHidden() const { return (FileFlags & NLayout::kFileFlagHidden) != 0; }
+  bool IsSelfOrParent() const { return FileId.Size() == 1 && FileId[0] <= 1; }
+  // Identifier bytes up to the first zero byte, version suffix included.
+  AString GetRawName() const;
+  // Identifier as big-endian UCS-2, in the ANSI code page.
+  AString GetJolietName() const;
+};
+
+// A directory record with the entries of its extent in disc order, less
+// the records for the directory itself and its parent.
+struct CDir : public CDirRecord {
+  CObjectVector<CDir> Children;
+};
+
+struct CVolumeDescriptor {
+  Byte VolumeFlags = 0;
+  Byte SystemId[32] = {};
+  Byte VolumeId[32] = {};
+  UInt32 VolumeSpaceSize = 0;
+  Byte EscapeSequences[32] = {};
+  UInt16 VolumeSetSize = 0;
+  UInt16 VolumeSequenceNumber = 0;
+  UInt16 LogicalBlockSize = 0;
+  UInt32 PathTableSize = 0;
+  UInt32 LPathTableLocation = 0;
+  UInt32 LOptionalPathTableLocation = 0;
+  UInt32 MPathTableLocation = 0;
+  UInt32 MOptionalPathTableLocation = 0;
+  CDirRecord RootDirRecord;
+  Byte VolumeSetId[128] = {};
+  Byte PublisherId[128] = {};
+  Byte DataPreparerId[128] = {};
+  Byte ApplicationId[128] = {};
+  Byte CopyrightFileId[37] = {};
+  Byte AbstractFileId[37] = {};
+  Byte BibliographicFileId[37] = {};
+  CDateTime CreationTime = {};
+  CDateTime ModificationTime = {};
+  CDateTime ExpirationTime = {};
+  CDateTime EffectiveTime = {};
+  Byte FileStructureVersion = 0;
+  Byte ApplicationUse[512] = {};
+
+  bool IsJoliet() const;
+};
+
+struct CBootRecordDescriptor {
+  Byte BootSystemId[32] = {};
+  Byte BootId[32] = {};
+  Byte BootSystemUse[1977] = {};
+};
+
+// The initial/default entry of an El Torito boot catalog.
+struct CBootInitialEntry {
+  bool Bootable = false;
+  Byte MediaType = 0;
+  UInt16 LoadSegment = 0;
+  Byte SystemType = 0;
+  UInt16 SectorCount = 0;
+  UInt32 LoadRba = 0;
+
+  UInt64 GetSize() const { return (UInt64)SectorCount * NLayout::kVirtualSectorSize; }
+};
+
+}  // namespace NIso
+}  // namespace NArchive

@@ -1,0 +1,55 @@
+#include "TimeConvert.h"
+
+#include "../Iso/IsoRecords.h"
+
+using NPlatform::FileTime;
+using NPlatform::SystemTime;
+
+namespace {
+
+// 100-nanosecond intervals in 15 minutes.
+const Int64 kTicksPerGmtOffsetUnit = 15LL * 60 * 10000000;
+
+SystemTime MakeSystemTime(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+                          unsigned second) {
+  SystemTime st = {};
+  st.wYear = (UInt16)year;
+  st.wMonth = (UInt16)month;
+  st.wDay = (UInt16)day;
+  st.wHour = (UInt16)hour;
+  st.wMinute = (UInt16)minute;
+  st.wSecond = (UInt16)second;
+  return st;
+}
+
+bool ToUtcFileTime(const SystemTime &st, signed char gmtOffset, FileTime &out) {
+  FileTime ft;
+  if (!NPlatform::SystemTimeToFileTime(&st, &ft))
+    return false;
+  // Years start at 1900 here, so taking off at most 32 hours cannot wrap.
+  const UInt64 ticks = ((UInt64)ft.dwHighDateTime << 32 | ft.dwLowDateTime) -
+                       (UInt64)((Int64)gmtOffset * kTicksPerGmtOffsetUnit);
+  out.dwLowDateTime = (UInt32)ticks;
+  out.dwHighDateTime = (UInt32)(ticks >> 32);
+  return true;
+}
+
+}  // namespace
+
+bool ConvertRecordingDate(const NArchive::NIso::CRecordingDateTime &d, FileTime &out) {
+  return ToUtcFileTime(MakeSystemTime(d.Year + 1900u, d.Month, d.Day, d.Hour, d.Minute, d.Second),
+                       d.GmtOffset, out);
+}
+
+bool ConvertVolumeDate(const NArchive::NIso::CDateTime &d, FileTime &out) {
+  const unsigned year = d.Year >= 1900 ? d.Year : d.Year + 1900u;
+  return ToUtcFileTime(MakeSystemTime(year, d.Month, d.Day, d.Hour, d.Minute, d.Second), d.GmtOffset, out);
+}
+
+FileTime ConvertUdfTimestamp(const Byte raw[12]) {
+  FileTime out = {0, 0};
+  const SystemTime st = MakeSystemTime((unsigned)raw[2] | (unsigned)raw[3] << 8, raw[4], raw[5], raw[6], raw[7],
+                                       raw[8]);
+  NPlatform::SystemTimeToFileTime(&st, &out);
+  return out;
+}

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Platform.h"
+#include "SystemTimeCheck.h"
 
 namespace NPlatform {
 
@@ -305,26 +306,17 @@ int WideCharToMultiByte(uint32_t codePage, uint32_t, const char16_t *src, int sr
   return (int)count;
 }
 
-static bool IsLeapYear(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
 bool SystemTimeToFileTime(const SystemTime *st, FileTime *ft) {
-  static const unsigned char kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (!IsValidSystemTime(*st)) {
+    g_lastError = kErrorInvalidParameter;
+    return false;
+  }
   const unsigned y = st->wYear, m = st->wMonth, d = st->wDay;
-  if (y < 1601 || y > 30827 || m < 1 || m > 12 || d < 1 || st->wHour > 23 || st->wMinute > 59 ||
-      st->wSecond > 59 || st->wMilliseconds > 999) {
-    g_lastError = kErrorInvalidParameter;
-    return false;
-  }
-  const unsigned monthDays = kDays[m - 1] + (m == 2 && IsLeapYear(y) ? 1 : 0);
-  if (d > monthDays) {
-    g_lastError = kErrorInvalidParameter;
-    return false;
-  }
   // Days since 1601-01-01 (the start of a 400-year cycle).
   const uint64_t py = y - 1601;
   uint64_t days = py * 365 + py / 4 - py / 100 + py / 400;
   for (unsigned k = 1; k < m; k++)
-    days += kDays[k - 1] + (k == 2 && IsLeapYear(y) ? 1 : 0);
+    days += DaysInMonth(y, k);
   days += d - 1;
   const uint64_t seconds = days * 86400 + st->wHour * 3600u + st->wMinute * 60u + st->wSecond;
   const uint64_t ticks = seconds * 10000000u + st->wMilliseconds * 10000u;

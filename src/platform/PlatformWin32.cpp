@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "Platform.h"
+#include "SystemTimeCheck.h"
 
 namespace NPlatform {
 
@@ -61,6 +62,10 @@ int WideCharToMultiByte(uint32_t codePage, uint32_t flags, const char16_t *src, 
 }
 
 bool SystemTimeToFileTime(const SystemTime *st, FileTime *ft) {
+  if (!IsValidSystemTime(*st)) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
   SYSTEMTIME s;
   s.wYear = st->wYear;
   s.wMonth = st->wMonth;

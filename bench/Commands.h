@@ -1,0 +1,10 @@
+#pragma once
+#include "dvd_image.h"
+
+// Opens IMAGE or says on stderr why not.
+dvd_image_t *openImageOrSay(const char *image);
+
+int runTree(const char *image);
+int runCount(const char *image);
+int runCat(const char *image, const char *path);
+int runExtract(const char *image, const char *target);

@@ -1,0 +1,259 @@
+// Field decoding of the ISO reader: integers in both byte orders, digit
+// dates, directory records and their names, the Joliet test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "support/IsoImageBuilder.h"
+#include "support/IsoReaderHarness.h"
+
+using namespace NArchive::NIso;
+using iso_test::MemoryReader;
+using iso_test::ThrownBy;
+
+namespace {
+
+// Bytes at the start of a block-sized image, the rest filled with filler.
+MemoryReader At(const std::vector<uint8_t> &head, size_t blocks = 1, uint8_t filler = 0) {
+  std::vector<uint8_t> image(blocks * 2048, filler);
+  std::copy(head.begin(), head.end(), image.begin());
+  return MemoryReader(image);
+}
+
+TEST(IsoFields, BothEndian32ComparesItsHalves) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    int thrown;
+    UInt32 value;
+  } cases[] = {
+      {{0x78, 0x56, 0x34, 0x12, 0x12, 0x34, 0x56, 0x78}, -1, 0x12345678},
+      {{0, 0, 0, 0, 0, 0, 0, 0}, -1, 0},
+      {{0x78, 0x56, 0x34, 0x12, 0x12, 0x34, 0x56, 0x79}, 1, 0},
+      {{0x01, 0, 0, 0, 0, 0, 0, 0}, 1, 0},
+  };
+  for (const Case &c : cases) {
+    MemoryReader m = At(c.bytes);
+    UInt32 value = 0;
+    EXPECT_EQ(c.thrown, ThrownBy([&] { value = m.reader.ReadBothEndian32(); }));
+    if (c.thrown < 0) {
+      EXPECT_EQ(c.value, value);
+      EXPECT_EQ(8u, m.reader.Position);
+    }
+  }
+}
+
+TEST(IsoFields, BothEndian16TakesTheLittleEndianHalfWithoutComparing) {
+  MemoryReader m = At({0x34, 0x12, 0x99, 0x99, 0x00, 0x08, 0x08, 0x00});
+  EXPECT_EQ(0x1234, m.reader.ReadBothEndian16());
+  EXPECT_EQ(0x0800, m.reader.ReadBothEndian16());
+  EXPECT_EQ(8u, m.reader.Position);
+}
+
+TEST(IsoFields, OneByteOrderIntegers) {
+  MemoryReader m = At({0x01, 0x02, 0x03, 0x04, 0x01, 0x02, 0x03, 0x04, 0xAA, 0xBB});
+  EXPECT_EQ(0x04030201u, m.reader.ReadUInt32Le());
+  EXPECT_EQ(0x01020304u, m.reader.ReadUInt32Be());
+  EXPECT_EQ(0xBBAA, m.reader.ReadUInt16Le());
+}
+
+TEST(IsoFields, FieldsStraddleBlocks) {
+  std::vector<uint8_t> image(4096, 0);
+  const uint8_t both[8] = {0x78, 0x56, 0x34, 0x12, 0x12, 0x34, 0x56, 0x78};
+  std::memcpy(&image[2044], both, 8);
+  MemoryReader m(image);
+  m.reader.Skip(2044);
+  EXPECT_EQ(0x12345678u, m.reader.ReadBothEndian32());
+  EXPECT_EQ(2052u, m.reader.Position);
+}
+
+TEST(IsoFields, DigitsCountZeroBytesAsZeroAndRefuseOtherBytes) {
+  struct Case {
+    const char *bytes;
+    int thrown;
+    UInt32 value;
+  } cases[] = {
+      {"2010", -1, 2010}, {"0007", -1, 7}, {"\0\0\0\0", -1, 0}, {"1\0\09", -1, 1009},
+      {"20 0", 1, 0},     {"201A", 1, 0},  {"-100", 1, 0},
+  };
+  for (const Case &c : cases) {
+    MemoryReader m = At(std::vector<uint8_t>(c.bytes, c.bytes + 4));
+    UInt32 value = 0;
+    EXPECT_EQ(c.thrown, ThrownBy([&] { value = m.reader.ReadDigits(4); })) << c.bytes;
+    if (c.thrown < 0) {
+      EXPECT_EQ(c.value, value) << c.bytes;
+    }
+  }
+}
+
+TEST(IsoFields, VolumeDatesDecodeDigitsAndAllZeroForms) {
+  const char *texts[] = {"2010061512304599", "0000000000000000"};
+  for (const char *text : texts) {
+    std::vector<uint8_t> bytes(text, text + 16);
+    bytes.push_back(0xF8);  // -8: two hours west
+    MemoryReader m = At(bytes);
+    CDateTime d = {};
+    m.reader.ReadDateTime(d);
+    EXPECT_EQ(17u, m.reader.Position);
+    EXPECT_EQ(-8, d.GmtOffset);
+    if (text[0] == '2') {
+      EXPECT_EQ(2010, d.Year);
+      EXPECT_EQ(6, d.Month);
+      EXPECT_EQ(15, d.Day);
+      EXPECT_EQ(12, d.Hour);
+      EXPECT_EQ(30, d.Minute);
+      EXPECT_EQ(45, d.Second);
+      EXPECT_EQ(99, d.Hundredths);
+    } else {
+      EXPECT_EQ(0, d.Year + d.Month + d.Day + d.Hour + d.Minute + d.Second + d.Hundredths);
+    }
+  }
+  MemoryReader zeros = At({});
+  CDateTime d = {1, 1, 1, 1, 1, 1, 1, 1};
+  zeros.reader.ReadDateTime(d);
+  EXPECT_EQ(0, d.Year + d.Month + d.Day + d.Hour + d.Minute + d.Second + d.Hundredths + d.GmtOffset);
+
+  MemoryReader letters = At(iso_test::Bytes("2010O61512304500"));
+  EXPECT_EQ(1, ThrownBy([&] { letters.reader.ReadDateTime(d); }));
+}
+
+TEST(IsoFields, RecordingDateIsStoredAsRead) {
+  MemoryReader m = At({200, 13, 40, 25, 61, 99, 0xD0});
+  CRecordingDateTime t = {};
+  m.reader.ReadRecordingDateTime(t);
+  EXPECT_EQ(200, t.Year);
+  EXPECT_EQ(13, t.Month);
+  EXPECT_EQ(40, t.Day);
+  EXPECT_EQ(25, t.Hour);
+  EXPECT_EQ(61, t.Minute);
+  EXPECT_EQ(99, t.Second);
+  EXPECT_EQ(-48, t.GmtOffset);
+}
+
+// A record of length l with an identifier of n bytes; the pad byte and the
+// system use area hold markers so that misplaced reads show.
+std::vector<uint8_t> RawRecord(unsigned l, unsigned n, uint8_t extAttr = 0) {
+  iso_test::Record r = iso_test::FileRecord(std::string(n, 'A'), 0x1234, 0x5678);
+  r.flags = 0x01;
+  std::vector<uint8_t> b = iso_test::EncodeRecord(r);
+  b.resize(l < 34 ? 34 : l, 0x5A);
+  if (n % 2 == 0 && 33 + n < b.size())
+    b[33 + n] = 0xEE;  // pad byte: skipped unchecked
+  b[0] = (uint8_t)l;
+  b[1] = extAttr;
+  return b;
+}
+
+TEST(IsoFields, DirectoryRecordConsumesExactlyItsLength) {
+  struct Case {
+    unsigned length, idLength;
+    uint8_t extAttr;
+    int thrown;
+    size_t systemUse;
+  } cases[] = {
+      {34, 1, 0, -1, 0},    {34, 0, 0, -1, 0},   {40, 1, 0, -1, 6},   {40, 4, 0, -1, 2},
+      {255, 7, 0, -1, 215}, {37, 4, 0, 1, 0},    {33, 0, 0, 1, 0},    {20, 1, 0, 1, 0},
+      {1, 0, 0, 1, 0},      {40, 1, 1, 1, 0},    {37, 3, 0, -1, 1},   {36, 3, 0, -1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "L=" << c.length << " N=" << c.idLength);
+    MemoryReader m = At(RawRecord(c.length, c.idLength, c.extAttr));
+    CDirRecord r;
+    const unsigned l = m.reader.ReadByte();
+    EXPECT_EQ(c.thrown, ThrownBy([&] { m.reader.ReadDirRecordBody(r, l); }));
+    if (c.thrown >= 0)
+      continue;
+    EXPECT_EQ(c.length, m.reader.Position);
+    EXPECT_EQ(0x1234u, r.ExtentLocation);
+    EXPECT_EQ(0x5678u, r.DataLength);
+    EXPECT_TRUE(r.IsHidden());
+    EXPECT_FALSE(r.IsDir());
+    EXPECT_EQ(1, r.VolumeSequenceNumber);
+    EXPECT_EQ(c.idLength, r.FileId.Size());
+    ASSERT_EQ(c.systemUse, r.SystemUse.Size());
+    for (size_t i = 0; i < r.SystemUse.Size(); i++)
+      EXPECT_EQ(0x5A, r.SystemUse[i]);
+  }
+}
+
+TEST(IsoFields, SelfAndParentAreOneByteZeroOrOne) {
+  struct Case {
+    std::vector<uint8_t> id;
+    bool selfOrParent;
+  } cases[] = {{{0}, true}, {{1}, true}, {{2}, false}, {{0, 0}, false}, {{'A'}, false}, {{}, false}};
+  for (const Case &c : cases) {
+    CDirRecord r;
+    r.FileId.CopyFrom(c.id.data(), c.id.size());
+    EXPECT_EQ(c.selfOrParent, r.IsSelfOrParent());
+  }
+}
+
+TEST(IsoFields, RawNameStopsAtTheFirstZeroAndKeepsVersionAndDot) {
+  struct Case {
+    std::vector<uint8_t> id;
+    std::string name;
+  } cases[] = {
+      {iso_test::Bytes("README.TXT;1"), "README.TXT;1"},
+      {iso_test::Bytes("NOEXT.;1"), "NOEXT.;1"},
+      {{'A', 'B', 0, 'C'}, "AB"},
+      {{0}, ""},
+      {{0xE9, 0x80}, "\xE9\x80"},
+  };
+  for (const Case &c : cases) {
+    CDirRecord r;
+    r.FileId.CopyFrom(c.id.data(), c.id.size());
+    EXPECT_EQ(c.name, r.GetRawName());
+  }
+}
+
+TEST(IsoFields, JolietNameIsBigEndianUcs2InTheAnsiCodePage) {
+  struct Case {
+    std::vector<uint8_t> id;
+    std::string utf8, cp1252;
+  } cases[] = {
+      {iso_test::Ucs2Be("Caf\xC3\xA9.txt"), "Caf\xC3\xA9.txt", "Caf\xE9.txt"},
+      {iso_test::Ucs2Be("\xE6\x97\xA5.txt"), "\xE6\x97\xA5.txt", "?.txt"},
+      // Odd length: the last byte is the high half of a unit (U+4E00).
+      {{0x00, 'A', 0x4E}, "A\xE4\xB8\x80", "A?"},
+      {{0x00, 'A', 0x00, 0x00, 0x00, 'B'}, "A", "A"},
+      {{}, "", ""},
+  };
+  for (const Case &c : cases) {
+    CDirRecord r;
+    r.FileId.CopyFrom(c.id.data(), c.id.size());
+#ifdef _WIN32
+    EXPECT_EQ(c.cp1252, r.GetJolietName());
+#else
+    EXPECT_EQ(c.utf8, r.GetJolietName());
+#endif
+  }
+}
+
+TEST(IsoFields, JolietNeedsAUcs2EscapeAndNoFlagBit0) {
+  struct Case {
+    const char *escape;
+    Byte flags;
+    bool joliet;
+  } cases[] = {
+      {"%/@", 0, true}, {"%/C", 0, true},  {"%/E", 0, true},  {"%/E", 1, false}, {"%/E", 0xFE, true},
+      {"%/F", 0, false}, {"%@E", 0, false}, {"", 0, false},    {"%/", 0, false},
+  };
+  for (const Case &c : cases) {
+    CVolumeDescriptor d;
+    std::memcpy(d.EscapeSequences, c.escape, std::strlen(c.escape));
+    d.EscapeSequences[20] = 'x';
+    d.VolumeFlags = c.flags;
+    EXPECT_EQ(c.joliet, d.IsJoliet()) << c.escape << " flags " << (int)c.flags;
+  }
+}
+
+TEST(IsoFields, BlocksAreReadWhole) {
+  // 2048 bytes and a partial block: the first block reads, the partial
+  // one does not.
+  std::vector<uint8_t> image(2048 + 100, 7);
+  MemoryReader m(image);
+  m.reader.Skip(2048);
+  EXPECT_EQ(1, ThrownBy([&] { m.reader.ReadByte(); }));
+}
+
+}  // namespace

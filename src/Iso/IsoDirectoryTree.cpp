@@ -44,7 +44,7 @@ void CVolumeReader::ReadDirectoryExtent(CDir &d) {
 void CVolumeReader::ReadDirectory(CDir &d, unsigned depth) {
   if (!d.IsDir())
     return;
-  UInt64 budget = 2 * BlocksOf(ImageSize) + kDirBlockBudgetSlack;
+  UInt64 budget = BlocksOf(ImageSize) + kDirBlockBudgetSlack;
   auto readCharged = [&](CDir &dir) {
     const UInt64 blocks = BlocksOf(dir.DataLength);
     if (blocks > budget)

@@ -16,9 +16,10 @@ namespace NIso {
 const int kReadFailure = 1;
 
 // Bounds of the directory walk; breaking one is a read failure. Real discs
-// stay far below the depth; the block budget is twice what disjoint
-// directory extents inside the image can need, so sharing or overlapping
-// extents cannot multiply the work beyond the image's size.
+// stay far below the depth. Directory extents of a real image are disjoint
+// and inside it, so their blocks add up to no more than the image's; shared
+// or overlapping extents cannot make the walk read, or the tree hold, more
+// than an image of that size could.
 const unsigned kMaxDirDepth = 1024;
 const UInt64 kDirBlockBudgetSlack = 64;
 

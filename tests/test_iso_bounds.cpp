@@ -1,0 +1,179 @@
+// Crafted trees that would make an unbounded walk loop, overflow the stack
+// or multiply the tree: each fails or opens with a bounded tree, quickly.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "support/IsoImageBuilder.h"
+#include "support/IsoReaderHarness.h"
+
+using namespace NArchive::NIso;
+using namespace iso_test;
+
+namespace {
+
+const uint32_t kRootLba = 20;
+
+Record Self(uint32_t lba, uint32_t length = kBlock) {
+  Record r = DirRecord("", lba, length);
+  r.id = {0};
+  return r;
+}
+
+Record Parent(uint32_t lba, uint32_t length = kBlock) {
+  Record r = DirRecord("", lba, length);
+  r.id = {1};
+  return r;
+}
+
+// Descriptors pointing at a root directory of the given length at block 20.
+void PutDescriptors(Image &image, uint32_t rootLength) {
+  VolumeFields v;
+  v.root = DirRecord("", kRootLba, rootLength);
+  image.PutVolume(16, v);
+  image.PutTerminator(17);
+}
+
+// A chain of directories below the root, each the only entry of the one
+// above it, the last one depth levels down.
+std::vector<uint8_t> Chain(unsigned depth) {
+  Image image;
+  for (unsigned level = 0; level <= depth; level++) {
+    const uint32_t lba = kRootLba + level;
+    std::vector<Record> records = {Self(lba), Parent(level ? lba - 1 : lba)};
+    if (level < depth)
+      records.push_back(DirRecord("D", lba + 1, kBlock));
+    image.PutDirectory(lba, records);
+  }
+  PutDescriptors(image, kBlock);
+  return image.Finish();
+}
+
+// The root holds count directory records that all point at one extent.
+std::vector<uint8_t> SharedExtent(unsigned count, uint32_t sharedLba, uint32_t sharedLength,
+                                  std::vector<Record> shared) {
+  Image image;
+  std::vector<Record> records = {Self(kRootLba), Parent(kRootLba)};
+  for (unsigned i = 0; i < count; i++)
+    records.push_back(DirRecord("D" + std::to_string(100000 + i), sharedLba, sharedLength));
+  const uint32_t rootLength = image.PutDirectory(kRootLba, records);
+  if (!shared.empty())
+    image.PutDirectory(sharedLba, shared);
+  PutDescriptors(image, rootLength);
+  return image.Finish();
+}
+
+// Opens the image, timing the open.
+struct Timed {
+  HRESULT result;
+  double seconds;
+};
+
+Timed OpenTimed(MemoryReader &m) {
+  const auto start = std::chrono::steady_clock::now();
+  const HRESULT result = m.Open();
+  return {result, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+}
+
+// Heap held by a tree: nodes, identifiers, system use and child slots.
+size_t TreeBytes(const CDir &d) {
+  size_t bytes = sizeof(CDir) + d.FileId.Size() + d.SystemUse.Size() + d.Children.Size() * sizeof(void *);
+  for (unsigned i = 0; i < d.Children.Size(); i++)
+    bytes += TreeBytes(d.Children[i]);
+  return bytes;
+}
+
+unsigned Depth(const CDir &d) {
+  unsigned depth = 0;
+  for (const CDir *node = &d; !node->Children.IsEmpty(); node = &node->Children[0])
+    depth++;
+  return depth;
+}
+
+TEST(IsoBounds, ADirectoryLeadingBackToAnAncestorFails) {
+  struct Case {
+    const char *what;
+    uint32_t target;
+  } cases[] = {{"to itself", kRootLba + 2}, {"to its parent", kRootLba + 1}, {"to the root", kRootLba}};
+  for (const Case &c : cases) {
+    Image image;
+    image.PutDirectory(kRootLba, {Self(kRootLba), Parent(kRootLba), DirRecord("A", kRootLba + 1, kBlock)});
+    image.PutDirectory(kRootLba + 1, {Self(kRootLba + 1), Parent(kRootLba), DirRecord("B", kRootLba + 2, kBlock)});
+    image.PutDirectory(kRootLba + 2,
+                       {Self(kRootLba + 2), Parent(kRootLba + 1), DirRecord("LOOP", c.target, kBlock)});
+    PutDescriptors(image, kBlock);
+    MemoryReader m(image.Finish());
+    const Timed t = OpenTimed(m);
+    EXPECT_EQ(S_FALSE, t.result) << c.what;
+    EXPECT_LT(t.seconds, 1.0) << c.what;
+  }
+}
+
+TEST(IsoBounds, ASiblingSharingAnExtentIsNoLoop) {
+  // Two names for one directory: not an ancestor, so the tree holds both.
+  Image image;
+  image.PutDirectory(kRootLba, {Self(kRootLba), Parent(kRootLba), DirRecord("A", kRootLba + 1, kBlock),
+                                DirRecord("B", kRootLba + 1, kBlock)});
+  image.PutDirectory(kRootLba + 1, {Self(kRootLba + 1), Parent(kRootLba), FileRecord("F;1", 0, 0)});
+  PutDescriptors(image, kBlock);
+  MemoryReader m(image.Finish());
+  ASSERT_EQ(S_OK, m.Open());
+  EXPECT_EQ(1u, m.reader.RootDir.Children[1].Children.Size());
+}
+
+TEST(IsoBounds, AChainDeeperThanTheBoundFailsAndOneAtTheBoundOpens) {
+  MemoryReader atBound(Chain(kMaxDirDepth));
+  ASSERT_EQ(S_OK, atBound.Open());
+  EXPECT_EQ(kMaxDirDepth, Depth(atBound.reader.RootDir));
+
+  MemoryReader deeper(Chain(kMaxDirDepth + 1));
+  const Timed t = OpenTimed(deeper);
+  EXPECT_EQ(S_FALSE, t.result);
+  EXPECT_LT(t.seconds, 1.0);
+  EXPECT_TRUE(deeper.reader.RootDir.Children.IsEmpty());
+}
+
+TEST(IsoBounds, HundredThousandRecordsSharingOneExtent) {
+  const uint32_t shared = 5000;
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> image;
+    HRESULT result;
+  } cases[] = {
+      // Each record would read the shared directory again.
+      {"a directory with a file", SharedExtent(100000, shared, kBlock, {Self(shared), Parent(kRootLba),
+                                                                         FileRecord("F;1", 0, 1)}),
+       S_FALSE},
+      // The shared extent is the root's own: a loop.
+      {"the root itself", SharedExtent(100000, kRootLba, kBlock, {}), S_FALSE},
+      // Nothing to read below them: a flat tree as large as the image.
+      {"an empty directory", SharedExtent(100000, shared, 0, {}), S_OK},
+  };
+  for (Case &c : cases) {
+    MemoryReader m(c.image);
+    const Timed t = OpenTimed(m);
+    EXPECT_EQ(c.result, t.result) << c.what;
+    EXPECT_LT(t.seconds, 1.0) << c.what;
+    EXPECT_LT(TreeBytes(m.reader.RootDir), (size_t)64 << 20) << c.what;
+    if (c.result == S_OK) {
+      EXPECT_EQ(100000u, m.reader.RootDir.Children.Size()) << c.what;
+    }
+  }
+}
+
+TEST(IsoBounds, SharedExtentsCannotMultiplyTheTree) {
+  // The root holds 20000 records for one directory that itself holds 20000
+  // records for an empty one: 400 million nodes unbounded.
+  const uint32_t middle = 2000, leaf = 4000;
+  std::vector<Record> middleRecords = {Self(middle), Parent(kRootLba)};
+  for (unsigned i = 0; i < 20000; i++)
+    middleRecords.push_back(DirRecord("E" + std::to_string(100000 + i), leaf, 0));
+  Image probe;
+  const uint32_t middleLength = probe.PutDirectory(middle, middleRecords);
+  MemoryReader m(SharedExtent(20000, middle, middleLength, middleRecords));
+  const Timed t = OpenTimed(m);
+  EXPECT_EQ(S_FALSE, t.result);
+  EXPECT_LT(t.seconds, 1.0);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// The ISO adapter's file operations: data come straight from the image
+// stream at the file's extent.
+#include <climits>
+
+#include "../stream/InFileStream.h"
+#include "../support/TimeConvert.h"
+#include "IsoAdapter.h"
+#include "IsoChildLookup.h"
+#include "IsoReader.h"
+
+using namespace NArchive::NIso;
+
+dvd_file_t *IsoAdapter::OpenFile(dvd_dir_t *dir, const char *name) {
+  if (!dir || !dir->isoDir || !name)
+    return nullptr;
+  const AString keys[2] = {AString(name), AString(name) + kVersionSuffix};
+  const Int32 index = LookupChild(*dir, false, keys, 2);
+  if (index < 0)
+    return nullptr;
+  dvd_file_t *file = new dvd_file_t;
+  file->image = dir->image;
+  file->isoEntry = &dir->isoDir->Children[(unsigned)index];
+  return file;
+}
+
+void IsoAdapter::CloseFile(dvd_file_t *file) { delete file; }
+
+Int64 IsoAdapter::GetFileSize(dvd_file_t *file) {
+  if (!file || !file->isoEntry)
+    return 0;
+  return (Int64)file->isoEntry->DataLength;
+}
+
+Int64 IsoAdapter::Seek(dvd_file_t *file, Int64 offset, Int32 origin) {
+  if (!file || !file->isoEntry)
+    return 0;
+  const Int64 length = (Int64)file->isoEntry->DataLength;
+  Int64 base = 0;
+  if (origin == 1)
+    base = file->position;
+  else if (origin == 2)
+    base = length;
+  // Both bases are below 2^32, so only a huge positive offset can overflow,
+  // and that lands past the end anyway.
+  Int64 p;
+  if (__builtin_add_overflow(offset, base, &p))
+    p = LLONG_MAX;
+  if (p < 0)
+    p = 0;
+  else if (p > length)
+    p = length;
+  file->position = p;
+  return p;
+}
+
+Int32 IsoAdapter::ReadFile(dvd_file_t *file, void *buffer, Int32 size) {
+  if (!file || !file->isoEntry || !buffer)
+    return 0;
+  const CDir &entry = *file->isoEntry;
+  const Int64 length = (Int64)entry.DataLength;
+  if (file->position >= length || size <= 0)
+    return 0;
+  const Int64 left = length - file->position;
+  const UInt32 n = (UInt32)(left < size ? left : size);
+  CInFileStream *stream = file->image->stream;
+  const Int64 offset = (Int64)entry.ExtentLocation * NLayout::kBlockSize + file->position;
+  // A failed seek would read other bytes than the file's.
+  if (stream->Seek(offset, NPlatform::kFileBegin, nullptr) != S_OK)
+    return 0;
+  UInt32 processed = 0;
+  if (stream->Read(buffer, n, &processed) != S_OK)
+    return 0;
+  file->position += processed;
+  return (Int32)processed;
+}
+
+NPlatform::FileTime IsoAdapter::GetFileDate(dvd_file_t *file) {
+  NPlatform::FileTime result = {0, 0};
+  if (file && file->isoEntry)
+    ConvertRecordingDate(file->isoEntry->RecordingTime, result);
+  return result;
+}

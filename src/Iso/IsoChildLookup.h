@@ -1,0 +1,27 @@
+// Names of ISO entries as the host sees them, and the lookup of a child by
+// name through a directory handle's cache.
+#pragma once
+
+#include "../api/Handles.h"
+#include "../common/MyString.h"
+#include "IsoRecords.h"
+
+namespace NArchive {
+namespace NIso {
+
+class CVolumeReader;
+
+// The version suffix GetChild drops from file names and OpenFile tries.
+const char kVersionSuffix[] = ";1";
+const size_t kVersionSuffixSize = 2;
+
+// Joliet names converted to the ANSI code page, else the raw identifier.
+AString EntryName(const CVolumeReader &reader, const CDirRecord &entry);
+
+// Index in dir's children of the last child of the wanted kind whose name
+// equals one of the keys, or -1. A miss fills the cache with every child of
+// that kind.
+Int32 LookupChild(dvd_dir_t &dir, bool wantDir, const AString *keys, unsigned numKeys);
+
+}  // namespace NIso
+}  // namespace NArchive

@@ -82,12 +82,12 @@ TEST(IsoBoot, TheSizeIsCutAtTheEndOfTheImageAndKeptBeyondIt) {
   std::vector<uint8_t> &b = beyond.bytes;
   const uint32_t past = (uint32_t)(b.size() / kBlock) + 5;
   std::memcpy(&b[CatalogByte(beyond, 40)], &past, 4);
-  MemoryReader far(b);
-  ASSERT_EQ(S_OK, far.Open());
-  EXPECT_EQ(1474560u, far.reader.GetBootEntryImageSize(0));
+  MemoryReader beyondEnd(b);
+  ASSERT_EQ(S_OK, beyondEnd.Open());
+  EXPECT_EQ(1474560u, beyondEnd.reader.GetBootEntryImageSize(0));
   std::vector<Byte> buffer(1474560);
   UInt64 size = 0;
-  EXPECT_EQ(1, ThrownBy([&] { far.reader.ReadBootImage(buffer.data(), size); }));
+  EXPECT_EQ(1, ThrownBy([&] { beyondEnd.reader.ReadBootImage(buffer.data(), size); }));
 }
 
 TEST(IsoBoot, StartOffsetsAreSixtyFourBits) {

@@ -1,0 +1,22 @@
+// Reading a file's bytes through the library in large calls. A call may
+// return fewer bytes than asked for before the end, so reads loop.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "ImageHandles.h"
+
+constexpr int kReadChunk = 4 << 20;
+
+// Fills buffer with up to size bytes from the current position; the count
+// read, short only at the end of the data.
+long long ReadUpTo(const File &file, char *buffer, long long size);
+
+enum class CopyStatus { Ok, ShortRead, SinkFailed };
+
+// Passes the first size bytes of the file to sink, in pieces of at most
+// kReadChunk read into buffer. copied counts the bytes passed.
+CopyStatus CopyFileData(const File &file, long long size, std::vector<char> &buffer,
+                        const std::function<bool(const char *, size_t)> &sink, long long &copied);

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "support/IsoImageBuilder.h"
+#include "stream/MemoryStream.h"
 #include "support/IsoReaderHarness.h"
 
 using namespace NArchive::NIso;
@@ -109,16 +110,67 @@ TEST(IsoBounds, ADirectoryLeadingBackToAnAncestorFails) {
   }
 }
 
-TEST(IsoBounds, ASiblingSharingAnExtentIsNoLoop) {
-  // Two names for one directory: not an ancestor, so the tree holds both.
+TEST(IsoBounds, ADirectoryExtentIsWalkedOnce) {
+  // Two names for one directory; empty directories are not walked at all.
+  const struct {
+    uint32_t length;
+    HRESULT result;
+  } cases[] = {{kBlock, S_FALSE}, {0, S_OK}};
+  for (const auto &c : cases) {
+    Image image;
+    image.PutDirectory(kRootLba, {Self(kRootLba), Parent(kRootLba), DirRecord("A", kRootLba + 1, c.length),
+                                  DirRecord("B", kRootLba + 1, c.length)});
+    image.PutDirectory(kRootLba + 1, {Self(kRootLba + 1), Parent(kRootLba), FileRecord("F;1", 0, 0)});
+    PutDescriptors(image, kBlock);
+    MemoryReader m(image.Finish());
+    EXPECT_EQ(c.result, m.Open()) << c.length;
+  }
+}
+
+// A stream over memory that counts the bytes read through it.
+class CountingStream : public IInStream, public CMyUnknownImp {
+  CMyComPtr<IInStream> _inner;
+
+ public:
+  UInt64 bytesRead = 0;
+  explicit CountingStream(IInStream *inner) : _inner(inner) {}
+  HRESULT STDMETHODCALLTYPE_ QueryInterface(const GUID_ &, void **) override { return E_NOINTERFACE; }
+  UInt32 STDMETHODCALLTYPE_ AddRef() override { return ++__m_RefCount; }
+  UInt32 STDMETHODCALLTYPE_ Release() override {
+    if (--__m_RefCount == 0) {
+      delete this;
+      return 0;
+    }
+    return __m_RefCount;
+  }
+  HRESULT STDMETHODCALLTYPE_ Read(void *data, UInt32 size, UInt32 *processed) override {
+    UInt32 n = 0;
+    const HRESULT r = _inner->Read(data, size, &n);
+    bytesRead += n;
+    if (processed)
+      *processed = n;
+    return r;
+  }
+  HRESULT STDMETHODCALLTYPE_ Seek(Int64 offset, UInt32 origin, UInt64 *newPosition) override {
+    return _inner->Seek(offset, origin, newPosition);
+  }
+};
+
+TEST(IsoBounds, OverlappingExtentsReadNoMoreThanTheImage) {
+  // 300 directories inside a 1001-block image, each starting a block after
+  // the last and 300 blocks long: 90000 blocks to read unbounded.
   Image image;
-  image.PutDirectory(kRootLba, {Self(kRootLba), Parent(kRootLba), DirRecord("A", kRootLba + 1, kBlock),
-                                DirRecord("B", kRootLba + 1, kBlock)});
-  image.PutDirectory(kRootLba + 1, {Self(kRootLba + 1), Parent(kRootLba), FileRecord("F;1", 0, 0)});
-  PutDescriptors(image, kBlock);
-  MemoryReader m(image.Finish());
-  ASSERT_EQ(S_OK, m.Open());
-  EXPECT_EQ(1u, m.reader.RootDir.Children[1].Children.Size());
+  std::vector<Record> root = {Self(kRootLba), Parent(kRootLba)};
+  for (uint32_t i = 0; i < 300; i++)
+    root.push_back(DirRecord("D" + std::to_string(i), 300 + i, 300 * kBlock));
+  PutDescriptors(image, image.PutDirectory(kRootLba, root));
+  image.Block(1000);
+  const std::vector<uint8_t> bytes = image.Finish();
+  CVolumeReader reader;
+  CountingStream *counter = new CountingStream(new CMemoryInStream(bytes.data(), bytes.size()));
+  CMyComPtr<IInStream> stream = counter;
+  EXPECT_EQ(S_FALSE, reader.Open(stream));
+  EXPECT_LE(counter->bytesRead, 2 * bytes.size());
 }
 
 TEST(IsoBounds, AChainDeeperThanTheBoundFailsAndOneAtTheBoundOpens) {
@@ -154,7 +206,7 @@ TEST(IsoBounds, HundredThousandRecordsSharingOneExtent) {
     const Timed t = OpenTimed(m);
     EXPECT_EQ(c.result, t.result) << c.what;
     EXPECT_LT(t.seconds, 1.0) << c.what;
-    EXPECT_LT(TreeBytes(m.reader.RootDir), (size_t)64 << 20) << c.what;
+    EXPECT_LT(TreeBytes(m.reader.RootDir), (size_t)32 << 20) << c.what;
     if (c.result == S_OK) {
       EXPECT_EQ(100000u, m.reader.RootDir.Children.Size()) << c.what;
     }

@@ -1,5 +1,6 @@
 // Reading the directory hierarchy: each directory's extent in one pass,
 // then its subdirectories depth first, without recursion.
+#include <unordered_set>
 #include <vector>
 
 #include "IsoReader.h"
@@ -18,12 +19,24 @@ struct CWalkFrame {
   unsigned NextChild;
 };
 
-bool ExtentOnPath(const std::vector<CWalkFrame> &path, UInt32 extent) {
-  for (const CWalkFrame &frame : path)
-    if (frame.Dir->ExtentLocation == extent)
-      return true;
-  return false;
-}
+// What the walk may still read: each extent once, and no more blocks than
+// the budget.
+class CWalkLimits {
+  std::unordered_set<UInt32> _extents;
+  UInt64 _blocksLeft;
+
+ public:
+  explicit CWalkLimits(UInt64 blocks) : _blocksLeft(blocks) {}
+
+  void Charge(const CDir &d) {
+    if (d.DataLength == 0)
+      return;
+    const UInt64 blocks = BlocksOf(d.DataLength);
+    if (blocks > _blocksLeft || !_extents.insert(d.ExtentLocation).second)
+      throw kReadFailure;
+    _blocksLeft -= blocks;
+  }
+};
 
 }  // namespace
 
@@ -44,16 +57,9 @@ void CVolumeReader::ReadDirectoryExtent(CDir &d) {
 void CVolumeReader::ReadDirectory(CDir &d, unsigned depth) {
   if (!d.IsDir())
     return;
-  UInt64 budget = BlocksOf(ImageSize) + kDirBlockBudgetSlack;
-  auto readCharged = [&](CDir &dir) {
-    const UInt64 blocks = BlocksOf(dir.DataLength);
-    if (blocks > budget)
-      throw kReadFailure;
-    budget -= blocks;
-    ReadDirectoryExtent(dir);
-  };
-
-  readCharged(d);
+  CWalkLimits limits(BlocksOf(ImageSize) + kDirBlockBudgetSlack);
+  limits.Charge(d);
+  ReadDirectoryExtent(d);
   std::vector<CWalkFrame> path;
   path.push_back({&d, 0});
   while (!path.empty()) {
@@ -67,13 +73,11 @@ void CVolumeReader::ReadDirectory(CDir &d, unsigned depth) {
       continue;
     if (depth + path.size() > kMaxDirDepth)
       throw kReadFailure;
-    if (child.DataLength != 0 && ExtentOnPath(path, child.ExtentLocation))
-      throw kReadFailure;
-    readCharged(child);
+    limits.Charge(child);
+    ReadDirectoryExtent(child);
     path.push_back({&child, 0});
   }
 }
 
 }  // namespace NIso
 }  // namespace NArchive
-

@@ -16,10 +16,11 @@ namespace NIso {
 const int kReadFailure = 1;
 
 // Bounds of the directory walk; breaking one is a read failure. Real discs
-// stay far below the depth. Directory extents of a real image are disjoint
-// and inside it, so their blocks add up to no more than the image's; shared
-// or overlapping extents cannot make the walk read, or the tree hold, more
-// than an image of that size could.
+// stay far below the depth. A real hierarchy names each directory extent
+// once, so an extent met again (a loop, or records that would multiply the
+// tree) is refused. Its extents are disjoint and inside the image, so their
+// blocks add up to no more than the image's; overlapping extents cannot
+// make the walk read more than that.
 const unsigned kMaxDirDepth = 1024;
 const UInt64 kDirBlockBudgetSlack = 64;
 

@@ -23,13 +23,6 @@ Built Bootable(const BootEntry &entry, const std::string &bootData = std::string
   return BuildImage(Tree(), o);
 }
 
-BootEntry Media(uint8_t type, uint16_t sectors) {
-  BootEntry e;
-  e.mediaType = type;
-  e.sectorCount = sectors;
-  return e;
-}
-
 size_t CatalogByte(const Built &b, size_t offset) { return (size_t)b.catalogLba * kBlock + offset; }
 
 TEST(IsoBoot, ImageSizeByMediaType) {
@@ -42,7 +35,7 @@ TEST(IsoBoot, ImageSizeByMediaType) {
   };
   for (const auto &c : cases) {
     // Enough bytes after the load block for every nominal size.
-    const Built built = Bootable(Media(c.media, c.sectors), std::string(2949120, 'F'));
+    const Built built = Bootable(Boot(c.media, c.sectors), std::string(2949120, 'F'));
     MemoryReader m(built.bytes);
     ASSERT_EQ(S_OK, m.Open());
     ASSERT_EQ(1u, m.reader.BootCatalogEntries.Size());
@@ -53,7 +46,7 @@ TEST(IsoBoot, ImageSizeByMediaType) {
 }
 
 TEST(IsoBoot, TheEntryIsDecodedAsRecorded) {
-  BootEntry e = Media(4, 7);
+  BootEntry e = Boot(4, 7);
   e.indicator = 0x00;
   e.loadSegment = 0x07C0;
   e.systemType = 0x0C;
@@ -72,13 +65,13 @@ TEST(IsoBoot, TheEntryIsDecodedAsRecorded) {
 
 TEST(IsoBoot, TheSizeIsCutAtTheEndOfTheImageAndKeptBeyondIt) {
   // A 1.44 MB entry whose image holds 10 blocks after its load block.
-  const Built built = Bootable(Media(2, 1), std::string(10 * kBlock, 'F'));
+  const Built built = Bootable(Boot(2, 1), std::string(10 * kBlock, 'F'));
   MemoryReader m(built.bytes);
   ASSERT_EQ(S_OK, m.Open());
   EXPECT_EQ(10u * kBlock, m.reader.GetBootEntryImageSize(0));
 
   // Past the end the nominal size stands, and reading fails.
-  Built beyond = Bootable(Media(2, 1));
+  Built beyond = Bootable(Boot(2, 1));
   std::vector<uint8_t> &b = beyond.bytes;
   const uint32_t past = (uint32_t)(b.size() / kBlock) + 5;
   std::memcpy(&b[CatalogByte(beyond, 40)], &past, 4);
@@ -93,7 +86,7 @@ TEST(IsoBoot, TheSizeIsCutAtTheEndOfTheImageAndKeptBeyondIt) {
 TEST(IsoBoot, StartOffsetsAreSixtyFourBits) {
   // A load block at 4 GiB of an image 1000 bytes longer: only the start
   // computed in 64 bits leaves 1000 bytes.
-  Built built = Bootable(Media(2, 1));
+  Built built = Bootable(Boot(2, 1));
   const uint32_t at4GiB = 2097152;
   std::memcpy(&built.bytes[CatalogByte(built, 40)], &at4GiB, 4);
   MemoryReader m(built.bytes);
@@ -108,7 +101,7 @@ TEST(IsoBoot, ReadBootImageCopiesTheImageOrOnlyReportsItsSize) {
   std::string data(2048, 0);
   for (size_t i = 0; i < data.size(); i++)
     data[i] = (char)(i * 7 + 3);
-  const Built built = Bootable(Media(0, 4), data);
+  const Built built = Bootable(Boot(0, 4), data);
   MemoryReader m(built.bytes);
   ASSERT_EQ(S_OK, m.Open());
 
@@ -144,7 +137,7 @@ TEST(IsoBoot, CatalogsWithoutAnEntry) {
       {"boot indicator 0x44", [](std::vector<uint8_t> &b, const Built &x) { b[CatalogByte(x, 32)] = 0x44; }},
   };
   for (const Case &c : cases) {
-    Built built = Bootable(Media(0, 4));
+    Built built = Bootable(Boot(0, 4));
     c.patch(built.bytes, built);
     MemoryReader m(built.bytes);
     ASSERT_EQ(S_OK, m.Open()) << c.what;
@@ -172,7 +165,7 @@ TEST(IsoBoot, MalformedCatalogsRefuseTheImage) {
        [](std::vector<uint8_t> &b, const Built &x) { b[(size_t)x.bootRecordLba * kBlock + 73] = 0x10; }},
   };
   for (const Case &c : cases) {
-    Built built = Bootable(Media(0, 4));
+    Built built = Bootable(Boot(0, 4));
     c.patch(built.bytes, built);
     MemoryReader m(built.bytes);
     EXPECT_EQ(S_FALSE, m.Open()) << c.what;
@@ -181,7 +174,7 @@ TEST(IsoBoot, MalformedCatalogsRefuseTheImage) {
 }
 
 TEST(IsoBoot, ChecksumAndIdStringAreNotTested) {
-  Built built = Bootable(Media(0, 4));
+  Built built = Bootable(Boot(0, 4));
   built.bytes[CatalogByte(built, 28)] ^= 0xFF;
   built.bytes[CatalogByte(built, 1)] = 0xEF;
   built.bytes[CatalogByte(built, 10)] = 0xFF;
@@ -192,7 +185,7 @@ TEST(IsoBoot, ChecksumAndIdStringAreNotTested) {
 
 TEST(IsoBoot, TheLastBootRecordDescriptorIsUsed) {
   // A second boot record, for another system, where the terminator stood.
-  Built built = Bootable(Media(0, 4));
+  Built built = Bootable(Boot(0, 4));
   std::vector<uint8_t> &b = built.bytes;
   const size_t term = (size_t)built.terminatorLba * kBlock;
   std::memmove(&b[term + kBlock], &b[term], kBlock);

@@ -5,7 +5,6 @@
 #include <chrono>
 
 #include "support/IsoImageBuilder.h"
-#include "stream/MemoryStream.h"
 #include "support/IsoReaderHarness.h"
 
 using namespace NArchive::NIso;
@@ -128,31 +127,17 @@ TEST(IsoBounds, ADirectoryExtentIsWalkedOnce) {
 }
 
 // A stream over memory that counts the bytes read through it.
-class CountingStream : public IInStream, public CMyUnknownImp {
-  CMyComPtr<IInStream> _inner;
-
+class CountingStream : public ForwardingStream {
  public:
   UInt64 bytesRead = 0;
-  explicit CountingStream(IInStream *inner) : _inner(inner) {}
-  HRESULT STDMETHODCALLTYPE_ QueryInterface(const GUID_ &, void **) override { return E_NOINTERFACE; }
-  UInt32 STDMETHODCALLTYPE_ AddRef() override { return ++__m_RefCount; }
-  UInt32 STDMETHODCALLTYPE_ Release() override {
-    if (--__m_RefCount == 0) {
-      delete this;
-      return 0;
-    }
-    return __m_RefCount;
-  }
+  explicit CountingStream(const std::vector<uint8_t> &bytes) : ForwardingStream(bytes) {}
   HRESULT STDMETHODCALLTYPE_ Read(void *data, UInt32 size, UInt32 *processed) override {
     UInt32 n = 0;
-    const HRESULT r = _inner->Read(data, size, &n);
+    const HRESULT r = ForwardingStream::Read(data, size, &n);
     bytesRead += n;
     if (processed)
       *processed = n;
     return r;
-  }
-  HRESULT STDMETHODCALLTYPE_ Seek(Int64 offset, UInt32 origin, UInt64 *newPosition) override {
-    return _inner->Seek(offset, origin, newPosition);
   }
 };
 
@@ -167,7 +152,7 @@ TEST(IsoBounds, OverlappingExtentsReadNoMoreThanTheImage) {
   image.Block(1000);
   const std::vector<uint8_t> bytes = image.Finish();
   CVolumeReader reader;
-  CountingStream *counter = new CountingStream(new CMemoryInStream(bytes.data(), bytes.size()));
+  CountingStream *counter = new CountingStream(bytes);
   CMyComPtr<IInStream> stream = counter;
   EXPECT_EQ(S_FALSE, reader.Open(stream));
   EXPECT_LE(counter->bytesRead, 2 * bytes.size());

@@ -333,29 +333,22 @@ struct BootCase {
   long long result;  // of GetBootImage with a buffer
 };
 
-BootEntry Entry(uint8_t media, uint16_t sectors) {
-  BootEntry e;
-  e.mediaType = media;
-  e.sectorCount = sectors;
-  return e;
-}
-
 size_t CatalogAt(const Built &b, size_t offset) { return (size_t)b.catalogLba * kBlock + offset; }
 
 TEST(IsoBootImage, SizeAndBytesOfTheBootImage) {
   const std::string loader = Pattern(2048, 3), floppy = Pattern(1474560, 4), cut = Pattern(10 * kBlock, 5);
   const BootCase cases[] = {
-      {"no boot record", false, Entry(0, 4), "", nullptr, 0, 0, 0},
-      {"no emulation, 4 sectors", true, Entry(0, 4), loader, nullptr, 1, 2048, 2048},
-      {"1.44 MB floppy", true, Entry(2, 1), floppy, nullptr, 1, 1474560, 1474560},
-      {"floppy cut at the image end", true, Entry(2, 1), cut, nullptr, 1, 10 * kBlock, 10 * kBlock},
-      {"another boot system", true, Entry(0, 4), loader,
+      {"no boot record", false, Boot(0, 4), "", nullptr, 0, 0, 0},
+      {"no emulation, 4 sectors", true, Boot(0, 4), loader, nullptr, 1, 2048, 2048},
+      {"1.44 MB floppy", true, Boot(2, 1), floppy, nullptr, 1, 1474560, 1474560},
+      {"floppy cut at the image end", true, Boot(2, 1), cut, nullptr, 1, 10 * kBlock, 10 * kBlock},
+      {"another boot system", true, Boot(0, 4), loader,
        [](Built &b) { b.bytes[(size_t)b.bootRecordLba * kBlock + 7] = 'X'; }, 1, 0, 0},
-      {"not an entry", true, Entry(0, 4), loader, [](Built &b) { b.bytes[CatalogAt(b, 32)] = 0x01; }, 1, 0, 0},
-      {"not bootable", true, Entry(0, 4), loader, [](Built &b) { b.bytes[CatalogAt(b, 32)] = 0x00; }, 1, 2048, 2048},
-      {"beyond the image", true, Entry(0, 4), loader,
+      {"not an entry", true, Boot(0, 4), loader, [](Built &b) { b.bytes[CatalogAt(b, 32)] = 0x01; }, 1, 0, 0},
+      {"not bootable", true, Boot(0, 4), loader, [](Built &b) { b.bytes[CatalogAt(b, 32)] = 0x00; }, 1, 2048, 2048},
+      {"beyond the image", true, Boot(0, 4), loader,
        [](Built &b) { b.bytes[CatalogAt(b, 42)] = 0x10; }, 1, 2048, -1},
-      {"image ends inside its last block", true, Entry(2, 1), cut,
+      {"image ends inside its last block", true, Boot(2, 1), cut,
        [](Built &b) { b.bytes.resize(b.bytes.size() + 100, 0); }, 1, 10 * kBlock + 100, -1},
   };
   for (const BootCase &c : cases) {

@@ -7,7 +7,6 @@
 
 #include "support/IsoImageBuilder.h"
 #include "support/IsoReaderHarness.h"
-#include "stream/MemoryStream.h"
 
 using namespace NArchive::NIso;
 using namespace iso_test;
@@ -317,29 +316,16 @@ INSTANTIATE_TEST_SUITE_P(
               true}));
 
 // A stream over memory whose n-th seek fails.
-class FailingSeekStream : public IInStream, public CMyUnknownImp {
-  CMyComPtr<IInStream> _inner;
+class FailingSeekStream : public ForwardingStream {
   int _failAt;
   int _seeks = 0;
 
  public:
-  FailingSeekStream(IInStream *inner, int failAt) : _inner(inner), _failAt(failAt) {}
-  HRESULT STDMETHODCALLTYPE_ QueryInterface(const GUID_ &, void **) override { return E_NOINTERFACE; }
-  UInt32 STDMETHODCALLTYPE_ AddRef() override { return ++__m_RefCount; }
-  UInt32 STDMETHODCALLTYPE_ Release() override {
-    if (--__m_RefCount == 0) {
-      delete this;
-      return 0;
-    }
-    return __m_RefCount;
-  }
-  HRESULT STDMETHODCALLTYPE_ Read(void *data, UInt32 size, UInt32 *processed) override {
-    return _inner->Read(data, size, processed);
-  }
+  FailingSeekStream(const std::vector<uint8_t> &bytes, int failAt) : ForwardingStream(bytes), _failAt(failAt) {}
   HRESULT STDMETHODCALLTYPE_ Seek(Int64 offset, UInt32 origin, UInt64 *newPosition) override {
     if (++_seeks == _failAt)
       return (HRESULT)0x80070019;
-    return _inner->Seek(offset, origin, newPosition);
+    return ForwardingStream::Seek(offset, origin, newPosition);
   }
 };
 
@@ -354,7 +340,7 @@ TEST(IsoVolume, ASeekErrorOfOpenIsItsResult) {
                {4, (HRESULT)0x80070019}, {5, S_FALSE},           {0, S_OK}};
   for (const auto &c : cases) {
     CVolumeReader reader;
-    CMyComPtr<IInStream> stream = new FailingSeekStream(new CMemoryInStream(image.data(), image.size()), c.failAt);
+    CMyComPtr<IInStream> stream = new FailingSeekStream(image, c.failAt);
     EXPECT_EQ(c.result, reader.Open(stream)) << "seek " << c.failAt;
   }
 }

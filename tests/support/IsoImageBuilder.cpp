@@ -141,6 +141,13 @@ std::vector<uint8_t> EncodeRecord(const Record &r) {
   return b;
 }
 
+BootEntry Boot(uint8_t mediaType, uint16_t sectorCount) {
+  BootEntry e;
+  e.mediaType = mediaType;
+  e.sectorCount = sectorCount;
+  return e;
+}
+
 uint8_t *Image::Block(uint32_t lba) {
   const size_t end = ((size_t)lba + 1) * kBlock;
   if (bytes.size() < end)

@@ -69,6 +69,7 @@ struct BootEntry {
   uint16_t sectorCount = 4;
   uint32_t loadRba = 0;
 };
+BootEntry Boot(uint8_t mediaType, uint16_t sectorCount);
 
 // An image as 2048-byte blocks that grows as blocks are written.
 class Image {

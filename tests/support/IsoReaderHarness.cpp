@@ -12,6 +12,25 @@ MemoryReader::MemoryReader(std::vector<uint8_t> image) : bytes(std::move(image))
 
 HRESULT MemoryReader::Open() { return reader.Open(reader.Stream); }
 
+ForwardingStream::ForwardingStream(const std::vector<uint8_t> &bytes)
+    : _inner(new CMemoryInStream(bytes.data(), bytes.size())) {}
+
+UInt32 ForwardingStream::Release() {
+  if (--__m_RefCount == 0) {
+    delete this;
+    return 0;
+  }
+  return __m_RefCount;
+}
+
+HRESULT ForwardingStream::Read(void *data, UInt32 size, UInt32 *processed) {
+  return _inner->Read(data, size, processed);
+}
+
+HRESULT ForwardingStream::Seek(Int64 offset, UInt32 origin, UInt64 *newPosition) {
+  return _inner->Seek(offset, origin, newPosition);
+}
+
 int ThrownBy(const std::function<void()> &call) {
   try {
     call();

@@ -19,6 +19,20 @@ struct MemoryReader {
   HRESULT Open();
 };
 
+// A stream passing every call to the stream over memory it wraps, for
+// tests that watch or disturb the reader's reads and seeks.
+class ForwardingStream : public IInStream, public CMyUnknownImp {
+  CMyComPtr<IInStream> _inner;
+
+ public:
+  ForwardingStream(const std::vector<uint8_t> &bytes);
+  HRESULT STDMETHODCALLTYPE_ QueryInterface(const GUID_ &, void **) override { return E_NOINTERFACE; }
+  UInt32 STDMETHODCALLTYPE_ AddRef() override { return ++__m_RefCount; }
+  UInt32 STDMETHODCALLTYPE_ Release() override;
+  HRESULT STDMETHODCALLTYPE_ Read(void *data, UInt32 size, UInt32 *processed) override;
+  HRESULT STDMETHODCALLTYPE_ Seek(Int64 offset, UInt32 origin, UInt64 *newPosition) override;
+};
+
 // The integer a call throws, or -1 when it returns.
 int ThrownBy(const std::function<void()> &call);
 

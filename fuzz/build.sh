@@ -43,12 +43,25 @@ objs=()
 for src in "${sources[@]}"; do
   objs+=("$out/obj/$(echo "${src#$root/}" | tr / _).o")
 done
-rm -f "$out/libdvd_fuzz.a"
-ar rcs "$out/libdvd_fuzz.a" "${objs[@]}"
+lib=$out/libdvd_fuzz.a
+newer_than() {
+  local target=$1
+  shift
+  [ ! -f "$target" ] && return 0
+  for f in "$@"; do
+    [ "$f" -nt "$target" ] && return 0
+  done
+  return 1
+}
+if newer_than "$lib" "${objs[@]}"; then
+  rm -f "$lib"
+  ar rcs "$lib" "${objs[@]}"
+fi
 
 pids=()
 for target in "$here"/fuzz_*.cpp; do
   name=$(basename "$target" .cpp)
+  newer_than "$out/$name" "$lib" "$target" "$root"/tests/support/*.h || continue
   "$cxx" "${flags[@]}" -fsanitize=fuzzer "$target" "$out/libdvd_fuzz.a" -ldl -o "$out/$name" &
   pids+=($!)
 done

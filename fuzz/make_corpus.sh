@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Remakes the seed corpus: small images from the mastering tools and the
+# crafted seeds of make_seeds.cpp, in corpus/iso and corpus/udf (the
+# export-surface target takes both). The seeds are kept small (tens of KiB,
+# one UDF bridge image of about 600 KiB) so that mutations stay cheap.
+#   fuzz/make_corpus.sh
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+tree=$work/tree
+mkdir -p "$tree/sub/deeper" "$tree/Space Dir"
+echo hello >"$tree/a.txt"
+for i in $(seq 20); do echo "line $i"; done >"$tree/sub/b.txt"
+printf 'x' >"$tree/sub/deeper/c"
+printf 'accent' >"$tree/Space Dir/café.txt"
+head -c 2048 /dev/zero | tr '\0' 'L' >"$tree/boot.img"
+
+iso=$here/corpus/iso udf=$here/corpus/udf
+rm -rf "$iso" "$udf"
+mkdir -p "$iso" "$udf"
+quiet=(-quiet -no-pad)
+genisoimage "${quiet[@]}" -V PLAIN -o "$iso/genisoimage-plain.iso" "$tree"
+genisoimage "${quiet[@]}" -J -V JOLIET -o "$iso/genisoimage-joliet.iso" "$tree"
+genisoimage "${quiet[@]}" -J -b boot.img -no-emul-boot -boot-load-size 4 -c boot.cat -o "$iso/genisoimage-eltorito.iso" "$tree"
+xorriso -as mkisofs -quiet -no-pad -J -V XORRISO -o "$iso/xorriso-joliet.iso" "$tree" 2>/dev/null
+genisoimage "${quiet[@]}" -udf -J -V BRIDGE -o "$udf/genisoimage-udf-bridge.iso" "$tree"
+mkudffs --media-type=hd --udfrev=1.02 --blocksize=2048 --label=EMPTY --new-file "$udf/mkudffs-102.img" 40 >/dev/null 2>&1
+
+g++ -std=c++17 -O1 -I"$root/tests" -I"$root/src" -I"$root/include" "$here/make_seeds.cpp" \
+  "$root/tests/support/UdfCraft.cpp" "$root/tests/support/SparseImage.cpp" "$root/tests/support/IsoImageBuilder.cpp" \
+  -o "$work/make_seeds"
+"$work/make_seeds" "$work"
+mv "$work/crafted-udf.img" "$udf/"
+mv "$work/crafted-iso.iso" "$iso/"
+
+du -sh "$here/corpus"

@@ -1,0 +1,69 @@
+// Runs the two readers straight on bytes in memory, as the fuzz targets do
+// and the replay test repeats: the open, and after a successful one every
+// name of the tree decoded and the boot image read. Header-only so that
+// the fuzz build, which compiles no test support, can use it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Iso/IsoReader.h"
+#include "Udf/UdfReader.h"
+#include "stream/MemoryStream.h"
+
+namespace reader_drive {
+
+inline void DecodeIsoNames(const NArchive::NIso::CDir &dir, bool joliet, unsigned depth) {
+  for (unsigned i = 0; i < dir.Children.Size(); i++) {
+    const NArchive::NIso::CDir &child = dir.Children[i];
+    (void)(joliet ? child.GetJolietName() : child.GetRawName());
+    // The reader bounds the depth; this only keeps a broken bound from
+    // overflowing the caller's stack first.
+    if (depth < 4096)
+      DecodeIsoNames(child, joliet, depth + 1);
+  }
+}
+
+inline void ReadIsoBootImage(NArchive::NIso::CVolumeReader &reader) {
+  const UInt64 size = reader.GetBootEntryImageSize(0);
+  UInt64 reported = 0;
+  try {
+    reader.ReadBootImage(nullptr, reported);
+    if (size > 0 && size <= (8u << 20)) {
+      std::vector<Byte> buffer((size_t)size);
+      reader.ReadBootImage(buffer.data(), reported);
+    }
+  } catch (int) {
+    // A boot image beyond the end of the image fails here by design.
+  }
+}
+
+// S_OK when the bytes opened as ISO 9660.
+inline HRESULT DriveIsoReader(const uint8_t *data, size_t size) {
+  CMyComPtr<IInStream> stream = new CMemoryInStream(data, size);
+  NArchive::NIso::CVolumeReader reader;
+  const HRESULT result = reader.Open(stream);
+  if (result == S_OK) {
+    DecodeIsoNames(reader.RootDir, reader.IsJoliet(), 0);
+    ReadIsoBootImage(reader);
+  }
+  return result;
+}
+
+class CNoProgress : public NArchive::NUdf::CProgressVirt {
+ public:
+  HRESULT ReportTotal(UInt64) override { return S_OK; }
+  HRESULT CheckCancel() override { return S_OK; }
+  HRESULT ReportCompleted(UInt64, UInt64) override { return S_OK; }
+};
+
+// S_OK when the bytes opened as UDF.
+inline HRESULT DriveUdfReader(const uint8_t *data, size_t size) {
+  CMyComPtr<IInStream> stream = new CMemoryInStream(data, size);
+  CNoProgress progress;
+  NArchive::NUdf::CVolumeReader reader;
+  return reader.Open(stream, &progress);
+}
+
+}  // namespace reader_drive

@@ -1,0 +1,81 @@
+// Replays the fuzzing seeds and every saved finding: each input goes to
+// both readers from memory and, by its path, through the exports, which
+// must answer consistently and quickly. The seeds themselves are real
+// images and must open.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "support/ExportWalk.h"
+#include "support/HostileOpen.h"
+#include "support/ReaderDrive.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> FilesIn(const std::string &folder) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const fs::directory_entry &e : fs::directory_iterator(folder, error))
+    if (e.is_regular_file() && e.path().filename().string()[0] != '.')
+      files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Replayed {
+  HRESULT iso, udf;
+  WalkResult walk;
+  double seconds;
+};
+
+Replayed Replay(const std::string &path) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  Replayed r;
+  r.iso = reader_drive::DriveIsoReader(bytes.data(), bytes.size());
+  r.udf = reader_drive::DriveUdfReader(bytes.data(), bytes.size());
+  r.walk = WalkImage(path.c_str());
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return r;
+}
+
+void ExpectConsistentAndQuick(const std::string &path, const Replayed &r) {
+  for (const std::string &f : r.walk.faults)
+    ADD_FAILURE() << path << ": " << f;
+  EXPECT_LT(r.seconds, HostileSecondsBound()) << path;
+}
+
+TEST(FuzzReplay, IsoSeedsOpenAsIso) {
+  const std::vector<std::string> seeds = FilesIn(SourcePath("fuzz/corpus/iso"));
+  ASSERT_FALSE(seeds.empty());
+  for (const std::string &seed : seeds) {
+    const Replayed r = Replay(seed);
+    EXPECT_EQ(S_OK, r.iso) << seed;
+    EXPECT_TRUE(r.walk.opened && !r.walk.udf) << seed;
+    ExpectConsistentAndQuick(seed, r);
+  }
+}
+
+TEST(FuzzReplay, UdfSeedsReplayConsistently) {
+  const std::vector<std::string> seeds = FilesIn(SourcePath("fuzz/corpus/udf"));
+  ASSERT_FALSE(seeds.empty());
+  for (const std::string &seed : seeds)
+    ExpectConsistentAndQuick(seed, Replay(seed));
+}
+
+TEST(FuzzReplay, SavedFindingsStayFixed) {
+  for (const std::string &finding : FilesIn(SourcePath("fuzz/regressions")))
+    ExpectConsistentAndQuick(finding, Replay(finding));
+}
+
+}  // namespace

@@ -1,0 +1,346 @@
+// A fixed-seed sweep of corruptions of real images: every corrupted image
+// is opened and walked through the exports and must be refused or serve a
+// consistent tree, quickly. The corruptions are spread evenly over the
+// descriptor, directory, file entry and catalog blocks; in UDF blocks half
+// of them get their tag checksum and CRC made right again, so that they
+// reach the parsers behind the tag check.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "support/ExportWalk.h"
+#include "support/HostileOpen.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+const size_t kSector = 2048;
+#ifdef _WIN32
+// Every open under Wine goes through its file layer: fewer, same seed.
+const unsigned kMutationsPerImage = 400;
+#else
+const unsigned kMutationsPerImage = 3000;
+#endif
+
+std::vector<uint8_t> ReadBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Overwrites part of a file in place; the file is closed again before the
+// library opens it.
+bool Patch(const std::string &path, size_t offset, const uint8_t *bytes, size_t size) {
+  FILE *f = std::fopen(path.c_str(), "r+b");
+  if (!f)
+    return false;
+  const bool ok = std::fseek(f, (long)offset, SEEK_SET) == 0 && std::fwrite(bytes, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+uint16_t Le16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
+
+uint16_t Crc16(const uint8_t *p, size_t n) {
+  uint16_t crc = 0;
+  for (size_t i = 0; i < n; i++) {
+    crc ^= (uint16_t)(p[i] << 8);
+    for (int k = 0; k < 8; k++)
+      crc = (crc & 0x8000) ? (uint16_t)((crc << 1) ^ 0x1021) : (uint16_t)(crc << 1);
+  }
+  return crc;
+}
+
+uint8_t TagChecksum(const uint8_t *tag) {
+  uint8_t sum = 0;
+  for (int i = 0; i < 16; i++)
+    if (i != 4)
+      sum = (uint8_t)(sum + tag[i]);
+  return sum;
+}
+
+// A UDF descriptor tag: a right checksum, a zero reserved byte and a known
+// identifier.
+bool IsTag(const uint8_t *p) {
+  const uint16_t id = Le16(p);
+  return p[4] == TagChecksum(p) && p[5] == 0 && ((id >= 1 && id <= 9) || (id >= 256 && id <= 266));
+}
+
+struct Tag {
+  size_t offset;
+  size_t end;  // of the bytes its CRC covers
+};
+
+enum Area { kIsoDescriptors, kIsoDirectories, kBootCatalog, kUdfVolume, kUdfFileSet, kUdfFileEntries, kUdfDirectories };
+const char *const kAreaNames[] = {"ISO descriptors",  "ISO directories and path tables", "boot catalog",
+                                  "UDF volume structure", "UDF file set", "UDF file entries",
+                                  "UDF directories"};
+
+struct Sector {
+  size_t index;
+  Area area;
+};
+
+class SweepImage {
+ public:
+  explicit SweepImage(std::vector<uint8_t> bytes) : bytes(std::move(bytes)) { Classify(); }
+
+  std::vector<uint8_t> bytes;
+  std::map<Area, std::vector<size_t>> sectors;
+  std::vector<Tag> tags;
+
+  // The tag whose covered bytes hold offset, if any.
+  const Tag *TagHolding(size_t offset) const {
+    const Tag *found = nullptr;
+    for (const Tag &t : tags)
+      if (t.offset <= offset && offset < t.end)
+        found = &t;
+    return found;
+  }
+
+ private:
+  const uint8_t *At(size_t sector) const { return &bytes[sector * kSector]; }
+
+  bool IsData(size_t sector) const {
+    bool any = false;
+    for (size_t i = 0; i < kSector; i++) {
+      const uint8_t b = At(sector)[i];
+      if (b != 0 && b != 0xEE)
+        return false;
+      any = any || b != 0;
+    }
+    return true;
+  }
+
+  void FindTags(size_t sector) {
+    for (size_t o = 0; o + 16 <= kSector; o += 4) {
+      const uint8_t *p = At(sector) + o;
+      if (!IsTag(p))
+        continue;
+      const size_t start = sector * kSector + o;
+      tags.push_back({start, std::min(bytes.size(), start + 16 + Le16(p + 10))});
+    }
+  }
+
+  bool IsIsoDescriptor(size_t sector) const { return std::memcmp(At(sector) + 1, "CD001", 5) == 0; }
+  bool IsBootCatalog(size_t sector) const {
+    const uint8_t *p = At(sector);
+    return p[0] == 1 && p[30] == 0x55 && p[31] == 0xAA;
+  }
+
+  void Classify() {
+    const size_t count = bytes.size() / kSector;
+    for (size_t s = 16; s < count; s++) {
+      if (IsData(s))
+        continue;
+      FindTags(s);
+      Area area = kIsoDirectories;
+      if (IsIsoDescriptor(s))
+        area = kIsoDescriptors;
+      else if (IsBootCatalog(s))
+        area = kBootCatalog;
+      else if (IsTag(At(s))) {
+        const uint16_t id = Le16(At(s));
+        area = id == 256 ? kUdfFileSet : id == 257 ? kUdfDirectories : id > 256 ? kUdfFileEntries : kUdfVolume;
+      } else if (!tags.empty() && tags.back().offset >= s * kSector && Le16(&bytes[tags.back().offset]) == 257) {
+        area = kUdfDirectories;
+      }
+      sectors[area].push_back(s);
+    }
+  }
+};
+
+const uint32_t kInteresting[] = {0,      1,          2,          0x7F,       0x80,       0xFF,
+                                 0x100,  0x7FF,      0x800,      0x801,      0x7FFF,     0x8000,
+                                 0xFFFF, 0x10000,    0x3FFFFFFF, 0x40000000, 0x7FFFFFFF, 0x80000000,
+                                 0xFFFFFFFE, 0xFFFFFFFF};
+
+struct Mutation {
+  size_t offset = 0;
+  std::vector<uint8_t> bytes;  // written at offset
+  std::string what;
+};
+
+class Mutator {
+ public:
+  Mutator(const SweepImage &image, uint32_t seed) : _image(image), _rng(seed) {
+    for (const auto &area : image.sectors)
+      _areas.push_back(area.first);
+  }
+
+  // The n-th corruption: areas in turn, then a sector and a place in it
+  // (mostly near the start, where the structures are).
+  Mutation Next(unsigned n) {
+    const Area area = _areas[n % _areas.size()];
+    const std::vector<size_t> &list = _image.sectors.at(area);
+    const size_t sector = list[Below(list.size())];
+    const size_t inSector = Below(2) ? Below(256) : Below(kSector);
+    Mutation m;
+    m.offset = sector * kSector + inSector;
+    m.bytes.assign(_image.bytes.begin() + m.offset,
+                   _image.bytes.begin() + std::min(_image.bytes.size(), m.offset + 64));
+    m.what = std::string(kAreaNames[area]) + ", sector " + std::to_string(sector) + " +" + std::to_string(inSector) +
+             ": " + Corrupt(m.bytes);
+    if (area >= kUdfVolume && Below(2))
+      Reseal(m);
+    return m;
+  }
+
+ private:
+  size_t Below(size_t n) { return n ? _rng() % n : 0; }
+
+  uint32_t Value() {
+    const uint32_t blocks = (uint32_t)(_image.bytes.size() / kSector);
+    switch (Below(4)) {
+      case 0:
+        return blocks + (uint32_t)Below(3) - 1;
+      case 1:
+        return (uint32_t)Below(blocks);
+      default:
+        return kInteresting[Below(sizeof kInteresting / sizeof kInteresting[0])];
+    }
+  }
+
+  void PutLe(std::vector<uint8_t> &b, size_t at, uint32_t v, int width) {
+    for (int i = 0; i < width && at + i < b.size(); i++)
+      b[at + i] = (uint8_t)(v >> (8 * i));
+  }
+
+  std::string Corrupt(std::vector<uint8_t> &b) {
+    switch (Below(8)) {
+      case 0:
+        b[0] = (uint8_t)_rng();
+        return "random byte";
+      case 1:
+        b[0] ^= (uint8_t)(1u << Below(8));
+        return "bit flip";
+      case 2:
+        b[0] = Below(2) ? 0x00 : 0xFF;
+        return "byte 00 or FF";
+      case 3: {
+        const uint32_t v = Value();
+        PutLe(b, 0, v, 1 + (int)Below(2) * 3);
+        return "little-endian value " + std::to_string(v);
+      }
+      case 4: {
+        // Both byte orders, as ISO 9660 records keep their numbers.
+        const uint32_t v = Value();
+        PutLe(b, 0, v, 4);
+        for (int i = 0; i < 4 && 4 + i < (int)b.size(); i++)
+          b[4 + i] = (uint8_t)(v >> (24 - 8 * i));
+        return "both-endian value " + std::to_string(v);
+      }
+      case 5: {
+        const size_t n = 8 + Below(56);
+        std::fill(b.begin(), b.begin() + std::min(n, b.size()), 0);
+        return "zeroed " + std::to_string(n) + " bytes";
+      }
+      case 6: {
+        // Bytes of another structure of the same image.
+        const Area area = _areas[Below(_areas.size())];
+        const std::vector<size_t> &list = _image.sectors.at(area);
+        const size_t from = list[Below(list.size())] * kSector + Below(256);
+        const size_t n = std::min<size_t>({8 + Below(56), b.size(), _image.bytes.size() - from});
+        std::copy(_image.bytes.begin() + from, _image.bytes.begin() + from + n, b.begin());
+        return "copied " + std::to_string(n) + " bytes from " + std::to_string(from);
+      }
+      default: {
+        const size_t n = 2 + Below(7);
+        for (size_t i = 0; i < n; i++)
+          b[Below(b.size())] = (uint8_t)_rng();
+        return std::to_string(n) + " scattered bytes";
+      }
+    }
+  }
+
+  // Rewrites the checksum and CRC of the tag that covers the corrupted
+  // bytes, as far as the corruption window reaches.
+  void Reseal(Mutation &m) {
+    const Tag *t = _image.TagHolding(m.offset);
+    if (!t || t->end > m.offset + m.bytes.size() + 4096)
+      return;
+    std::vector<uint8_t> region(_image.bytes.begin() + t->offset, _image.bytes.begin() + t->end);
+    for (size_t i = 0; i < m.bytes.size(); i++)
+      if (m.offset + i >= t->offset && m.offset + i < t->end)
+        region[m.offset + i - t->offset] = m.bytes[i];
+    const size_t crcLength = std::min<size_t>(Le16(&region[10]), region.size() - 16);
+    const uint16_t crc = Crc16(&region[16], crcLength);
+    region[8] = (uint8_t)crc;
+    region[9] = (uint8_t)(crc >> 8);
+    region[4] = TagChecksum(&region[0]);
+    const size_t start = std::min(t->offset, m.offset);
+    const size_t end = std::max(t->end, m.offset + m.bytes.size());
+    std::vector<uint8_t> merged(_image.bytes.begin() + start, _image.bytes.begin() + end);
+    for (size_t i = 0; i < m.bytes.size(); i++)
+      merged[m.offset - start + i] = m.bytes[i];
+    std::copy(region.begin(), region.end(), merged.begin() + (t->offset - start));
+    m.offset = start;
+    m.bytes = merged;
+    m.what += ", tag resealed";
+  }
+
+  const SweepImage &_image;
+  std::mt19937 _rng;
+  std::vector<Area> _areas;
+};
+
+class MutationSweep : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(MutationSweep, EveryCorruptionIsRefusedOrServedConsistently) {
+  const std::string name = GetParam();
+  const SweepImage image(ReadBytes(TestImagePath(name)));
+  ASSERT_GT(image.bytes.size(), 16 * kSector) << name;
+  ASSERT_GE(image.sectors.size(), 3u) << "too few structure kinds found in " << name;
+  const WalkResult pristine = WalkImage(TestImagePath(name).c_str());
+  ASSERT_TRUE(pristine.opened) << name;
+  ASSERT_TRUE(pristine.faults.empty()) << pristine.faults[0];
+
+  const std::string dir = MakeTempDir("sweep");
+  const std::string path = dir + "/" + name;
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write((const char *)image.bytes.data(), (std::streamsize)image.bytes.size());
+  }
+  Mutator mutator(image, 20240601u ^ (uint32_t)image.bytes.size());
+  unsigned opened = 0, failures = 0;
+  double slowest = 0;
+  for (unsigned n = 0; n < kMutationsPerImage && failures < 5; n++) {
+    const Mutation m = mutator.Next(n);
+    ASSERT_TRUE(Patch(path, m.offset, m.bytes.data(), m.bytes.size()));
+    const auto start = std::chrono::steady_clock::now();
+    const WalkResult w = WalkImage(path.c_str());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    slowest = std::max(slowest, seconds);
+    opened += w.opened;
+    const bool slow = seconds >= HostileSecondsBound();
+    if (slow || !w.faults.empty()) {
+      failures++;
+      const std::string kept = dir + "/failure-" + std::to_string(n) + "-" + name;
+      std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing);
+      ADD_FAILURE() << "mutation " << n << " (" << m.what << "), kept in " << kept << ": "
+                    << (slow ? "open and walk took " + std::to_string(seconds) + " s" : w.faults[0]);
+    }
+    ASSERT_TRUE(Patch(path, m.offset, &image.bytes[m.offset], m.bytes.size()));
+  }
+  std::printf("%s: %u corruptions, %u opened, slowest %.3f s\n", name.c_str(), kMutationsPerImage, opened, slowest);
+  if (failures == 0) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, MutationSweep,
+                         ::testing::Values("sweep-genisoimage.iso", "sweep-xorriso.iso", "sweep-udf-bridge.iso"),
+                         [](const ::testing::TestParamInfo<const char *> &i) {
+                           std::string s = i.param;
+                           for (char &c : s)
+                             if (!isalnum((unsigned char)c))
+                               c = '_';
+                           return s;
+                         });
+
+}  // namespace

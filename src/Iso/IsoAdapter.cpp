@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "../../include/dvd_image.h"
 #include "../api/ImageOpen.h"
 #include "../stream/InFileStream.h"
 #include "../support/TextConvert.h"

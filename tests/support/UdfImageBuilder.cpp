@@ -1,0 +1,368 @@
+#include "UdfImageBuilder.h"
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+#include "Udf/UdfCrc16.h"
+#include "Udf/UdfRecords.h"
+
+namespace udf_image {
+
+using namespace NArchive::NUdf::NLayout;
+
+namespace {
+
+const uint32_t kAnchorLength = 512;
+const uint32_t kDescriptorLength = 512;
+
+uint32_t LengthAndType(uint32_t length, uint32_t type) { return length | type << kExtentTypeShift; }
+
+uint32_t BlocksFor(size_t bytes, uint32_t blockSize) { return (uint32_t)((bytes + blockSize - 1) / blockSize); }
+
+// The CRC of a descriptor of `length` meaningful bytes, kept inside the
+// buffer it lies in.
+long CrcLengthIn(size_t length, size_t bufferSize) {
+  return (long)std::min(length, bufferSize) - (long)kTagSize;
+}
+
+}  // namespace
+
+void Put16(Bytes &d, size_t at, uint16_t v) {
+  d[at] = (uint8_t)v;
+  d[at + 1] = (uint8_t)(v >> 8);
+}
+
+void Put32(Bytes &d, size_t at, uint32_t v) {
+  Put16(d, at, (uint16_t)v);
+  Put16(d, at + 2, (uint16_t)(v >> 16));
+}
+
+void Put64(Bytes &d, size_t at, uint64_t v) {
+  Put32(d, at, (uint32_t)v);
+  Put32(d, at + 4, (uint32_t)(v >> 32));
+}
+
+void PutLongAd(Bytes &d, size_t at, uint32_t lengthAndType, uint32_t block, uint16_t partitionRef) {
+  Put32(d, at + kLongAdLength, lengthAndType);
+  Put32(d, at + kLongAdPos, block);
+  Put16(d, at + kLongAdPartitionRef, partitionRef);
+}
+
+void PutTimestamp(Bytes &d, size_t at, const Timestamp &t) {
+  Put16(d, at, t.typeAndZone);
+  Put16(d, at + kTimestampYear, t.year);
+  d[at + kTimestampMonth] = t.month;
+  d[at + kTimestampDay] = t.day;
+  d[at + kTimestampHour] = t.hour;
+  d[at + kTimestampMinute] = t.minute;
+  d[at + kTimestampSecond] = t.second;
+  d[at + 9] = t.centiseconds;
+}
+
+void SealTag(Bytes &d, uint16_t id, uint32_t location, TagFault fault, long crcLength) {
+  if (crcLength < 0)
+    crcLength = (long)d.size() - (long)kTagSize;
+  Put16(d, kTagId, id);
+  Put16(d, kTagVersion, 2);
+  d[kTagReserved] = fault == TagFault::Reserved ? 1 : 0;
+  Put16(d, kTagSerial, 1);
+  const size_t covered = std::min((size_t)crcLength, d.size() - kTagSize);
+  uint16_t crc = NArchive::NUdf::Crc16(d.data() + kTagSize, covered);
+  if (fault == TagFault::Crc)
+    crc ^= 1;
+  Put16(d, kTagCrc, crc);
+  Put16(d, kTagCrcLength, fault == TagFault::CrcLengthPastEnd ? (uint16_t)(d.size() - kTagSize + 1) : (uint16_t)crcLength);
+  Put32(d, kTagLocation, location);
+  unsigned sum = 0;
+  for (unsigned i = 0; i < kTagSize; i++)
+    if (i != kTagChecksum)
+      sum += d[i];
+  d[kTagChecksum] = (uint8_t)(fault == TagFault::Checksum ? sum + 1 : sum);
+}
+
+Bytes DChars(const std::u16string &name) {
+  const bool narrow = std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x100; });
+  Bytes d(1, narrow ? kCompression8 : kCompression16);
+  for (const char16_t c : name) {
+    if (!narrow)
+      d.push_back((uint8_t)(c >> 8));
+    d.push_back((uint8_t)c);
+  }
+  return d;
+}
+
+Bytes DString(const std::u16string &name, size_t fieldSize) {
+  Bytes d(fieldSize, 0);
+  const Bytes chars = DChars(name);
+  if (name.empty())
+    return d;
+  const size_t used = std::min(chars.size(), fieldSize - 1);
+  std::copy(chars.begin(), chars.begin() + (long)used, d.begin());
+  d[fieldSize - 1] = (uint8_t)used;
+  return d;
+}
+
+Bytes MakeFileEntry(const FileEntry &e, uint32_t blockSize, uint32_t location) {
+  Bytes ad;
+  const UInt16 kind = e.alloc == Alloc::Short ? kAdShort : e.alloc == Alloc::Long ? kAdLong
+                      : e.alloc == Alloc::Extended ? kAdExtended : kAdInline;
+  if (e.alloc == Alloc::Inline) {
+    ad = e.inlineData;
+  } else if (e.alloc == Alloc::Extended) {
+    ad.assign(20, 0);
+  } else {
+    for (const Extent &x : e.extents) {
+      Bytes one(e.alloc == Alloc::Long ? kLongAdSize : kShortAdSize, 0);
+      if (e.alloc == Alloc::Long) {
+        PutLongAd(one, 0, LengthAndType(x.length, x.type), x.block, x.partitionRef);
+      } else {
+        Put32(one, kShortAdLength, LengthAndType(x.length, x.type));
+        Put32(one, kShortAdPos, x.block);
+      }
+      ad.insert(ad.end(), one.begin(), one.end());
+    }
+  }
+  Bytes d(blockSize, 0);
+  d[kFeIcbTag + kIcbTagFileType] = e.fileType;
+  Put16(d, kFeIcbTag + kIcbTagFlags, kind);
+  Put64(d, kFeInfoLength, e.size);
+  Put64(d, kFeBlocksRecorded, e.blocksRecorded);
+  PutTimestamp(d, kFeAccessTime, e.accessed);
+  PutTimestamp(d, kFeModificationTime, e.modified);
+  Put32(d, kFeEaLength, e.eaLength);
+  Put32(d, kFeAdLength, e.adLength >= 0 ? (uint32_t)e.adLength : (uint32_t)ad.size());
+  const size_t at = kFeFixedSize + e.eaLength;
+  if (at + ad.size() > d.size())
+    throw std::length_error("File Entry larger than its block");
+  std::copy(ad.begin(), ad.end(), d.begin() + (long)at);
+  SealTag(d, e.tagId, location, e.fault, CrcLengthIn(at + ad.size(), d.size()));
+  return d;
+}
+
+Bytes MakeFid(const Fid &f) {
+  const size_t length = kFidFixedSize + f.impUseLength + f.identifier.size();
+  Bytes d((length + kFidAlignment - 1) / kFidAlignment * kFidAlignment, f.paddingByte);
+  std::fill(d.begin(), d.begin() + (long)length, 0);
+  Put16(d, 16, 1);  // file version number
+  d[kFidCharacteristics] = f.characteristics;
+  d[kFidIdLength] = (uint8_t)f.identifier.size();
+  PutLongAd(d, kFidIcb, f.icbLength, f.icbBlock, f.icbPartition);
+  Put16(d, kFidImpUseLength, f.impUseLength);
+  std::copy(f.identifier.begin(), f.identifier.end(), d.begin() + (long)(kFidFixedSize + f.impUseLength));
+  SealTag(d, kIdFileIdent, 0, f.fault, (long)length - (long)kTagSize);
+  return d;
+}
+
+Volume::Volume(uint32_t sectorSize_) : sectorSize(sectorSize_) {}
+
+uint32_t Volume::AllocBlocks(uint32_t count) {
+  const uint32_t first = _nextBlock;
+  _nextBlock += count;
+  if (_partition.size() < (size_t)_nextBlock * BlockSize())
+    _partition.resize((size_t)_nextBlock * BlockSize(), 0);
+  return first;
+}
+
+void Volume::PutBlocks(uint32_t block, const Bytes &bytes) {
+  const size_t at = (size_t)block * BlockSize();
+  if (_partition.size() < at + bytes.size())
+    _partition.resize((at + bytes.size() + BlockSize() - 1) / BlockSize() * BlockSize(), 0);
+  if (block + BlocksFor(bytes.size(), BlockSize()) > _nextBlock)
+    _nextBlock = block + BlocksFor(bytes.size(), BlockSize());
+  std::copy(bytes.begin(), bytes.end(), _partition.begin() + (long)at);
+}
+
+uint32_t Volume::AddFile(const Bytes &data, Alloc alloc, const std::vector<uint32_t> &partSizes,
+                         const Timestamp &modified) {
+  const uint32_t entryBlock = AllocBlocks(1);
+  FileEntry e;
+  e.alloc = alloc;
+  e.size = data.size();
+  e.modified = modified;
+  if (alloc == Alloc::Inline) {
+    e.inlineData = data;
+  } else {
+    std::vector<uint32_t> parts = partSizes;
+    if (parts.empty() && !data.empty())
+      parts.push_back((uint32_t)data.size());
+    size_t done = 0;
+    for (const uint32_t part : parts) {
+      const uint32_t block = AllocBlocks(std::max(1u, BlocksFor(part, BlockSize())));
+      const size_t end = std::min(data.size(), done + part);
+      PutBlocks(block, Bytes(data.begin() + (long)std::min(done, data.size()), data.begin() + (long)end));
+      e.extents.push_back(Extent{part, block});
+      done += part;
+    }
+    e.blocksRecorded = BlocksFor(data.size(), BlockSize());
+  }
+  PutBlocks(entryBlock, MakeFileEntry(e, BlockSize(), entryBlock));
+  return entryBlock;
+}
+
+void Volume::PutDirectory(uint32_t entryBlock, const std::vector<Fid> &entries, Alloc alloc,
+                          const Timestamp &modified) {
+  Bytes data;
+  for (const Fid &f : entries) {
+    const Bytes one = MakeFid(f);
+    data.insert(data.end(), one.begin(), one.end());
+  }
+  FileEntry e;
+  e.fileType = kTypeDir;
+  e.alloc = alloc;
+  e.size = data.size();
+  e.modified = modified;
+  if (alloc == Alloc::Inline) {
+    e.inlineData = data;
+  } else if (!data.empty()) {
+    const uint32_t block = AllocBlocks(BlocksFor(data.size(), BlockSize()));
+    PutBlocks(block, data);
+    e.extents.push_back(Extent{(uint32_t)data.size(), block});
+    e.blocksRecorded = BlocksFor(data.size(), BlockSize());
+  }
+  PutBlocks(entryBlock, MakeFileEntry(e, BlockSize(), entryBlock));
+}
+
+Fid Volume::Entry(const std::u16string &name, uint32_t entryBlock, uint8_t characteristics) const {
+  Fid f;
+  f.identifier = DChars(name);
+  f.icbBlock = entryBlock;
+  f.icbLength = BlockSize();
+  f.characteristics = characteristics;
+  return f;
+}
+
+Fid Volume::ParentEntry(uint32_t entryBlock) const {
+  Fid f;
+  f.icbBlock = entryBlock;
+  f.icbLength = BlockSize();
+  f.characteristics = kCharDir | kCharParent;
+  return f;
+}
+
+Bytes Volume::MakeSequenceDescriptor(const PartitionSpec &p) const {
+  Bytes d(sectorSize, 0);
+  Put16(d, kPdNumber, p.number);
+  const uint64_t contentSectors = (_partition.size() + sectorSize - 1) / sectorSize;
+  Put32(d, kPdStart, (uint32_t)(p.start >= 0 ? (uint64_t)p.start : partitionStart));
+  Put32(d, kPdLength, (uint32_t)(p.length >= 0 ? (uint64_t)p.length : contentSectors));
+  SealTag(d, kIdPartition, 0, TagFault::None, CrcLengthIn(kDescriptorLength, d.size()));
+  return d;
+}
+
+// Fields past the sector are cut off, as on a disc of 256-byte sectors.
+Bytes Volume::MakeSequenceDescriptor(const LogicalVolumeSpec &lv) const {
+  Bytes d(std::max<size_t>(sectorSize, kLvdMaps + lv.maps.size() * 64), 0);
+  const Bytes id = DString(lv.name, kLvdIdentifierSize);
+  std::copy(id.begin(), id.end(), d.begin() + kLvdIdentifier);
+  Put32(d, kLvdBlockSize, lv.blockSize);
+  PutLongAd(d, kLvdFileSetLocation, lv.fileSetLength ? lv.fileSetLength : lv.blockSize, lv.fileSetBlock,
+            lv.fileSetPartitionRef);
+  Put32(d, kLvdNumMaps, (uint32_t)(lv.numMaps >= 0 ? (uint64_t)lv.numMaps : lv.maps.size()));
+  size_t at = kLvdMaps;
+  for (const MapSpec &m : lv.maps) {
+    d[at + kMapType] = m.type;
+    d[at + kMapLength] = m.length;
+    Put16(d, at + 2, 1);  // volume sequence number
+    Put16(d, at + kMapPartitionNumber, m.partitionNumber);
+    at += m.length;
+  }
+  Put32(d, 264, (uint32_t)(at - kLvdMaps));  // map table length
+  d.resize(sectorSize);
+  SealTag(d, kIdLogicalVolume, 0, TagFault::None, CrcLengthIn(std::max<size_t>(at, kLvdMaps), d.size()));
+  return d;
+}
+
+Bytes Volume::MakeFileSetDescriptor() const {
+  Bytes d(BlockSize(), 0);
+  PutTimestamp(d, kFsdRecordingTime, fileSet.recorded);
+  PutLongAd(d, kFsdRootIcb, fileSet.rootLength ? fileSet.rootLength : BlockSize(), fileSet.rootBlock,
+            fileSet.rootPartitionRef);
+  SealTag(d, fileSet.tagId, 0, fileSet.fault, CrcLengthIn(kDescriptorLength, d.size()));
+  return d;
+}
+
+Bytes Volume::Build() const {
+  std::vector<Bytes> sequence;
+  for (const PartitionSpec &p : partitions)
+    sequence.push_back(MakeSequenceDescriptor(p));
+  for (const LogicalVolumeSpec &lv : logicalVolumes)
+    sequence.push_back(MakeSequenceDescriptor(lv));
+  Bytes terminator(sectorSize, 0);
+  SealTag(terminator, kIdTerminating, 0, TagFault::None, CrcLengthIn(kDescriptorLength, sectorSize));
+  sequence.push_back(terminator);
+  if (editSequence)
+    editSequence(sequence);
+  if (sequenceSector + sequence.size() > partitionStart)
+    throw std::length_error("volume descriptor sequence runs into the partition");
+
+  Bytes content = _partition;
+  if (writeFileSet) {
+    const Bytes fsd = MakeFileSetDescriptor();
+    const size_t at = (size_t)logicalVolumes.at(0).fileSetBlock * BlockSize();
+    if (content.size() < at + fsd.size())
+      content.resize(at + fsd.size(), 0);
+    std::copy(fsd.begin(), fsd.end(), content.begin() + (long)at);
+  }
+  const size_t contentSectors = (content.size() + sectorSize - 1) / sectorSize;
+  Bytes image(((size_t)partitionStart + contentSectors + 1) * sectorSize, 0);
+  for (size_t i = 0; i < sequence.size(); i++) {
+    Bytes one = sequence[i];
+    one.resize(sectorSize, 0);
+    std::copy(one.begin(), one.end(), image.begin() + (long)((sequenceSector + i) * sectorSize));
+  }
+  std::copy(content.begin(), content.end(), image.begin() + (long)((size_t)partitionStart * sectorSize));
+  if (writeAnchor) {
+    Bytes anchor(sectorSize, 0);
+    Put32(anchor, kAnchorMainSequence + kExtentAdLength, (uint32_t)(sequence.size() * sectorSize));
+    Put32(anchor, kAnchorMainSequence + kExtentAdLocation, sequenceSector);
+    const uint32_t last = (uint32_t)(image.size() / sectorSize - 1);
+    SealTag(anchor, kIdAnchor, last, anchorFault, CrcLengthIn(kAnchorLength, sectorSize));
+    std::copy(anchor.begin(), anchor.end(), image.end() - sectorSize);
+  }
+  return image;
+}
+
+Node File(const std::u16string &name, const std::string &data, Alloc alloc) {
+  Node n;
+  n.name = name;
+  n.data.assign(data.begin(), data.end());
+  n.alloc = alloc;
+  return n;
+}
+
+Node Dir(const std::u16string &name, std::vector<Node> children, Alloc alloc) {
+  Node n;
+  n.name = name;
+  n.dir = true;
+  n.children = std::move(children);
+  n.alloc = alloc;
+  return n;
+}
+
+namespace {
+
+uint32_t Place(Volume &v, const Node &node, uint32_t parentBlock) {
+  if (!node.dir)
+    return v.AddFile(node.data, node.alloc, node.partSizes, node.modified);
+  const uint32_t entryBlock = v.AllocBlocks(1);
+  std::vector<Fid> entries = {v.ParentEntry(parentBlock == UINT32_MAX ? entryBlock : parentBlock)};
+  for (const Node &child : node.children) {
+    const uint32_t childBlock = Place(v, child, entryBlock);
+    entries.push_back(v.Entry(child.name, childBlock, (uint8_t)((child.dir ? kCharDir : 0) | child.characteristics)));
+  }
+  v.PutDirectory(entryBlock, entries, node.alloc, node.modified);
+  return entryBlock;
+}
+
+}  // namespace
+
+uint32_t AddTree(Volume &v, const Node &root) { return Place(v, root, UINT32_MAX); }
+
+bool WriteImage(const std::string &path, const Bytes &image) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char *>(image.data()), (std::streamsize)image.size());
+  return (bool)out;
+}
+
+}  // namespace udf_image

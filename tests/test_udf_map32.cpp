@@ -1,0 +1,102 @@
+// The location map: its edge cases, and agreement with an ordered map over
+// key sets shaped like the block numbers it files (runs, strides, extremes).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <random>
+
+#include "Udf/Map32.h"
+
+using NArchive::NUdf::CMap32;
+
+namespace {
+
+TEST(Map32, SmallMaps) {
+  CMap32 m;
+  UInt32 v = 0;
+  EXPECT_FALSE(m.Find(5, v));
+  EXPECT_EQ(0xFFFFFFFFu, v);
+
+  EXPECT_FALSE(m.Set(5, 50));
+  // One key: another key misses but still delivers the stored value.
+  EXPECT_FALSE(m.Find(6, v));
+  EXPECT_EQ(50u, v);
+  EXPECT_TRUE(m.Find(5, v));
+  EXPECT_EQ(50u, v);
+
+  EXPECT_FALSE(m.Set(7, 70));
+  EXPECT_EQ(1u, m.Nodes.Size());  // the lone node branches in place
+  EXPECT_FALSE(m.Set(4, 40));
+  EXPECT_EQ(2u, m.Nodes.Size());
+  const UInt32 keys[] = {5, 7, 4};
+  for (UInt32 k : keys) {
+    EXPECT_TRUE(m.Find(k, v)) << k;
+    EXPECT_EQ(k * 10, v);
+  }
+  EXPECT_FALSE(m.Find(6, v));
+  EXPECT_TRUE(m.Set(7, 71));
+  EXPECT_TRUE(m.Find(7, v));
+  EXPECT_EQ(71u, v);
+  EXPECT_EQ(2u, m.Nodes.Size());
+}
+
+TEST(Map32, ExtremeKeysAndValues) {
+  CMap32 m;
+  EXPECT_FALSE(m.Set(0, 0xFFFFFFFF));
+  EXPECT_FALSE(m.Set(0xFFFFFFFF, 0));
+  EXPECT_FALSE(m.Set(0x80000000, 1));
+  EXPECT_FALSE(m.Set(0x7FFFFFFF, 2));
+  UInt32 v;
+  EXPECT_TRUE(m.Find(0, v));
+  EXPECT_EQ(0xFFFFFFFFu, v);
+  EXPECT_TRUE(m.Find(0xFFFFFFFF, v));
+  EXPECT_EQ(0u, v);
+  EXPECT_TRUE(m.Find(0x80000000, v));
+  EXPECT_EQ(1u, v);
+  EXPECT_TRUE(m.Find(0x7FFFFFFF, v));
+  EXPECT_EQ(2u, v);
+  EXPECT_FALSE(m.Find(1, v));
+}
+
+// Every insertion of a new key adds at most one node, a replacement none,
+// and the map answers like std::map throughout.
+TEST(Map32, AgreesWithOrderedMap) {
+  std::mt19937 random(12345);
+  const struct {
+    const char *shape;
+    std::function<UInt32(unsigned)> key;
+  } shapes[] = {
+      {"consecutive", [](unsigned i) { return i; }},
+      {"descending", [](unsigned i) { return 0xFFFFFFFFu - i; }},
+      {"stride 37", [](unsigned i) { return 1000 + i * 37; }},
+      {"powers and neighbours", [](unsigned i) { return (1u << (i % 32)) + (i / 32) - 1; }},
+      {"random", [&random](unsigned) { return (UInt32)random(); }},
+      {"random small", [&random](unsigned) { return (UInt32)random() % 3000; }},
+  };
+  for (const auto &shape : shapes) {
+    CMap32 m;
+    std::map<UInt32, UInt32> reference;
+    for (unsigned i = 0; i < 4000; i++) {
+      const UInt32 key = shape.key(i);
+      const UInt32 value = i * 2654435761u;
+      const unsigned nodesBefore = m.Nodes.Size();
+      const bool present = reference.count(key) != 0;
+      ASSERT_EQ(present, m.Set(key, value)) << shape.shape << " key " << key;
+      ASSERT_LE(m.Nodes.Size(), nodesBefore + (present ? 0 : 1)) << shape.shape;
+      reference[key] = value;
+    }
+    for (const auto &kv : reference) {
+      UInt32 v = 0;
+      ASSERT_TRUE(m.Find(kv.first, v)) << shape.shape << " key " << kv.first;
+      ASSERT_EQ(kv.second, v);
+    }
+    for (unsigned i = 0; i < 2000; i++) {
+      const UInt32 probe = (UInt32)random();
+      UInt32 v;
+      ASSERT_EQ(reference.count(probe) != 0, m.Find(probe, v)) << shape.shape << " probe " << probe;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The UDF building blocks: the CRC-16, the six tag checks in their order,
+// and d-string decoding.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Udf/UdfCrc16.h"
+#include "Udf/UdfDString.h"
+#include "Udf/UdfTag.h"
+#include "support/UdfImageBuilder.h"
+
+using namespace NArchive::NUdf;
+using udf_image::Bytes;
+using udf_image::TagFault;
+
+namespace {
+
+TEST(UdfCrc16, MatchesXmodemCheckValues) {
+  const std::string check = "123456789";
+  EXPECT_EQ(0x31C3, Crc16(reinterpret_cast<const Byte *>(check.data()), check.size()));
+  EXPECT_EQ(0, Crc16(nullptr, 0));
+  // One byte from a zero CRC is the table entry itself.
+  const struct {
+    Byte b;
+    UInt16 entry;
+  } entries[] = {{0x01, 0x1021}, {0x80, 0x9188}, {0xFF, 0x1EF0}};
+  for (const auto &e : entries)
+    EXPECT_EQ(e.entry, Crc16(&e.b, 1)) << (int)e.b;
+}
+
+// Recomputes the checksum byte alone, after a tag field was changed.
+void FixChecksum(Bytes &d) {
+  unsigned sum = 0;
+  for (int i = 0; i < 16; i++)
+    if (i != 4)
+      sum += d[i];
+  d[4] = (Byte)sum;
+}
+
+Bytes Descriptor(size_t size, long crcLength, TagFault fault = TagFault::None) {
+  Bytes d(size, 0);
+  for (size_t i = 16; i < size; i++)
+    d[i] = (Byte)(i * 7);
+  udf_image::SealTag(d, 261, 1234, fault, crcLength);
+  return d;
+}
+
+TEST(UdfTag, ChecksInOrder) {
+  struct Case {
+    const char *what;
+    Bytes bytes;
+    size_t available;
+    HRESULT result;
+  } cases[] = {
+      {"good, bytes to spare", Descriptor(80, 48), 80, S_OK},
+      {"exactly 16 + CRC length bytes", Descriptor(64, 48), 64, S_OK},
+      {"one byte short of the CRC range", Descriptor(64, 48), 63, S_FALSE},
+      {"fewer than 16 bytes", Descriptor(64, 48), 15, S_FALSE},
+      {"checksum", Descriptor(64, 48, TagFault::Checksum), 64, S_FALSE},
+      {"reserved byte with checksum adjusted", Descriptor(64, 48, TagFault::Reserved), 64, S_FALSE},
+      {"CRC", Descriptor(64, 48, TagFault::Crc), 64, S_FALSE},
+      {"CRC length past the end", Descriptor(64, 48, TagFault::CrcLengthPastEnd), 64, S_FALSE},
+      {"CRC length 0 with CRC 0", Descriptor(64, 0), 64, S_OK},
+      {"exactly the tag, CRC length 0", Descriptor(16, 0), 16, S_OK},
+  };
+  for (const Case &c : cases) {
+    CTag tag;
+    EXPECT_EQ(c.result, tag.Parse(c.bytes.data(), c.available)) << c.what;
+  }
+
+  // CRC length 0 passes only with a CRC field of 0.
+  Bytes nonZeroCrc = Descriptor(32, 0);
+  nonZeroCrc[8] = 1;
+  FixChecksum(nonZeroCrc);
+  CTag tag;
+  EXPECT_EQ(S_FALSE, tag.Parse(nonZeroCrc.data(), nonZeroCrc.size()));
+}
+
+TEST(UdfTag, StoresIdAndVersionAndIgnoresLocationAndSerial) {
+  for (UInt16 version : {2, 3, 77}) {
+    Bytes d = Descriptor(48, 32);
+    d[2] = (Byte)version;
+    d[6] = 0x55;  // serial
+    d[12] = 0x99;  // location
+    FixChecksum(d);
+    CTag tag;
+    ASSERT_EQ(S_OK, tag.Parse(d.data(), d.size())) << version;
+    EXPECT_EQ(261, tag.Id);
+    EXPECT_EQ(version, tag.Version);
+  }
+}
+
+TEST(UdfDString, DecodesCompressionIds) {
+  struct Case {
+    std::vector<Byte> bytes;
+    int length;
+    std::u16string text;
+  } cases[] = {
+      {{0x08, 0x41, 0x00, 0x42}, 4, u"A"},
+      {{0x08, 'a', 'b', 'c'}, 3, u"ab"},
+      {{0x08, 0xE9}, 2, u"\u00E9"},
+      {{0x10, 0x65, 0xE5, 0x00, 0x41}, 5, u"\u65E5A"},
+      {{0x10, 0x65, 0xE5, 0x00, 0x41}, 4, u"\u65E5"},
+      {{0x10, 0x00, 0x00, 0x00, 0x41}, 5, u""},
+      {{0xFE, 'x', 'y'}, 3, u"[unknow]"},
+      {{0x08, 'x'}, 0, u""},
+      {{0x08, 'x'}, -3, u""},
+      {{0x10}, 1, u""},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(c.text, DecodeDString(c.bytes.data(), c.length)) << (int)c.bytes[0] << " " << c.length;
+  EXPECT_EQ(u"", FileName(CByteBuffer()));
+}
+
+TEST(UdfDString, LogicalVolumeNameCountIsCappedAt127) {
+  Byte id[128];
+  id[0] = 8;
+  for (int i = 1; i < 128; i++)
+    id[i] = (Byte)('A' + i % 26);
+  id[127] = 200;
+  const UString name = LogVolName(id);
+  ASSERT_EQ(126u, name.size());
+  EXPECT_EQ(u'A' + 126 % 26, name.back());
+  id[127] = 4;
+  EXPECT_EQ(u"BCD", LogVolName(id));
+}
+
+}  // namespace

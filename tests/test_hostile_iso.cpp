@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 
 #include "support/HostileOpen.h"
 #include "support/IsoImageBuilder.h"
@@ -185,17 +184,6 @@ std::vector<uint8_t> EndlessDescriptorSet() {
   return image.Finish();
 }
 
-struct HostileCase {
-  const char *name;
-  std::function<std::vector<uint8_t>()> make;
-  Outcome outcome;
-  std::function<std::string(const WalkResult &)> check;
-};
-
-void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.name; }
-
-std::string Expect(bool ok, const std::string &what) { return ok ? std::string() : what + "; "; }
-
 std::string ReachesBottom(const WalkResult &w) {
   return Expect(w.dirs == 201 && w.files == 1, "a 200-level chain walked " + std::to_string(w.dirs) + " dirs");
 }
@@ -244,12 +232,9 @@ class HostileIso : public ::testing::TestWithParam<HostileCase> {
 std::string *HostileIso::dir = nullptr;
 
 TEST_P(HostileIso, FailsCleanlyQuicklyAndWithinMemory) {
-  const HostileCase &c = GetParam();
-  const std::string path = *dir + "/" + c.name + ".iso";
-  ASSERT_TRUE(WriteFile(path, c.make()));
-  const HostileReport report = c.check ? OpenHostile(path, c.outcome, c.check) : OpenHostile(path, c.outcome);
-  EXPECT_EQ("", report.Verdict());
-  std::printf("%s: %s\n", c.name, report.summary.c_str());
+  std::string summary;
+  EXPECT_EQ("", RunHostileCase(GetParam(), *dir, summary));
+  std::printf("%s: %s\n", GetParam().name, summary.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, HostileIso, ::testing::ValuesIn(kCases),

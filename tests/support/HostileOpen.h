@@ -4,7 +4,11 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "ExportWalk.h"
 #include "MeasuredRun.h"
@@ -84,4 +88,33 @@ HostileReport OpenHostile(const std::string &path, Outcome expected, Check check
 
 inline HostileReport OpenHostile(const std::string &path, Outcome expected) {
   return OpenHostile(path, expected, [](const WalkResult &) { return std::string(); });
+}
+
+// One hostile class: how to make its image, what the open must give, and
+// what else to look at in the walk of an image that opened.
+struct HostileCase {
+  const char *name;
+  std::function<std::vector<uint8_t>()> make;
+  Outcome outcome;
+  std::function<std::string(const WalkResult &)> check;
+};
+
+inline void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.name; }
+
+inline std::string Expect(bool ok, const std::string &what) { return ok ? std::string() : what + "; "; }
+
+// Writes the case's image into folder, opens and walks it; gives what is
+// wrong, or nothing, and the time and memory taken in summary.
+inline std::string RunHostileCase(const HostileCase &c, const std::string &folder, std::string &summary) {
+  const std::string path = folder + "/" + c.name + ".img";
+  const std::vector<uint8_t> bytes = c.make();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write((const char *)bytes.data(), (std::streamsize)bytes.size());
+    if (!out)
+      return "cannot write " + path;
+  }
+  const HostileReport report = c.check ? OpenHostile(path, c.outcome, c.check) : OpenHostile(path, c.outcome);
+  summary = report.summary;
+  return report.Verdict();
 }

@@ -145,7 +145,7 @@ void UdfVolume::Finish(const std::string &label) {
   const uint32_t last = (uint32_t)(image.Size() / kSector - 1);
   std::vector<uint8_t> anchor(512, 0);
   Le32(anchor, 16, 4 * kSector);
-  Le32(anchor, 20, 2);
+  Le32(anchor, 20, sequenceSector);
   Seal(anchor, 2, last);
   image.Put((uint64_t)last * kSector, anchor);
 
@@ -161,7 +161,7 @@ void UdfVolume::Finish(const std::string &label) {
   std::memcpy(&lvd[85], label.data(), label.size());
   lvd[84 + 127] = (uint8_t)(1 + label.size());
   Le32(lvd, 212, kSector);
-  LongAd(lvd, 248, kSector, 0, 0);
+  LongAd(lvd, 248, fileSetLength, 0, fileSetPartitionRef);
   Le32(lvd, 264, 6);
   Le32(lvd, 268, 1);
   lvd[440] = 1;

@@ -51,7 +51,12 @@ class UdfVolume {
 
   SparseImage image;
   uint32_t partitionStart;
-  uint32_t partitionLength;
+  uint32_t partitionLength;  // in sectors, may claim more than the image
+  // Where the anchor sends the reader, and how the logical volume names
+  // its File Set Descriptor.
+  uint32_t sequenceSector = 2;
+  uint32_t fileSetLength = kSector;
+  uint16_t fileSetPartitionRef = 0;
 
   uint64_t Offset(uint64_t block) const { return (partitionStart + block) * (uint64_t)kSector; }
   void Put(uint32_t block, const std::vector<uint8_t> &bytes) { image.Put(Offset(block), bytes); }

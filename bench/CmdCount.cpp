@@ -1,9 +1,9 @@
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "Commands.h"
+#include "ImageKind.h"
 #include "ImageWalk.h"
 
 namespace {
@@ -14,15 +14,26 @@ double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-long peakKibibytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+// From /proc rather than getrusage: ru_maxrss keeps the parent's figure
+// across fork and exec, which would hide a small image's own footprint.
+long statusKibibytes(const char *field) {
+  std::FILE *status = std::fopen("/proc/self/status", "r");
+  if (!status)
+    return -1;
+  char line[256];
+  long value = -1;
+  const size_t length = std::strlen(field);
+  while (value < 0 && std::fgets(line, sizeof line, status))
+    if (!std::strncmp(line, field, length))
+      std::sscanf(line + length, "%ld", &value);
+  std::fclose(status);
+  return value;
 }
 
 } // namespace
 
 int runCount(const char *imagePath) {
+  const long baseline = statusKibibytes("VmRSS:");
   Clock::time_point start = Clock::now();
   dvd_image_t *image = openImageOrSay(imagePath);
   if (!image)
@@ -37,8 +48,9 @@ int runCount(const char *imagePath) {
     ++(child.kind == bench::kKindDirectory ? dirs : files);
   }) : -1;
   double walk = secondsSince(start);
-  std::printf("entries=%ld dirs=%ld files=%ld open_s=%.6f rootdir_s=%.6f walk_s=%.6f peak_kib=%ld\n", entries,
-              dirs, files, open, rootDir, walk, peakKibibytes());
+  std::printf("reader=%s entries=%ld dirs=%ld files=%ld open_s=%.6f rootdir_s=%.6f walk_s=%.6f base_kib=%ld "
+              "peak_kib=%ld\n",
+              bench::readerKind(image), entries, dirs, files, open, rootDir, walk, baseline, statusKibibytes("VmHWM:"));
   if (root)
     dvd_image_CloseDir(root);
   dvd_image_Close(image);

@@ -124,8 +124,11 @@ void readFile(benchmark::State &state, const std::string &path, const std::strin
 
 void registerTreeBenchmarks(const std::string &label, const std::string &image) {
   benchmark::RegisterBenchmark(("OpenA/" + label).c_str(), openImage, image)->Unit(benchmark::kMillisecond);
+  // A fixed count: the untimed open around each call dwarfs the call itself,
+  // so a minimum time would take thousands of opens.
   benchmark::RegisterBenchmark(("FirstGetRootDir/" + label).c_str(), firstRootDir, image)
-      ->Unit(benchmark::kMillisecond);
+      ->Iterations(10)
+      ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark(("WalkGetChild/" + label).c_str(), walkTree, image)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("OpenEveryEntryByName/" + label).c_str(), openEveryEntry, image)
       ->Unit(benchmark::kMillisecond);

@@ -35,11 +35,13 @@ class Ours:
 
     def tree(self, image):
         if self.is_tool:
-            return self._command("tree", "--paths", image)
+            return self._command("tree", image, "--paths")
         return self._command("tree", image)
 
     def extract(self, image, target):
         # target is a format placeholder filled in by the caller, so no quoting.
+        if self.is_tool:
+            return self._command("extract", image, "--no-progress", "-C") + " " + target
         return self._command("extract", image) + " " + target
 
     def cat(self, image, path):

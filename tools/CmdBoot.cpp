@@ -12,7 +12,7 @@
 
 int RunBoot(const Arguments &args) {
   if (!args.Has("output")) {
-    ReportError("boot: -o FILE is required (\"-\" for standard output)");
+    ReportError("boot: -o FILE is required (see dvd-image boot --help)");
     return kExitUsage;
   }
   Image image;

@@ -28,6 +28,7 @@ constexpr unsigned kMaxWriters = 8;
 // Directories held open by queued jobs, beyond which the walk waits for the
 // writers, so that descriptors never run out.
 constexpr unsigned kMaxLiveDirs = 512;
+constexpr unsigned kMaxRenameTries = 1000;
 
 class Extractor : public WalkVisitor {
  public:
@@ -70,14 +71,23 @@ class Extractor : public WalkVisitor {
 };
 
 bool Extractor::Place(const ChildInfo &info, const std::string &shown, Dir *dir, File *file) {
-  const SafeName safe = MakeSafeName(info.name);
+  SafeName safe = MakeSafeName(info.name);
   if (safe.action == SafeName::Skip) {
-    Fail("skipped " + Quoted(shown) + ": it " + safe.why);
+    if (info.name.empty())
+      Fail("skipped an entry with an empty name in " + Quoted(shown.size() > 1 ? shown.substr(0, shown.size() - 1) : shown));
+    else
+      Fail("skipped " + Quoted(shown) + ": it " + safe.why);
     return false;
   }
-  if (safe.action == SafeName::Rename)
+  OutDir &parent = *outDirs_.back();
+  if (safe.action == SafeName::Rename) {
+    // A replacement may meet another entry's name; it moves aside, while
+    // a name the image itself repeats is skipped below.
+    const std::string replacement = safe.name;
+    for (unsigned k = 2; !parent.Claim(safe.name) && k <= kMaxRenameTries; k++)
+      safe.name = replacement + "~" + std::to_string(k);
     ReportNote(Quoted(shown) + " " + safe.why + "; written as " + Quoted(safe.name));
-  if (!outDirs_.back()->Claim(safe.name)) {
+  } else if (!parent.Claim(safe.name)) {
     Fail("skipped " + Quoted(shown) + ": an earlier entry was written under the same name");
     return false;
   }

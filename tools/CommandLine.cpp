@@ -37,16 +37,19 @@ bool ParseArguments(const std::vector<std::string> &words, const std::vector<Opt
       continue;
     }
     const OptionSpec *spec;
+    std::string option = word;  // without an attached value
     std::string value;
     bool hasValue = false;
     if (word[1] == '-') {
       const size_t eq = word.find('=');
-      spec = FindLong(specs, word.substr(2, eq == std::string::npos ? std::string::npos : eq - 2));
+      option = word.substr(0, eq);
+      spec = FindLong(specs, option.substr(2));
       if (eq != std::string::npos) {
         value = word.substr(eq + 1);
         hasValue = true;
       }
     } else {
+      option = word.substr(0, 2);
       spec = FindShort(specs, word[1]);
       if (word.size() > 2) {
         value = word.substr(2);
@@ -54,17 +57,17 @@ bool ParseArguments(const std::vector<std::string> &words, const std::vector<Opt
       }
     }
     if (!spec) {
-      error = "unknown option " + word;
+      error = "unknown option " + option;
       return false;
     }
     if (spec->takesValue && !hasValue) {
       if (i + 1 == words.size()) {
-        error = "option " + word + " needs a value";
+        error = "option " + option + " needs a value";
         return false;
       }
       value = words[++i];
     } else if (!spec->takesValue && hasValue) {
-      error = "option " + word + " takes no value";
+      error = "option " + option + " takes no value";
       return false;
     }
     out.options[spec->longName] = value;

@@ -37,8 +37,7 @@ void PrintCommandHelp(const Command &command) {
 }
 
 int UsageError(const std::string &message, const char *command) {
-  ReportError(message);
-  std::fprintf(stderr, "Try 'dvd-image %s--help'.\n", command ? (std::string(command) + " ").c_str() : "");
+  ReportError(message + " (see dvd-image " + (command ? std::string(command) + " " : std::string()) + "--help)");
   return kExitUsage;
 }
 

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Images for the dvd-image tests, each next to the tree it was made from:
+#   tool-src/           8.3 upper-case names, fixed dates
+#     tool-plain.iso    ISO 9660 without Joliet, El Torito, HIDDEN.TXT hidden
+#     tool-joliet.iso   ISO 9660 with Joliet
+#     tool-udf.iso      UDF and ISO 9660 bridge, El Torito
+#   tool-names/         long and accented names
+#     tool-names-joliet.iso, tool-names-udf.iso
+#   tool-unsafe.iso     Joliet names rewritten to "..", ".", "", "a/b", "a\b"
+#                       and "C:x", beside ok.txt and keep/inner.txt
+set -euo pipefail
+out=$1
+mkdir -p "$out"
+export TZ=UTC
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
+quiet() { "$@" >/dev/null 2>&1 || { "$@"; exit 1; }; }
+fill() {
+  "$py" -c 'import random, sys; open(sys.argv[1], "wb").write(random.Random(int(sys.argv[3])).randbytes(int(sys.argv[2])))' \
+    "$1" "$2" "$3"
+}
+
+src=$out/tool-src
+rm -rf "$src"
+mkdir -p "$src/DOCS/DEEP/LEVEL3" "$src/EMPTYDIR" "$src/DATA" "$src/BOOT"
+printf 'Read me first.\n' >"$src/README.TXT"
+printf 'Notes.\n' >"$src/DOCS/NOTES.TXT"
+printf 'Three levels down.\n' >"$src/DOCS/DEEP/LEVEL3/FILE.TXT"
+printf 'Not for everyone.\n' >"$src/HIDDEN.TXT"
+: >"$src/DATA/EMPTY.DAT"
+fill "$src/DATA/RANDOM.BIN" 100000 11
+# Past the tool's whole-file limit and the library's 4 MiB per read.
+fill "$src/DATA/LARGE.BIN" 9437185 12
+fill "$src/BOOT/LOADER.BIN" 2048 13
+find "$src" -exec touch -d '2021-03-04 05:06:07' {} +
+touch -d '2019-12-31 23:59:58' "$src/DOCS/NOTES.TXT"
+touch -d '2020-02-29 12:00:00' "$src/DATA/RANDOM.BIN"
+
+# -hide-joliet alone would add a Joliet tree.
+boot=(-c BOOT/BOOT.CAT -hide BOOT/BOOT.CAT -b BOOT/LOADER.BIN -no-emul-boot -boot-load-size 4)
+quiet genisoimage -o "$out/tool-plain.iso" -V TOOL_PLAIN -hidden HIDDEN.TXT "${boot[@]}" "$src"
+quiet genisoimage -o "$out/tool-joliet.iso" -V "Tool Joliet" -J "$src"
+quiet genisoimage -o "$out/tool-udf.iso" -V TOOL_UDF -udf -J -hide-joliet BOOT/BOOT.CAT "${boot[@]}" "$src"
+
+names=$out/tool-names
+rm -rf "$names"
+mkdir -p "$names/Deep Folder/Sub Folder"
+printf 'Accents.\n' >"$names/Café crème.txt"
+printf 'Long.\n' >"$names/A long name, with spaces and commas.txt"
+printf 'Leaf.\n' >"$names/Deep Folder/Sub Folder/leaf file.dat"
+find "$names" -exec touch -d '2022-06-15 12:30:45' {} +
+quiet genisoimage -o "$out/tool-names-joliet.iso" -V Names -input-charset utf-8 -J -joliet-long "$names"
+quiet genisoimage -o "$out/tool-names-udf.iso" -V Names -input-charset utf-8 -udf -J -joliet-long "$names"
+
+# Placeholders of the final names' lengths, rewritten in the Joliet tree.
+unsafe=$(mktemp -d)
+trap 'rm -rf "$unsafe"' EXIT
+mkdir -p "$unsafe/DD" "$unsafe/keep"
+for name in QQ P E AXB AYB CZX ok.txt keep/inner.txt DD/escape.txt; do
+  printf '%s\n' "$name" >"$unsafe/$name"
+done
+quiet genisoimage -o "$out/tool-unsafe.iso" -V UNSAFE -J "$unsafe"
+"$py" - "$out/tool-unsafe.iso" <<'PY'
+import struct, sys
+
+RENAMES = {"QQ": "..", "P": ".", "E": "\0", "AXB": "a/b", "AYB": "a\\b", "CZX": "C:x", "DD": ".."}
+path = sys.argv[1]
+with open(path, "r+b") as f:
+    data = bytearray(f.read())
+    root = None
+    for sector in range(16, 64):
+        d = data[sector * 2048:(sector + 1) * 2048]
+        if d[0] == 2 and d[1:6] == b"CD001" and d[88:90] == b"%/":
+            root = d[156:190]
+    assert root, "no Joliet descriptor"
+    done, todo, renamed = set(), [struct.unpack_from("<II", root, 2)[0:1] + struct.unpack_from("<I", root, 10)], 0
+    while todo:
+        extent, size = todo.pop()
+        if extent in done:
+            continue
+        done.add(extent)
+        pos, end = extent * 2048, extent * 2048 + size
+        while pos < end:
+            length = data[pos]
+            if length == 0:
+                pos = (pos // 2048 + 1) * 2048
+                continue
+            n = data[pos + 32]
+            ident = bytes(data[pos + 33:pos + 33 + n])
+            if ident not in (b"\0", b"\1"):
+                name = ident.decode("utf-16-be")
+                if name in RENAMES:
+                    new = RENAMES[name].encode("utf-16-be")
+                    assert len(new) == n
+                    data[pos + 33:pos + 33 + n] = new
+                    renamed += 1
+                if data[pos + 25] & 2:
+                    todo.append(struct.unpack_from("<I", data, pos + 2) + struct.unpack_from("<I", data, pos + 10))
+            pos += length
+    assert renamed == len(RENAMES), renamed
+    f.seek(0)
+    f.write(data)
+PY

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# dvd-image's error classes: each failure is one line on standard error and
+# exits with its own status (2 usage, 3 image, 4 path, 1 other).
+source "$(dirname "$0")/tool_common.sh"
+
+plain=$images/tool-plain.iso
+udf=$images/tool-udf.iso
+head -c 300000 /dev/urandom >"$work/random.bin"
+: >"$work/empty.iso"
+mkdir "$work/folder"
+
+# status | what standard error says | arguments (split on spaces)
+cases="
+2|no command given|
+2|unknown command 'list'|list $plain
+2|unknown option --bogus|ls $plain --bogus
+2|option -C needs a value|extract $plain -C
+2|option --json takes no value|info $plain --json=yes
+2|missing operand|cat $plain
+2|too many operands|ls $plain DOCS DATA
+2|-o FILE is required|boot $plain
+3|cannot open image '$work/missing.iso'|info $work/missing.iso
+3|is a directory|ls $work/folder
+3|not a UDF or ISO 9660 disc image|tree $work/random.bin
+3|not a UDF or ISO 9660 disc image|cat $work/empty.iso README.TXT
+4|no such file or directory in the image: '/NOPE'|ls $plain NOPE
+4|no such file or directory in the image: '/DOCS/NOPE.TXT'|cat $plain /DOCS/NOPE.TXT
+4|no such file or directory in the image: '/DOCS/NOPE'|extract $plain DOCS/NOPE -C $work/x
+4|not a directory in the image: '/README.TXT'|tree $plain README.TXT/X
+4|a directory, not a file: '/DOCS'|cat $plain DOCS
+4|a directory, not a file: '/'|cat $udf /
+1|not bootable|boot $images/tool-joliet.iso -o $work/boot.img
+1|UDF serves this image|boot $udf -o $work/boot.img
+"
+while IFS='|' read -r status message words; do
+  [ -n "$status" ] || continue
+  # shellcheck disable=SC2086
+  run "$status" $words || continue
+  grep -qF -- "$message" "$work/err" || fail "dvd-image $words: stderr lacks \"$message\": $(cat "$work/err")"
+  [ "$(wc -l <"$work/err")" = 1 ] || fail "dvd-image $words: not one line on stderr: $(cat "$work/err")"
+  [ ! -s "$work/out" ] || fail "dvd-image $words: wrote to stdout on failure"
+done <<<"$cases"
+[ ! -e "$work/x" ] || fail "a failed extract made its directory"
+[ ! -e "$work/boot.img" ] || fail "a failed boot made its file"
+
+# Help for the tool and for each command goes to stdout with status 0.
+run 0 --help && for command in info ls tree cat extract boot; do
+  grep -q "^  $command " "$work/out" || fail "--help does not list $command"
+done
+for command in info ls tree cat extract boot; do
+  run 0 "$command" --help && grep -q "^Usage: dvd-image $command " "$work/out" ||
+    fail "$command --help: $(cat "$work/out")"
+done
+run 0 help extract && grep -q -- "--force" "$work/out" || fail "help extract does not explain --force"
+run 0 --version && grep -Eq '^dvd-image [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" || fail "--version: $(cat "$work/out")"
+finish

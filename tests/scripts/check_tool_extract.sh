@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# dvd-image cat, extract and boot, byte for byte and date for date against
+# the trees the test images were made from; existing files and links in the
+# target directory.
+source "$(dirname "$0")/tool_common.sh"
+
+src=$images/tool-src
+
+# Whole images: every byte, name and date comes back.
+for image in tool-plain tool-joliet tool-udf tool-names-joliet tool-names-udf; do
+  from=$src
+  case $image in tool-names-*) from=$images/tool-names ;; esac
+  out=$work/$image
+  run 0 extract "$images/$image.iso" -C "$out" || continue
+  diff -r "$from" "$out" >&2 || fail "extract of $image differs from its source"
+  [ "$(manifest "$from")" = "$(manifest "$out")" ] ||
+    fail "extract of $image: kinds, sizes or dates differ:"$'\n'"$(diff <(manifest "$from") <(manifest "$out"))"
+  [ ! -s "$work/err" ] || fail "extract of $image said: $(cat "$work/err")"
+done
+
+# cat, by either spelling of an ISO name.
+for image in tool-plain tool-joliet tool-udf; do
+  for path in README.TXT DATA/LARGE.BIN /DATA/RANDOM.BIN DATA/EMPTY.DAT DOCS/DEEP/LEVEL3/FILE.TXT; do
+    run 0 cat "$images/$image.iso" "$path" && cmp -s "$work/out" "$src/$path" || fail "cat $image $path"
+  done
+done
+run 0 cat "$images/tool-plain.iso" 'DOCS/NOTES.TXT;1' && cmp -s "$work/out" "$src/DOCS/NOTES.TXT" ||
+  fail "cat NOTES.TXT;1"
+
+# A subtree comes with its own directory; a file alone.
+run 0 extract "$images/tool-udf.iso" DOCS/DEEP -C "$work/part" &&
+  [ "$(manifest "$src/DOCS/DEEP")" = "$(manifest "$work/part/DEEP")" ] || fail "extract of DOCS/DEEP"
+run 0 extract "$images/tool-joliet.iso" DATA/RANDOM.BIN -C "$work/one" &&
+  [ "$(manifest "$work/one")" = "$(manifest "$src/DATA" | grep '^RANDOM.BIN ')" ] || fail "extract of one file"
+
+# Nothing that exists is replaced without --force; the rest goes on.
+mkdir -p "$work/keep/DOCS"
+printf 'mine\n' >"$work/keep/README.TXT"
+printf 'mine too\n' >"$work/keep/DOCS/NOTES.TXT"
+run 1 extract "$images/tool-plain.iso" -C "$work/keep"
+[ "$(cat "$work/keep/README.TXT")" = mine ] && [ "$(cat "$work/keep/DOCS/NOTES.TXT")" = "mine too" ] ||
+  fail "extract replaced a file without --force"
+for path in /README.TXT /DOCS/NOTES.TXT; do
+  grep -q "not replaced: '$path': exists already" "$work/err" || fail "no word of keeping $path: $(cat "$work/err")"
+done
+[ "$(wc -l <"$work/err")" = 2 ] || fail "extract over existing files said more: $(cat "$work/err")"
+cmp -s "$work/keep/DATA/LARGE.BIN" "$src/DATA/LARGE.BIN" || fail "extract stopped at an existing file"
+run 0 extract "$images/tool-plain.iso" -C "$work/keep" --force && diff -r "$src" "$work/keep" >&2 ||
+  fail "extract --force did not replace"
+
+# Links standing in the target are never followed, with or without --force.
+# Wine shows host links as reparse points but cannot delete them, so there
+# --force is left out.
+forces=("" --force)
+[ "$system" = Windows ] && forces=("")
+for force in "${forces[@]}"; do
+  rm -rf "$work/links" "$work/elsewhere"
+  mkdir -p "$work/links" "$work/elsewhere"
+  ln -s ../elsewhere "$work/links/DOCS"
+  ln -s ../elsewhere/readme "$work/links/README.TXT"
+  ln -s ../elsewhere/large "$work/links/DATA"
+  status=1
+  [ -n "$force" ] && status=0
+  # shellcheck disable=SC2086
+  run $status extract "$images/tool-joliet.iso" -C "$work/links" $force
+  [ -z "$(ls -A "$work/elsewhere")" ] || fail "extract $force wrote through a link: $(ls -A "$work/elsewhere")"
+  if [ -n "$force" ]; then
+    diff -r "$src" "$work/links" >&2 || fail "extract --force did not replace the links"
+  else
+    [ -L "$work/links/DOCS" ] && [ -L "$work/links/README.TXT" ] || fail "extract removed a link without --force"
+    grep -q "not replaced: '/DOCS': something other than a directory" "$work/err" || fail "links: $(cat "$work/err")"
+  fi
+done
+
+# The progress line: on request, or never.
+run 0 extract "$images/tool-udf.iso" DATA -C "$work/progress" --progress &&
+  grep -Eq 'extracting: 9\.10 MiB of 9\.10 MiB \(100%\), [0-9.]+ [KMG]?i?B/s$' "$work/err" ||
+  fail "no progress line: $(cat "$work/err")"
+run 0 extract "$images/tool-udf.iso" DATA -C "$work/quiet" && [ ! -s "$work/err" ] || fail "progress line off a terminal"
+
+# The boot image, to a file or to stdout, never over a file without --force.
+run 0 boot "$images/tool-plain.iso" -o "$work/boot.img" && cmp -s "$work/boot.img" "$src/BOOT/LOADER.BIN" ||
+  fail "boot -o FILE"
+run 0 boot "$images/tool-plain.iso" -o - && cmp -s "$work/out" "$src/BOOT/LOADER.BIN" || fail "boot -o -"
+printf 'mine\n' >"$work/boot.img"
+run 1 boot "$images/tool-plain.iso" -o "$work/boot.img" && [ "$(cat "$work/boot.img")" = mine ] ||
+  fail "boot replaced a file without --force"
+run 0 boot "$images/tool-plain.iso" -o "$work/boot.img" --force && cmp -s "$work/boot.img" "$src/BOOT/LOADER.BIN" ||
+  fail "boot --force"
+finish

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# dvd-image info, ls and tree against the trees the test images were made
+# from: --json parsed back and compared with the source and with the text
+# listings, for UDF, ISO 9660 and Joliet images.
+source "$(dirname "$0")/tool_common.sh"
+
+# compare_json SOURCE_DIR JSON_FILE [HIDDEN_NAME]: the entries of a tree
+# --json are the source tree's paths, kinds, sizes and dates.
+compare_json() {
+  py - "$@" <<'PY' || fail "tree --json of $2 differs from $1"
+import datetime, json, os, sys
+src, listing = sys.argv[1], json.load(open(sys.argv[2], encoding="utf-8"))
+hidden = set(sys.argv[3:])
+def date(path):
+    t = datetime.datetime.fromtimestamp(int(os.stat(path).st_mtime), datetime.timezone.utc)
+    return t.strftime("%Y-%m-%dT%H:%M:%SZ")
+want = {}
+for folder, dirs, files in os.walk(src):
+    for name in dirs + files:
+        full = os.path.join(folder, name)
+        rel = os.path.relpath(full, src).replace(os.sep, "/")
+        kind = "directory" if os.path.isdir(full) else "file"
+        want[rel] = (kind, os.path.getsize(full) if kind == "file" else None, date(full), rel in hidden)
+got = {e["path"]: (e["type"], e.get("size"), e["date"], e["hidden"]) for e in listing["entries"]}
+assert listing["path"] == "/", listing["path"]
+assert all(e["name"] == e["path"].split("/")[-1] for e in listing["entries"])
+for path in sorted(set(want) | set(got)):
+    if want.get(path) != got.get(path):
+        print("  %s: source %s, listed %s" % (path, want.get(path), got.get(path)), file=sys.stderr)
+        sys.exit(1)
+PY
+}
+
+# The text forms list the same entries as --json, in the same order.
+compare_text_with_json() {
+  local image=$1
+  run 0 tree --json "$image" && cp "$work/out" "$work/tree.json"
+  run 0 tree --paths "$image" && cp "$work/out" "$work/paths.txt"
+  run 0 tree -l "$image" && cp "$work/out" "$work/tree.txt"
+  py - "$work/tree.json" "$work/paths.txt" "$work/tree.txt" <<'PY' || fail "text listings of $image differ from --json"
+import json, sys
+entries = json.load(open(sys.argv[1], encoding="utf-8"))["entries"]
+paths = open(sys.argv[2], encoding="utf-8").read().splitlines()
+assert paths == [e["path"] for e in entries], (paths, [e["path"] for e in entries])
+lines = open(sys.argv[3], encoding="utf-8").read().splitlines()
+assert lines[0] == "/", lines[0]
+for line, e in zip(lines[1:], entries):
+    # kind, hidden flag, size in 12 columns, date in 19, then the indented name
+    kind, hidden, size, date, name = line[0], line[1], line[3:15].strip(), line[16:35].strip(), line[36:]
+    depth = e["path"].count("/") + 1
+    assert name == " " * (2 * depth) + e["name"] + ("/" if e["type"] == "directory" else ""), (line, e)
+    assert (kind == "d") == (e["type"] == "directory"), line
+    assert (hidden == "h") == e["hidden"], line
+    assert size == ("-" if e["type"] == "directory" else str(e["size"])), line
+    assert date.replace(" ", "T") + "Z" == e["date"], line
+assert len(lines) == len(entries) + 1
+PY
+}
+
+src=$images/tool-src
+for image in tool-plain tool-joliet tool-udf; do
+  hidden=()
+  [ $image = tool-plain ] && hidden=(HIDDEN.TXT)
+  run 0 tree --json "$images/$image.iso" && compare_json "$src" "$work/out" "${hidden[@]}"
+  compare_text_with_json "$images/$image.iso"
+done
+for image in tool-names-joliet tool-names-udf; do
+  run 0 tree --json "$images/$image.iso" && compare_json "$images/tool-names" "$work/out"
+done
+
+# ls: one directory, by any spelling of its path; a file lists itself.
+for path in DOCS /DOCS DOCS/ //DOCS/./; do
+  run 0 ls "$images/tool-joliet.iso" "$path" && [ "$(cat "$work/out")" = "$(printf 'DEEP/\nNOTES.TXT')" ] ||
+    fail "ls DOCS as $path: $(cat "$work/out")"
+done
+run 0 ls "$images/tool-plain.iso" && [ "$(tr '\n' ' ' <"$work/out")" = "BOOT/ DATA/ DOCS/ EMPTYDIR/ HIDDEN.TXT README.TXT " ] ||
+  fail "ls of the root: $(cat "$work/out")"
+for name in README.TXT 'README.TXT;1'; do
+  run 0 ls -l "$images/tool-plain.iso" "$name" && grep -Eq '^-- +15 2021-03-04 05:06:07 README.TXT$' "$work/out" ||
+    fail "ls -l $name: $(cat "$work/out")"
+done
+run 0 ls --json "$images/tool-udf.iso" DATA && py -c '
+import json, sys
+d = json.load(open(sys.argv[1]))
+assert d["path"] == "/DATA", d
+assert [(e["name"], e["size"]) for e in d["entries"]] == [("EMPTY.DAT", 0), ("LARGE.BIN", 9437185), ("RANDOM.BIN", 100000)], d
+assert all("path" not in e for e in d["entries"])' "$work/out" || fail "ls --json DATA: $(cat "$work/out")"
+run 0 tree "$images/tool-joliet.iso" DOCS/DEEP && [ "$(cat "$work/out")" = "$(printf '/DOCS/DEEP/\n  LEVEL3/\n    FILE.TXT')" ] ||
+  fail "tree DOCS/DEEP: $(cat "$work/out")"
+
+# info: the file system, as the exports alone tell it, and the counts.
+info_case() {
+  local image=$1 checks=$2
+  run 0 info --json "$images/$image.iso" || return 0
+  py -c "
+import json, sys
+i = json.load(open(sys.argv[1]))
+$checks" "$work/out" || fail "info --json $image: $(cat "$work/out")"
+}
+counts='assert (i["directories"], i["files"], i["totalSize"]) == (6, 8, 9539292), i'
+info_case tool-plain "$counts
+assert i['fileSystem'] == 'iso9660' and i['label'] == 'TOOL_PLAIN', i
+assert i['bootable'] is True and i['bootImageSize'] == 2048, i
+p = i['primaryVolumeDescriptor']
+assert p['volumeId'] == 'TOOL_PLAIN' and p['systemId'] == 'LINUX' and p['logicalBlockSize'] == 2048, p
+assert p['volumeSpaceSize'] * 2048 == $(stat -c %s "$images/tool-plain.iso"), p
+assert p['creationDate'].endswith('Z') and p['expirationDate'] is None, p"
+info_case tool-joliet "$counts
+assert i['fileSystem'] == 'joliet' and i['label'] == 'Tool Joliet', i
+assert i['bootable'] is False and i['bootImageSize'] is None, i"
+info_case tool-udf "$counts
+assert i['fileSystem'] == 'udf' and i['label'] == 'TOOL_UDF', i
+assert i['bootable'] is None and i['primaryVolumeDescriptor'] is None, i"
+info_case tool-names-joliet "assert i['fileSystem'] == 'joliet' and (i['directories'], i['files']) == (2, 3), i"
+run 0 info "$images/tool-joliet.iso" && grep -q '^File system: *ISO 9660 with Joliet$' "$work/out" ||
+  fail "info: $(cat "$work/out")"
+finish

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Extracting an image whose names are "..", ".", empty, or hold separators
+# and a drive prefix: nothing lands outside the target directory, every
+# such name is reported, and the rest is extracted.
+source "$(dirname "$0")/tool_common.sh"
+
+image=$images/tool-unsafe.iso
+mkdir -p "$work/jail/target"
+run 1 extract "$image" -C "$work/jail/target"
+
+# Only the target holds anything, and only what is safe to write.
+[ "$(cd "$work/jail" && find . | LC_ALL=C sort | tr '\n' ' ')" = \
+  ". ./target ./target/C_x ./target/a_b ./target/a_b~2 ./target/keep ./target/keep/inner.txt ./target/ok.txt " ] ||
+  fail "extracted: $(cd "$work/jail" && find . | LC_ALL=C sort | tr '\n' ' ')"
+[ -z "$(find "$work" -name escape.txt)" ] || fail "the directory named .. was extracted"
+for pair in "a_b:AXB" "a_b~2:AYB" "C_x:CZX" "ok.txt:ok.txt" "keep/inner.txt:keep/inner.txt"; do
+  [ "$(cat "$work/jail/target/${pair%%:*}")" = "${pair#*:}" ] || fail "${pair%%:*} holds the wrong entry"
+done
+
+# Each unsafe name is said once, as a skip or as a replacement.
+expected="dvd-image: note: '/a/b' holds a path separator; written as 'a_b'
+dvd-image: note: '/a\\b' holds a path separator; written as 'a_b~2'
+dvd-image: note: '/C:x' has a drive prefix; written as 'C_x'
+dvd-image: skipped '/..': it is named like a directory's link to itself or its parent
+dvd-image: skipped an entry with an empty name in '/'
+dvd-image: skipped '/.': it is named like a directory's link to itself or its parent
+dvd-image: skipped '/..': it is named like a directory's link to itself or its parent"
+[ "$(cat "$work/err")" = "$expected" ] || fail "messages differ:"$'\n'"$(diff <(echo "$expected") "$work/err")"
+
+# The listing shows the names as the image has them.
+run 0 tree --json "$image" && py -c '
+import json, sys
+names = sorted(e["path"] for e in json.load(open(sys.argv[1]))["entries"])
+assert names == ["", ".", "..", "..", "../escape.txt", "C:x", "a/b", "a\\b", "keep", "keep/inner.txt", "ok.txt"], names
+' "$work/out" || fail "tree --json of the unsafe image: $(cat "$work/out")"
+finish

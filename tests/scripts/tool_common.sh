@@ -1,0 +1,62 @@
+# Sourced by the check_tool_*.sh tests: runs dvd-image as a process, natively
+# or as dvd-image.exe under Wine, and compares what it did.
+set -euo pipefail
+export WINEDEBUG=-all
+export TZ=UTC
+
+build=${DVD_BUILD_DIR:?DVD_BUILD_DIR is not set}
+images=$build/test-images
+system=${DVD_SYSTEM:-Linux}
+if [ "$system" = Windows ]; then
+  tool_exe=$build/bin/dvd-image.exe
+else
+  tool_exe=$build/bin/dvd-image
+fi
+[ -e "$tool_exe" ] || { echo "FAIL: $tool_exe is not built" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+tool() {
+  if [ "$system" = Windows ]; then
+    wine "$tool_exe" "$@"
+  else
+    "$tool_exe" "$@"
+  fi
+}
+
+# run STATUS ARGS...: runs the tool with stdout in $work/out and stderr in
+# $work/err, and fails unless it exits with STATUS.
+run() {
+  local want=$1
+  shift
+  local got=0
+  tool "$@" >"$work/out" 2>"$work/err" || got=$?
+  if [ "$got" != "$want" ]; then
+    fail "dvd-image $* exited with $got, not $want; stderr: $(head -c 600 "$work/err")"
+    return 1
+  fi
+}
+
+# Paths below DIR with their kind, size and modification time, sorted.
+manifest() {
+  (cd "$1" && find . -mindepth 1 -printf '%P %y %s %T@\n' | sed 's/ d [0-9]* / d - /; s/\.0*$//' | LC_ALL=C sort)
+}
+
+py() {
+  if [ -x /usr/bin/python3 ]; then /usr/bin/python3 "$@"; else python3 "$@"; fi
+}
+
+finish() {
+  if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+  fi
+  echo "all checks passed ($system)"
+}

@@ -90,12 +90,12 @@ TEST_F(Beyond4GiB, IsoExtentsAndLoadBlockPast4GiB) {
   ASSERT_NE(nullptr, top);
   EXPECT_EQ(2, dvd_image_GetDirChildCount(top));
 
-  dvd_file_t *far = dvd_image_OpenFile(top, "FAR.BIN");
-  ASSERT_NE(nullptr, far);
-  EXPECT_EQ((long long)farSize, dvd_image_GetFileSize(far));
-  EXPECT_EQ(PatternAt(offset(farBlock), farSize), ReadAll(far));
-  EXPECT_EQ(PatternAt(offset(farBlock) + 4000, 1000), ReadAt(far, 4000, 1000));
-  dvd_image_CloseFile(far);
+  dvd_file_t *farFile = dvd_image_OpenFile(top, "FAR.BIN");
+  ASSERT_NE(nullptr, farFile);
+  EXPECT_EQ((long long)farSize, dvd_image_GetFileSize(farFile));
+  EXPECT_EQ(PatternAt(offset(farBlock), farSize), ReadAll(farFile));
+  EXPECT_EQ(PatternAt(offset(farBlock) + 4000, 1000), ReadAt(farFile, 4000, 1000));
+  dvd_image_CloseFile(farFile);
 
   dvd_file_t *cross = dvd_image_OpenFile(top, "CROSS.BIN");
   ASSERT_NE(nullptr, cross);

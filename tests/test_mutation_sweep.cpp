@@ -23,7 +23,7 @@ namespace {
 const size_t kSector = 2048;
 #ifdef _WIN32
 // Every open under Wine goes through its file layer: fewer, same seed.
-const unsigned kMutationsPerImage = 400;
+const unsigned kMutationsPerImage = 1000;
 #else
 const unsigned kMutationsPerImage = 3000;
 #endif
@@ -326,7 +326,11 @@ TEST_P(MutationSweep, EveryCorruptionIsRefusedOrServedConsistently) {
     }
     ASSERT_TRUE(Patch(path, m.offset, &image.bytes[m.offset], m.bytes.size()));
   }
-  std::printf("%s: %u corruptions, %u opened, slowest %.3f s\n", name.c_str(), kMutationsPerImage, opened, slowest);
+  std::string areas;
+  for (const auto &a : image.sectors)
+    areas += std::string(areas.empty() ? "" : ", ") + kAreaNames[a.first] + " (" + std::to_string(a.second.size()) + ")";
+  std::printf("%s: %u corruptions over %s; %u opened, slowest %.3f s\n", name.c_str(), kMutationsPerImage,
+              areas.c_str(), opened, slowest);
   if (failures == 0) {
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);

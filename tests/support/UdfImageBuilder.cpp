@@ -133,9 +133,11 @@ Bytes MakeFileEntry(const FileEntry &e, uint32_t blockSize, uint32_t location) {
   Put32(d, kFeEaLength, e.eaLength);
   Put32(d, kFeAdLength, e.adLength >= 0 ? (uint32_t)e.adLength : (uint32_t)ad.size());
   const size_t at = kFeFixedSize + e.eaLength;
-  if (at + ad.size() > d.size())
+  // Extended attributes may claim more than the block holds; descriptors
+  // must fit.
+  if (!ad.empty() && at + ad.size() > d.size())
     throw std::length_error("File Entry larger than its block");
-  std::copy(ad.begin(), ad.end(), d.begin() + (long)at);
+  std::copy(ad.begin(), ad.end(), d.begin() + (long)std::min(at, d.size()));
   SealTag(d, e.tagId, location, e.fault, CrcLengthIn(at + ad.size(), d.size()));
   return d;
 }
@@ -150,7 +152,7 @@ Bytes MakeFid(const Fid &f) {
   PutLongAd(d, kFidIcb, f.icbLength, f.icbBlock, f.icbPartition);
   Put16(d, kFidImpUseLength, f.impUseLength);
   std::copy(f.identifier.begin(), f.identifier.end(), d.begin() + (long)(kFidFixedSize + f.impUseLength));
-  SealTag(d, kIdFileIdent, 0, f.fault, (long)length - (long)kTagSize);
+  SealTag(d, kIdFileIdent, 0, f.fault, f.crcLength >= 0 ? f.crcLength : (long)length - (long)kTagSize);
   return d;
 }
 
@@ -252,7 +254,10 @@ Bytes Volume::MakeSequenceDescriptor(const PartitionSpec &p) const {
 
 // Fields past the sector are cut off, as on a disc of 256-byte sectors.
 Bytes Volume::MakeSequenceDescriptor(const LogicalVolumeSpec &lv) const {
-  Bytes d(std::max<size_t>(sectorSize, kLvdMaps + lv.maps.size() * 64), 0);
+  size_t mapBytes = 0;
+  for (const MapSpec &m : lv.maps)
+    mapBytes += std::max<size_t>(m.length, kMapMinSize);
+  Bytes d(std::max<size_t>(sectorSize, kLvdMaps + mapBytes), 0);
   const Bytes id = DString(lv.name, kLvdIdentifierSize);
   std::copy(id.begin(), id.end(), d.begin() + kLvdIdentifier);
   Put32(d, kLvdBlockSize, lv.blockSize);

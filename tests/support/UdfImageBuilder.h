@@ -80,6 +80,7 @@ struct Fid {
   uint16_t impUseLength = 0;
   uint8_t paddingByte = 0;  // anything but 0 is bad padding
   TagFault fault = TagFault::None;
+  long crcLength = -1;  // by default the whole descriptor after its tag
 };
 Bytes MakeFid(const Fid &f);
 

@@ -1,0 +1,51 @@
+// Runs the UDF reader on bytes held in memory, with a progress sink that
+// records its calls and can answer with a chosen code.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "IsoReaderHarness.h"
+#include "Udf/UdfReader.h"
+
+namespace udf_test {
+
+class RecordingProgress : public NArchive::NUdf::CProgressVirt {
+ public:
+  std::vector<UInt64> totals;
+  unsigned cancelChecks = 0;
+  std::vector<UInt64> completedFiles;
+  HRESULT totalResult = S_OK;
+  HRESULT cancelResult = S_OK;
+  HRESULT completedResult = S_OK;
+
+  HRESULT ReportTotal(UInt64 totalBytes) override;
+  HRESULT CheckCancel() override;
+  HRESULT ReportCompleted(UInt64 numFiles, UInt64 numBytes) override;
+};
+
+// Reads from memory, but fails (or throws) where told to.
+class FaultyStream : public iso_test::ForwardingStream {
+ public:
+  explicit FaultyStream(const std::vector<uint8_t> &bytes) : ForwardingStream(bytes) {}
+  HRESULT seekEndError = S_OK;
+  int failingRead = -1;  // the 0-based read that fails, or -1
+  HRESULT readError = (HRESULT)0x80070017;
+  bool throwInstead = false;
+  unsigned reads = 0;
+
+  HRESULT STDMETHODCALLTYPE_ Read(void *data, UInt32 size, UInt32 *processed) override;
+  HRESULT STDMETHODCALLTYPE_ Seek(Int64 offset, UInt32 origin, UInt64 *newPosition) override;
+};
+
+struct UdfMemoryReader {
+  std::vector<uint8_t> bytes;
+  RecordingProgress progress;
+  NArchive::NUdf::CVolumeReader reader;
+
+  explicit UdfMemoryReader(std::vector<uint8_t> image) : bytes(std::move(image)) {}
+  HRESULT Open();
+  HRESULT Open(IInStream *stream) { return reader.Open(stream, &progress); }
+};
+
+}  // namespace udf_test

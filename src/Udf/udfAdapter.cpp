@@ -1,10 +1,61 @@
+// The UDF adapter's lifecycle, volume label and directory operations. Its
+// handles carry a reference index of the reader's index: one per path.
 #include "udfAdapter.h"
 
+#include <cstring>
+
 #include "../api/ImageOpen.h"
+#include "../platform/Platform.h"
 #include "../stream/InFileStream.h"
+#include "../support/DiagnosticLog.h"
+#include "../support/TextConvert.h"
+#include "UdfDString.h"
 #include "UdfReader.h"
 
 using namespace NArchive::NUdf;
+
+namespace {
+
+// The entry a foreign image leaves in the log names this place.
+const char kLogSource[] = ".\\Udf\\udfAdapter";
+const int kLogLine = 183;
+const Int32 kRootRef = 0;
+const Int32 kKindDirectory = 1;
+const Int32 kKindOther = 2;
+
+dvd_dir_t *NewDirHandle(dvd_image_t *image, Int32 refIndex) {
+  dvd_dir_t *dir = new dvd_dir_t;
+  dir->image = image;
+  dir->udfFileIndex = refIndex;
+  return dir;
+}
+
+// The text and its terminator, cut to size bytes; nothing after them.
+void CopyTerminated(const AString &text, char *dest, Int32 size) {
+  if (!dest || size <= 0)
+    return;
+  const size_t count = text.size() + 1 < (size_t)size ? text.size() + 1 : (size_t)size;
+  std::memcpy(dest, text.c_str(), count);
+}
+
+void LogForeignImage() {
+  const UInt32 error = NPlatform::GetLastError();
+  NPlatform::SystemTime t;
+  NPlatform::GetLocalTime(&t);
+  WriteLog("%s(%d): %04d/%02d/%02d %02d:%02d:%02d %08x", kLogSource, kLogLine, t.wYear, t.wMonth, t.wDay, t.wHour,
+           t.wMinute, t.wSecond, error);
+  WriteLog("");
+}
+
+}  // namespace
+
+CVolumeReader *UdfAdapter::OwnReader(const dvd_image_t *img) const {
+  return img && img->adapter == this ? img->udfReader : nullptr;
+}
+CVolumeReader *UdfAdapter::OwnReader(const dvd_dir_t *dir) const { return dir ? OwnReader(dir->image) : nullptr; }
+CVolumeReader *UdfAdapter::OwnReader(const dvd_file_t *file) const {
+  return file ? OwnReader(file->image) : nullptr;
+}
 
 dvd_image_t *UdfAdapter::Open(const char *path) {
   CInFileStream *stream = OpenImageStream(path);
@@ -27,21 +78,73 @@ dvd_image_t *UdfAdapter::Open(const char *path) {
 
 void UdfAdapter::Close(dvd_image_t *img) { DestroyImageRecord(img); }
 
-void UdfAdapter::GetVolume(dvd_image_t *, char *, Int32) {}
-dvd_dir_t *UdfAdapter::GetRootDir(dvd_image_t *) { return nullptr; }
-dvd_dir_t *UdfAdapter::OpenDir(dvd_dir_t *, const char *) { return nullptr; }
+void UdfAdapter::GetVolume(dvd_image_t *img, char *label, Int32 labelSize) {
+  const CVolumeReader *reader = OwnReader(img);
+  AString text;
+  if (!reader || !WideToAnsi(reader->GetVolumeName(), text))
+    return;
+  CopyTerminated(text, label, labelSize);
+}
+
+dvd_dir_t *UdfAdapter::GetRootDir(dvd_image_t *img) {
+  CVolumeReader *reader = OwnReader(img);
+  if (!reader) {
+    LogForeignImage();
+    return nullptr;
+  }
+  if (!reader->BuildAdapterIndex() || reader->GetNumFiles() == 0)
+    return nullptr;
+  return NewDirHandle(img, kRootRef);
+}
+
+dvd_dir_t *UdfAdapter::OpenDir(dvd_dir_t *dir, const char *name) {
+  const CVolumeReader *reader = OwnReader(dir);
+  UString wideName;
+  if (!reader || !name || !AnsiToWide(name, wideName))
+    return nullptr;
+  const Int32 found = reader->FindChildNode(dir->udfFileIndex, wideName);
+  return found < 0 ? nullptr : NewDirHandle(dir->image, found);
+}
+
 void UdfAdapter::CloseDir(dvd_dir_t *dir) { IsoAdapter::CloseDir(dir); }
-dvd_file_t *UdfAdapter::OpenFile(dvd_dir_t *, const char *) { return nullptr; }
-void UdfAdapter::CloseFile(dvd_file_t *file) { delete file; }
-Int64 UdfAdapter::GetFileSize(dvd_file_t *) { return 0; }
-Int64 UdfAdapter::Seek(dvd_file_t *, Int64, Int32) { return 0; }
-Int32 UdfAdapter::ReadFile(dvd_file_t *, void *, Int32) { return 0; }
+
+Int32 UdfAdapter::GetDirChildCount(dvd_dir_t *dir) {
+  const CVolumeReader *reader = OwnReader(dir);
+  if (!reader || reader->GetNumPartitions() < 1 || reader->GetNumLogVols() < 1 || reader->GetNumItems() < 1)
+    return 0;
+  const CItem *item = reader->GetItemOfNode(dir->udfFileIndex);
+  return item ? (Int32)item->SubFiles.Size() : 0;
+}
+
+Int32 UdfAdapter::IsDir(dvd_dir_t *dir) {
+  const CVolumeReader *reader = OwnReader(dir);
+  const CItem *item = reader ? reader->GetItemOfNode(dir->udfFileIndex) : nullptr;
+  return item && item->IsDir() ? 1 : 0;
+}
+
+Int32 UdfAdapter::GetChild(const dvd_dir_t *dir, Int32 index, char *name, Int32 nameSize, Int32 *kind,
+                           Int32 *hidden) {
+  const CVolumeReader *reader = OwnReader(dir);
+  if (!reader)
+    return 0;
+  const CIndexNode *child = reader->GetChildNode(dir->udfFileIndex, (UInt32)index);
+  if (!child)
+    return 0;
+  const CFile *file = reader->GetFile(child->FileIndex);
+  AString text;
+  if (!file || !WideToAnsi(FileName(file->Identifier), text))
+    return 0;
+  CopyTerminated(text, name, nameSize);
+  if (kind)
+    *kind = child->FileType == NLayout::kFileTypeDirectory ? kKindDirectory : kKindOther;
+  if (hidden)
+    *hidden = (file->FileCharacteristics & NLayout::kCharHidden) ? 1 : 0;
+  return 1;
+}
+
+// A UDF image carries no El Torito catalog and no ISO 9660 descriptor that
+// this adapter serves.
 Int32 UdfAdapter::IsoCanBoot(dvd_image_t *) { return 0; }
 Int64 UdfAdapter::GetBootImageSize(dvd_image_t *) { return 0; }
 Int64 UdfAdapter::GetBootImage(dvd_image_t *, unsigned char *) { return 0; }
 Int32 UdfAdapter::GetVolumeDescriptor(dvd_image_t *, ISOVolumeDiscriptor *) { return 1; }
-Int32 UdfAdapter::GetDirChildCount(dvd_dir_t *) { return 0; }
-Int32 UdfAdapter::IsDir(dvd_dir_t *) { return 0; }
-Int32 UdfAdapter::GetChild(const dvd_dir_t *, Int32, char *, Int32, Int32 *, Int32 *) { return 0; }
-NPlatform::FileTime UdfAdapter::GetFileDate(dvd_file_t *) { return {0, 0}; }
-NPlatform::FileTime UdfAdapter::GetDirDate(dvd_dir_t *) { return {0, 0}; }

@@ -4,6 +4,12 @@
 #include "../Iso/IsoAdapter.h"
 #include "UdfProgress.h"
 
+namespace NArchive {
+namespace NUdf {
+class CVolumeReader;
+}
+}  // namespace NArchive
+
 class ReadProgress : public NArchive::NUdf::CProgressVirt {
  public:
   HRESULT ReportTotal(UInt64) override { return S_OK; }
@@ -34,4 +40,10 @@ class UdfAdapter : public IsoAdapter {
                  Int32 *hidden) override;
   NPlatform::FileTime GetFileDate(dvd_file_t *file) override;
   NPlatform::FileTime GetDirDate(dvd_dir_t *dir) override;
+
+ private:
+  // The reader of an image this adapter opened; null for any other image.
+  NArchive::NUdf::CVolumeReader *OwnReader(const dvd_image_t *image) const;
+  NArchive::NUdf::CVolumeReader *OwnReader(const dvd_dir_t *dir) const;
+  NArchive::NUdf::CVolumeReader *OwnReader(const dvd_file_t *file) const;
 };

@@ -1,0 +1,284 @@
+// The adapter index: one node per reference of file set 0 of logical
+// volume 0, each node's children, and a table that finds a node by its
+// full backslash path. A path is never stored: each node keeps a hash of
+// its path, extended from its parent's, and a candidate is confirmed by
+// walking its names back towards the root.
+#include "UdfDString.h"
+#include "UdfReader.h"
+
+namespace NArchive {
+namespace NUdf {
+
+namespace {
+
+const char16_t kPathSeparator = u'\\';
+const char16_t kNameSeparator = u' ';
+const char16_t kBlankName[] = u"[]";
+const UInt64 kEmptyPathHash = 0xCBF29CE484222325ull;
+const unsigned kMinPathSlots = 16;
+
+UInt64 HashUnit(UInt64 h, char16_t unit) {
+  h = (h ^ unit) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+// The hash of the path of a child called name: the parent's path, a
+// separator unless the parent is the root, then name.
+UInt64 ChildPathHash(UInt64 parentHash, bool parentIsRoot, const UString &name) {
+  UInt64 h = parentIsRoot ? parentHash : HashUnit(parentHash, kPathSeparator);
+  for (const char16_t unit : name)
+    h = HashUnit(h, unit);
+  return h;
+}
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\n' || c == u'\t'; }
+
+// Walks the path of a reference from its end towards the root, one code
+// unit at a time. At a boundary, what is left is exactly the path of Ref().
+class CPathCursor {
+  const CRecordVector<CRef> &_refs;
+  const CObjectVector<CFile> &_files;
+  Int32 _ref;
+  UString _part;
+  size_t _left = 0;
+  bool _inPart = false;
+
+  bool IsRoot(Int32 ref) const { return _refs[(unsigned)ref].Parent < 0; }
+
+ public:
+  CPathCursor(const CRecordVector<CRef> &refs, const CObjectVector<CFile> &files, Int32 ref)
+      : _refs(refs), _files(files), _ref(ref) {}
+
+  bool AtBoundary() const { return !_inPart; }
+  Int32 Ref() const { return _ref; }
+
+  // The unit before the current place; false at the start of the path.
+  bool Prev(char16_t &unit) {
+    if (!_inPart) {
+      if (IsRoot(_ref))
+        return false;
+      _part = CVolumeReader::MakePathPart(FileName(_files[(unsigned)_refs[(unsigned)_ref].FileIndex].Identifier));
+      _left = _part.size();
+      _inPart = true;
+    }
+    if (_left > 0) {
+      unit = _part[--_left];
+      return true;
+    }
+    _ref = _refs[(unsigned)_ref].Parent;
+    _inPart = false;
+    if (IsRoot(_ref))
+      return false;
+    unit = kPathSeparator;
+    return true;
+  }
+};
+
+// Whether what is left of two cursors reads the same. Two cursors at the
+// boundary of one reference have the same rest without reading it.
+bool SameRest(CPathCursor &a, CPathCursor &b) {
+  for (;;) {
+    if (a.AtBoundary() && b.AtBoundary() && a.Ref() == b.Ref())
+      return true;
+    char16_t ua, ub;
+    const bool hasA = a.Prev(ua);
+    const bool hasB = b.Prev(ub);
+    if (!hasA || !hasB)
+      return hasA == hasB;
+    if (ua != ub)
+      return false;
+  }
+}
+
+}  // namespace
+
+UString CVolumeReader::MakePathPart(const UString &name) {
+  for (const char16_t c : name)
+    if (!IsBlank(c))
+      return name;
+  return kBlankName;
+}
+
+void CVolumeReader::PrependPathPart(UString &path, const UString &part) {
+  if (path.empty())
+    path = part;
+  else
+    path = part + kPathSeparator + path;
+}
+
+UString CVolumeReader::GetVolumeName() const {
+  UString name;
+  for (unsigned i = 0; i < LogVols.Size(); i++) {
+    if (i != 0)
+      name += kNameSeparator;
+    name += LogVolName(LogVols[i].Identifier);
+  }
+  return name;
+}
+
+UString CVolumeReader::GetItemPath(int volIndex, int fileSetIndex, Int32 refIndex) const {
+  const CFileSet &fileSet = LogVols[(unsigned)volIndex].FileSets[(unsigned)fileSetIndex];
+  UString path;
+  for (;;) {
+    const CRef &ref = fileSet.Refs[(unsigned)refIndex];
+    refIndex = ref.Parent;
+    if (refIndex < 0)
+      return path;
+    PrependPathPart(path, MakePathPart(FileName(Files[(unsigned)ref.FileIndex].Identifier)));
+  }
+}
+
+const CFile *CVolumeReader::GetFile(Int32 fileIndex) const {
+  if (fileIndex < 0 || (unsigned)fileIndex >= Files.Size())
+    return nullptr;
+  return &Files[(unsigned)fileIndex];
+}
+
+const CItem *CVolumeReader::GetItemOfFile(Int32 fileIndex) const {
+  const CFile *file = GetFile(fileIndex);
+  if (!file || file->ItemIndex < 0 || (unsigned)file->ItemIndex >= Items.Size())
+    return nullptr;
+  return &Items[(unsigned)file->ItemIndex];
+}
+
+CIndexNode *CVolumeReader::GetNode(Int32 refIndex) {
+  if (refIndex < 0 || (unsigned)refIndex >= Nodes.Size())
+    return nullptr;
+  return &Nodes[(unsigned)refIndex];
+}
+
+const CItem *CVolumeReader::GetItemOfNode(Int32 refIndex) const {
+  if (refIndex < 0 || (unsigned)refIndex >= Nodes.Size())
+    return nullptr;
+  return GetItemOfFile(Nodes[(unsigned)refIndex].FileIndex);
+}
+
+const CIndexNode *CVolumeReader::GetChildNode(Int32 dirRef, UInt32 k) const {
+  if (dirRef < 0 || (unsigned)dirRef >= Nodes.Size())
+    return nullptr;
+  const CIndexNode &dir = Nodes[(unsigned)dirRef];
+  if (k >= dir.NumChildren)
+    return nullptr;
+  return &Nodes[NodeChildren[dir.FirstChild + k]];
+}
+
+// Only called with an index built, so file set 0 of volume 0 exists.
+bool CVolumeReader::IsRootRef(Int32 refIndex) const {
+  return LogVols[0].FileSets[0].Refs[(unsigned)refIndex].Parent < 0;
+}
+
+bool CVolumeReader::SamePath(Int32 a, Int32 b) const {
+  const CRecordVector<CRef> &refs = LogVols[0].FileSets[0].Refs;
+  CPathCursor ca(refs, Files, a);
+  CPathCursor cb(refs, Files, b);
+  return SameRest(ca, cb);
+}
+
+// Whether the path of refIndex is the path of dirRef, a separator and name.
+bool CVolumeReader::PathIs(Int32 refIndex, Int32 dirRef, const UString &name) const {
+  const CRecordVector<CRef> &refs = LogVols[0].FileSets[0].Refs;
+  CPathCursor cursor(refs, Files, refIndex);
+  char16_t unit;
+  for (size_t i = name.size(); i > 0; i--)
+    if (!cursor.Prev(unit) || unit != name[i - 1])
+      return false;
+  if (IsRootRef(dirRef))
+    return !cursor.Prev(unit);
+  if (!cursor.Prev(unit) || unit != kPathSeparator)
+    return false;
+  CPathCursor dir(refs, Files, dirRef);
+  return SameRest(cursor, dir);
+}
+
+Int32 CVolumeReader::FindChildNode(Int32 dirRef, const UString &name) const {
+  if (dirRef < 0 || (unsigned)dirRef >= Nodes.Size())
+    return -1;
+  const UInt64 hash = ChildPathHash(Nodes[(unsigned)dirRef].PathHash, IsRootRef(dirRef), name);
+  const UInt32 mask = NodesByPath.Size() - 1;
+  for (UInt32 slot = (UInt32)hash & mask;; slot = (slot + 1) & mask) {
+    const UInt32 entry = NodesByPath[slot];
+    if (entry == 0)
+      return -1;
+    const Int32 candidate = (Int32)(entry - 1);
+    if (Nodes[entry - 1].PathHash == hash && PathIs(candidate, dirRef, name))
+      return candidate;
+  }
+}
+
+void CVolumeReader::BuildNodes(const CFileSet &fileSet) {
+  const CRecordVector<CRef> &refs = fileSet.Refs;
+  Nodes.Reserve(refs.Size());
+  for (unsigned r = 0; r < refs.Size(); r++) {
+    const CRef &ref = refs[r];
+    CIndexNode node = {};
+    node.FileType = Items[(unsigned)Files[(unsigned)ref.FileIndex].ItemIndex].IcbTag.FileType;
+    node.FileIndex = ref.FileIndex;
+    if (ref.Parent < 0) {
+      node.PathHash = kEmptyPathHash;
+    } else {
+      CIndexNode &parent = Nodes[(unsigned)ref.Parent];
+      parent.NumChildren++;
+      const UString part = MakePathPart(FileName(Files[(unsigned)ref.FileIndex].Identifier));
+      node.PathHash = ChildPathHash(parent.PathHash, refs[(unsigned)ref.Parent].Parent < 0, part);
+    }
+    Nodes.Add(node);
+  }
+  // Each node's children in one run, in reference order.
+  UInt32 next = 0;
+  for (CIndexNode &node : Nodes) {
+    node.FirstChild = next;
+    next += node.NumChildren;
+    node.NumChildren = 0;
+  }
+  NodeChildren.Reserve(next);
+  for (UInt32 i = 0; i < next; i++)
+    NodeChildren.Add(0);
+  for (unsigned r = 0; r < refs.Size(); r++)
+    if (refs[r].Parent >= 0) {
+      CIndexNode &parent = Nodes[(unsigned)refs[r].Parent];
+      NodeChildren[parent.FirstChild + parent.NumChildren++] = r;
+    }
+}
+
+// Where two references have the same path, the later one holds the slot.
+void CVolumeReader::BuildPathTable() {
+  UInt32 numSlots = kMinPathSlots;
+  while (numSlots < 2 * Nodes.Size())
+    numSlots *= 2;
+  NodesByPath.Reserve(numSlots);
+  for (UInt32 i = 0; i < numSlots; i++)
+    NodesByPath.Add(0);
+  const UInt32 mask = numSlots - 1;
+  for (UInt32 r = 0; r < Nodes.Size(); r++) {
+    const UInt64 hash = Nodes[r].PathHash;
+    UInt32 slot = (UInt32)hash & mask;
+    for (;; slot = (slot + 1) & mask) {
+      const UInt32 entry = NodesByPath[slot];
+      if (entry == 0 || (Nodes[entry - 1].PathHash == hash && SamePath((Int32)(entry - 1), (Int32)r)))
+        break;
+    }
+    NodesByPath[slot] = r + 1;
+  }
+}
+
+bool CVolumeReader::BuildAdapterIndex() {
+  if (IndexBuilt)
+    return true;
+  IndexBuilt = true;
+  if (LogVols.IsEmpty() || LogVols[0].FileSets.IsEmpty())
+    return true;
+  try {
+    BuildNodes(LogVols[0].FileSets[0]);
+    BuildPathTable();
+  } catch (...) {
+    // Out of memory: an empty index, so that no lookup meets half of one.
+    Nodes.ClearAndFree();
+    NodeChildren.ClearAndFree();
+    NodesByPath.ClearAndFree();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace NUdf
+}  // namespace NArchive

@@ -132,8 +132,9 @@ void Extractor::PlaceFile(const std::string &name, const std::string &shown, Fil
     return;
   }
   WriteJob job;
-  job.data.reset(new char[size ? (size_t)size : 1]);
-  job.size = (size_t)ReadUpTo(file, job.data.get(), size);
+  char *data = pool_.Reserve((size_t)size);
+  job.data = data;
+  job.size = (size_t)ReadUpTo(file, data, size);
   progress_.Add(job.size);
   if ((long long)job.size < size)
     Fail("read " + std::to_string(job.size) + " of the " + std::to_string(size) + " bytes of " + Quoted(shown) +

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include <sys/stat.h>
 
@@ -87,12 +86,12 @@ int Dir::ChildCount() const {
 
 bool Dir::Child(int index, ChildInfo &out) const {
   // Some readers write the name without a terminator.
-  std::vector<char> name(kNameBuffer, '\0');
+  char name[kNameBuffer] = {};
   int kind = 0;
   int hidden = 0;
-  if (!dvd_image_GetChild(handle_, index, name.data(), kNameBuffer - 1, &kind, &hidden))
+  if (!dvd_image_GetChild(handle_, index, name, kNameBuffer - 1, &kind, &hidden))
     return false;
-  out.name.assign(name.data(), strnlen(name.data(), kNameBuffer - 1));
+  out.name.assign(name, strnlen(name, kNameBuffer - 1));
   out.isDir = kind == 1;
   out.hidden = hidden != 0;
   return true;

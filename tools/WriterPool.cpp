@@ -1,5 +1,7 @@
 #include "WriterPool.h"
 
+#include <algorithm>
+
 #include "Report.h"
 
 namespace {
@@ -7,6 +9,8 @@ namespace {
 // What a queued job costs beside its data, so that many empty files also
 // fill the queue: each holds its directory open.
 constexpr size_t kJobOverhead = 16 << 10;
+constexpr size_t kBatchJobs = 64;
+constexpr size_t kBatchBytes = 1 << 20;
 
 }  // namespace
 
@@ -23,29 +27,58 @@ WriterPool::WriterPool(unsigned threads, size_t maxPendingBytes, bool force)
 
 WriterPool::~WriterPool() { Finish(); }
 
-void WriterPool::Write(WriteJob &job) {
-  const WriteStatus s = job.dir->WriteWholeFile(job.name, job.data.get(), job.size, force_, job.date);
-  if (!s.ok()) {
-    ReportWriteFailure(job.shown, s);
-    failures_++;
-  }
-}
-
 size_t WriterPool::Charge(const WriteJob &job) { return job.size + kJobOverhead; }
 
+char *WriterPool::Reserve(size_t size) {
+  Batch &b = gathering_;
+  if (b.arena && b.arenaSize - b.arenaUsed < size)
+    Flush();
+  if (!b.arena) {
+    b.arenaSize = std::max(kBatchBytes, size);
+    b.arena.reset(new char[b.arenaSize]);
+    b.arenaUsed = 0;
+  }
+  return b.arena.get() + b.arenaUsed;
+}
+
 void WriterPool::Submit(WriteJob job) {
+  Batch &b = gathering_;
+  b.arenaUsed += job.size;
+  b.charge += Charge(job);
+  b.jobs.push_back(std::move(job));
+  if (threads_.empty() || b.jobs.size() >= kBatchJobs || b.arenaUsed >= kBatchBytes)
+    Flush();
+}
+
+void WriterPool::Flush() {
+  if (gathering_.jobs.empty())
+    return;
   if (threads_.empty()) {
-    Write(job);
+    WriteAll(gathering_);
+    gathering_ = Batch();
     return;
   }
+  gathering_.charge = std::max(gathering_.charge, gathering_.arenaSize);
   std::unique_lock<std::mutex> hold(lock_);
-  // One job larger than the bound still goes through, alone.
-  const size_t charge = Charge(job);
-  hasRoom_.wait(hold, [&] { return pendingBytes_ == 0 || pendingBytes_ + charge <= maxPending_; });
-  pendingBytes_ += charge;
-  queue_.push_back(std::move(job));
+  // A batch larger than the bound still goes through, alone.
+  hasRoom_.wait(hold, [&] { return pendingBytes_ == 0 || pendingBytes_ + gathering_.charge <= maxPending_; });
+  pendingBytes_ += gathering_.charge;
+  queue_.push_back(std::move(gathering_));
   hold.unlock();
   hasWork_.notify_one();
+  gathering_ = Batch();
+}
+
+void WriterPool::WriteAll(Batch &batch) {
+  for (WriteJob &job : batch.jobs) {
+    const WriteStatus s = job.dir->WriteWholeFile(job.name, job.data, job.size, force_, job.date);
+    if (!s.ok()) {
+      ReportWriteFailure(job.shown, s);
+      failures_++;
+    }
+  }
+  // Lets go of the directories before the batch counts as done.
+  batch.jobs.clear();
 }
 
 void WriterPool::Work() {
@@ -54,27 +87,27 @@ void WriterPool::Work() {
     hasWork_.wait(hold, [&] { return stopping_ || !queue_.empty(); });
     if (queue_.empty())
       return;
-    WriteJob job = std::move(queue_.front());
+    Batch batch = std::move(queue_.front());
     queue_.pop_front();
     hold.unlock();
 
-    Write(job);
-    const size_t charge = Charge(job);
-    job = WriteJob();  // lets go of the directory before it counts as done
+    WriteAll(batch);
 
     hold.lock();
-    pendingBytes_ -= charge;
+    pendingBytes_ -= batch.charge;
     hold.unlock();
     hasRoom_.notify_all();
   }
 }
 
 void WriterPool::Drain() {
+  Flush();
   std::unique_lock<std::mutex> hold(lock_);
   hasRoom_.wait(hold, [&] { return pendingBytes_ == 0; });
 }
 
 void WriterPool::Finish() {
+  Flush();
   {
     std::lock_guard<std::mutex> hold(lock_);
     stopping_ = true;

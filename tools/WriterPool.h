@@ -17,7 +17,7 @@ struct WriteJob {
   std::shared_ptr<OutDir> dir;
   std::string name;   // safe name inside dir
   std::string shown;  // the entry's path in the image, for messages
-  std::unique_ptr<char[]> data;
+  const char *data = nullptr;  // space from WriterPool::Reserve
   size_t size = 0;
   FILETIME date{0, 0};
 };
@@ -30,6 +30,11 @@ class WriterPool {
   WriterPool &operator=(const WriterPool &) = delete;
   ~WriterPool();
 
+  // Space for the next job's data, valid until the job is written. Jobs
+  // gather on the submitting thread with their data side by side, and go to
+  // the writers in batches, so that a tree of small files costs few
+  // allocations and wake-ups.
+  char *Reserve(size_t size);
   // Waits while the queued data exceed the bound.
   void Submit(WriteJob job);
   // Waits until every job submitted so far is written and let go of.
@@ -39,8 +44,17 @@ class WriterPool {
   unsigned Failures() const { return failures_; }
 
  private:
+  struct Batch {
+    std::vector<WriteJob> jobs;
+    std::unique_ptr<char[]> arena;
+    size_t arenaSize = 0;
+    size_t arenaUsed = 0;
+    size_t charge = 0;  // what it counts against the bound
+  };
+
   void Work();
-  void Write(WriteJob &job);
+  void WriteAll(Batch &batch);
+  void Flush();
   static size_t Charge(const WriteJob &job);
 
   const size_t maxPending_;
@@ -48,8 +62,9 @@ class WriterPool {
   std::mutex lock_;
   std::condition_variable hasWork_;
   std::condition_variable hasRoom_;  // also signals a drained queue
-  std::deque<WriteJob> queue_;
-  size_t pendingBytes_ = 0;
+  Batch gathering_;  // the submitting thread's, not yet queued
+  std::deque<Batch> queue_;
+  size_t pendingBytes_ = 0;  // queued or being written
   bool stopping_ = false;
   std::atomic<unsigned> failures_{0};
   std::vector<std::thread> threads_;

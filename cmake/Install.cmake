@@ -13,5 +13,9 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/dvd_imageConfigVers
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/dvd_imageConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/dvd_imageConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/dvd_image)
+# The prefix is found from the .pc file's own place, so that it stays right
+# for any --prefix given to cmake --install.
+file(RELATIVE_PATH DVD_PC_TO_PREFIX /x/${CMAKE_INSTALL_LIBDIR}/pkgconfig /x)
+string(REGEX REPLACE "/$" "" DVD_PC_TO_PREFIX "${DVD_PC_TO_PREFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/dvd_image.pc.in ${CMAKE_CURRENT_BINARY_DIR}/dvd_image.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/dvd_image.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

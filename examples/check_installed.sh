@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Proves that a host project can use the library installed under PREFIX
+# (cmake --install ... --prefix PREFIX): builds list_image through
+# find_package(dvd_image) and through pkg-config, runs both on the sample
+# disc, and runs the installed dvd-image. Fails loudly at the first fault.
+#   bash examples/check_installed.sh PREFIX
+set -euo pipefail
+[ $# = 1 ] || { echo "usage: $0 PREFIX" >&2; exit 2; }
+prefix=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+image=$here/../samples/sample.iso
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() {
+  echo "check_installed: FAIL: $*" >&2
+  exit 1
+}
+
+[ -f "$prefix/include/dvd_image.h" ] || fail "no include/dvd_image.h under $prefix"
+pc=$(find "$prefix" -name dvd_image.pc -path '*/pkgconfig/*' | head -n 1)
+[ -n "$pc" ] || fail "no dvd_image.pc under $prefix"
+config=$(find "$prefix" -name dvd_imageConfig.cmake | head -n 1)
+[ -n "$config" ] || fail "no dvd_imageConfig.cmake under $prefix"
+[ -x "$prefix/bin/dvd-image" ] || fail "no bin/dvd-image under $prefix"
+
+expected='label: DVD_IMAGE_SAMPLE
+  README.txt (328 bytes)
+  boot/
+    boot.img (2048 bytes)
+  data/
+    discs.csv (41 bytes)
+  docs/
+    guide.txt (229 bytes)
+    notes/
+      todo.txt (42 bytes)'
+
+# check_host NAME PROGRAM: it runs from the installed library and lists the
+# sample disc.
+check_host() {
+  local libs
+  libs=$(ldd "$2") || fail "$1: ldd failed"
+  grep -q "libdvd_image.so.* => $prefix/" <<<"$libs" || fail "$1: does not load the installed library:"$'\n'"$libs"
+  local listing
+  listing=$("$2" "$image") || fail "$1: list_image failed"
+  [ "$listing" = "$expected" ] || fail "$1: listing differs:"$'\n'"$(diff <(echo "$expected") <(echo "$listing"))"
+  echo "check_installed: $1 host lists the sample disc"
+}
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+cmake -S "$here" -B "$tmp/cmake" "${generator[@]}" -DCMAKE_PREFIX_PATH="$prefix" >"$tmp/cmake.log" 2>&1 ||
+  fail "CMake configure of the example:"$'\n'"$(cat "$tmp/cmake.log")"
+cmake --build "$tmp/cmake" >>"$tmp/cmake.log" 2>&1 || fail "CMake build of the example:"$'\n'"$(cat "$tmp/cmake.log")"
+check_host "find_package(dvd_image)" "$tmp/cmake/list_image"
+
+PKG_CONFIG_PATH=$(dirname "$pc") bash "$here/build-with-pkg-config.sh" "$tmp/list_image" ||
+  fail "pkg-config build of the example"
+check_host pkg-config "$tmp/list_image"
+
+paths=$("$prefix/bin/dvd-image" tree --paths "$image") || fail "the installed dvd-image failed"
+[ "$paths" = "$(printf 'README.txt\nboot\nboot/boot.img\ndata\ndata/discs.csv\ndocs\ndocs/guide.txt\ndocs/notes\ndocs/notes/todo.txt')" ] ||
+  fail "the installed dvd-image lists:"$'\n'"$paths"
+echo "check_installed: the installed dvd-image lists the sample disc"

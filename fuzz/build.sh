@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer into a folder of their own (default
 # build/fuzz). The library sources are compiled directly; objects are
-# rebuilt only when a source or header changed.
+# rebuilt only when a source or header changed. FUZZ_COVERAGE=1 builds
+# them with source-based coverage instead of the sanitizers (coverage.sh).
 #   fuzz/build.sh [out-dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,8 +14,12 @@ jobs=${FUZZ_BUILD_JOBS:-8}
 mkdir -p "$out/obj"
 
 flags=(-std=c++17 -g -O1 -fno-omit-frame-pointer -Wall -Wextra
-  -fsanitize=address,undefined -fno-sanitize-recover=undefined
   -DDVD_IMAGE_BUILDING -I"$root/src" -I"$root/include" -I"$root/tests")
+if [ "${FUZZ_COVERAGE:-0}" = 1 ]; then
+  flags+=(-fprofile-instr-generate -fcoverage-mapping)
+else
+  flags+=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
+fi
 export cxx out root
 export flags_str="${flags[*]}"
 

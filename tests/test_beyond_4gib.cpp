@@ -12,6 +12,7 @@
 #include "support/IsoImageBuilder.h"
 #include "support/SparseImage.h"
 #include "support/TestPaths.h"
+#include "support/UdfCraft.h"
 
 namespace {
 
@@ -111,6 +112,62 @@ TEST_F(Beyond4GiB, IsoExtentsAndLoadBlockPast4GiB) {
   // The load block lies inside the straddling file's data.
   EXPECT_EQ(PatternAt(offset(bootBlock), 2048), boot);
   dvd_image_Close(iso);
+}
+
+// File data wholly past 4 GiB, data straddling it, and a file whose two
+// extents lie on both sides, with the anchor itself past 4 GiB.
+TEST_F(Beyond4GiB, UdfFileDataPast4GiB) {
+  using namespace udf_craft;
+  const uint32_t farBlock = 2200000;
+  const uint32_t crossBlock = (uint32_t)(k4GiB / kSector) - 8 - 2;  // two sectors before 4 GiB
+  UdfVolume volume(8 + farBlock + 16);
+  const std::vector<uint8_t> farFile = PatternAt(volume.Offset(farBlock), 5000);
+  const std::vector<uint8_t> cross = PatternAt(volume.Offset(crossBlock), 3 * kSector);
+  volume.PutFile(2, farBlock, farFile);
+  volume.PutFile(3, crossBlock, cross);
+  // Two extents: a nearBytes block, then 1000 bytes farFile out.
+  const std::vector<uint8_t> nearBytes = PatternAt(volume.Offset(5), kSector);
+  const std::vector<uint8_t> tail = PatternAt(volume.Offset(farBlock + 8), 1000);
+  volume.Put(4, FileEntry(4, kTypeFile, kSector + 1000, {{kSector, 5}, {1000, farBlock + 8}}));
+  volume.Put(5, nearBytes);
+  volume.Put(farBlock + 8, tail);
+  volume.PutDirectory(1, 1, {{"far.bin", 2}, {"cross.bin", 3}, {"two.bin", 4}});
+  volume.Finish("FAR");
+  const std::string path = Write(volume.image, "far.udf");
+
+  dvd_image_t *udf = dvd_image_OpenA(path.c_str());
+  ASSERT_NE(nullptr, udf);
+  char label[16] = {};
+  dvd_image_GetVolume(udf, label, sizeof label);
+  EXPECT_STREQ("FAR", label);
+  dvd_dir_t *top = dvd_image_GetRootDir(udf);
+  ASSERT_NE(nullptr, top);
+  EXPECT_EQ(3, dvd_image_GetDirChildCount(top));
+
+  dvd_file_t *f = dvd_image_OpenFile(top, "far.bin");
+  ASSERT_NE(nullptr, f);
+  EXPECT_EQ(5000, dvd_image_GetFileSize(f));
+  EXPECT_EQ(farFile, ReadAll(f));
+  EXPECT_EQ(std::vector<uint8_t>(farFile.begin() + 4096, farFile.end()), ReadAt(f, 4096, 2000));
+  dvd_image_CloseFile(f);
+
+  f = dvd_image_OpenFile(top, "cross.bin");
+  ASSERT_NE(nullptr, f);
+  EXPECT_EQ(cross, ReadAll(f));
+  EXPECT_EQ(PatternAt(k4GiB - 7, 14), ReadAt(f, 2 * kSector - 7, 14));
+  dvd_image_CloseFile(f);
+
+  f = dvd_image_OpenFile(top, "two.bin");
+  ASSERT_NE(nullptr, f);
+  std::vector<uint8_t> both = nearBytes;
+  both.insert(both.end(), tail.begin(), tail.end());
+  EXPECT_EQ(both, ReadAll(f));
+  std::vector<uint8_t> across(both.begin() + 2000, both.begin() + 2100);
+  EXPECT_EQ(across, ReadAt(f, 2000, 100));
+  dvd_image_CloseFile(f);
+
+  dvd_image_CloseDir(top);
+  dvd_image_Close(udf);
 }
 
 }  // namespace

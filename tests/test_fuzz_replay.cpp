@@ -1,7 +1,7 @@
 // Replays the fuzzing seeds and every saved finding: each input goes to
 // both readers from memory and, by its path, through the exports, which
-// must answer consistently and quickly. The seeds themselves are real
-// images and must open.
+// must answer consistently, quickly and, for the findings, within the
+// hostile-image memory bound. The seeds themselves are real images.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -73,9 +73,25 @@ TEST(FuzzReplay, UdfSeedsReplayConsistently) {
     ExpectConsistentAndQuick(seed, Replay(seed));
 }
 
+// Findings include memory blow-ups, so each runs in a measured child held
+// to the hostile-image bounds.
 TEST(FuzzReplay, SavedFindingsStayFixed) {
-  for (const std::string &finding : FilesIn(SourcePath("fuzz/regressions")))
-    ExpectConsistentAndQuick(finding, Replay(finding));
+  for (const std::string &finding : FilesIn(SourcePath("fuzz/regressions"))) {
+    HostileReport report;
+    report.memoryBound = HostileMemoryBound(FileSize(finding));
+    report.run = RunMeasured(
+        [&]() {
+          const Replayed r = Replay(finding);
+          std::string complaint;
+          for (const std::string &f : r.walk.faults)
+            complaint += f + "; ";
+          return complaint;
+        },
+        2 * report.memoryBound, 30.0);
+    report.summary = std::to_string(report.run.seconds) + " s, " + std::to_string(report.run.peakGrowthBytes >> 10) +
+                     " KiB";
+    EXPECT_EQ("", report.Verdict()) << finding;
+  }
 }
 
 }  // namespace

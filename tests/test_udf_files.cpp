@@ -413,6 +413,62 @@ TEST(UdfFiles, StreamErrorInsideTheTreeIsReturned) {
   EXPECT_EQ(stream->readError, r.Open(stream));
 }
 
+// Directories d0 .. d(levels - 1), each holding the next twice: 2^levels
+// paths to the last one, in an image of a few dozen blocks.
+Volume DirectoryDag(unsigned levels) {
+  Volume v;
+  std::vector<uint32_t> blocks;
+  for (unsigned i = 0; i <= levels; i++)
+    blocks.push_back(v.AllocBlocks(1));
+  for (unsigned i = 0; i < levels; i++)
+    v.PutDirectory(blocks[i], {v.ParentEntry(blocks[i]), v.Entry(u"a", blocks[i + 1], kCharDir),
+                               v.Entry(u"b", blocks[i + 1], kCharDir)});
+  v.PutDirectory(blocks[levels], {v.ParentEntry(blocks[levels])});
+  v.fileSet.rootBlock = blocks[0];
+  return v;
+}
+
+TEST(UdfFiles, PathsAreBoundedByTheImageSize) {
+  UdfMemoryReader few(DirectoryDag(5).Build());
+  ASSERT_EQ(S_OK, few.Open());
+  EXPECT_EQ(63u, few.reader.LogVols[0].FileSets[0].Refs.Size());
+  EXPECT_EQ(6u, few.reader.Items.Size());
+
+  UdfMemoryReader many(DirectoryDag(24).Build());
+  EXPECT_EQ(S_FALSE, many.Open());
+  EXPECT_LE((UInt64)many.reader.NumRefs, many.bytes.size() / 40);
+}
+
+TEST(UdfFiles, DirectoriesSharingTheirDataAreBoundedByTheImageSize) {
+  // Directories in the root whose data are one region of 100 blocks of
+  // parent entries: read once each, all of them together would be more
+  // than the image holds.
+  auto sharing = [](unsigned count) {
+    return RootWith([count](Volume &v, uint32_t) {
+      std::vector<Fid> parents(32 * 100, v.ParentEntry(1));
+      for (Fid &f : parents)
+        f.impUseLength = 26;
+      const uint32_t region = v.AllocBlocks(100);
+      v.PutBlocks(region, FidBytes(parents));
+      std::vector<Fid> dirs;
+      for (unsigned i = 0; i < count; i++) {
+        FileEntry fe;
+        fe.fileType = kTypeDir;
+        fe.size = 100 * 2048;
+        fe.extents = {Extent{100 * 2048, region}};
+        dirs.push_back(v.Entry(u"d" + std::u16string(1, (char16_t)(u'A' + i % 26)) + (char16_t)(u'A' + i / 26),
+                               PutEntry(v, fe), kCharDir));
+      }
+      return dirs;
+    });
+  };
+  UdfMemoryReader one(sharing(1).Build());
+  EXPECT_EQ(S_OK, one.Open());
+  UdfMemoryReader many(sharing(600).Build());
+  EXPECT_EQ(S_FALSE, many.Open());
+  EXPECT_LE(many.reader.DirectoryBytes, many.bytes.size());
+}
+
 // The counters' limits, reached by setting a counter next to its limit on
 // an open reader and reading one entry again.
 TEST(UdfFiles, CounterLimits) {
@@ -443,10 +499,46 @@ TEST(UdfFiles, CounterLimits) {
        [&](Reader &r) { r.TotalInlineBytes = (1ull << 33) - 8; return entry(r, inlineNine); }, S_FALSE},
       {"name bytes at the limit", [&](Reader &r) { r.TotalNameBytes = (1ull << 33) - 11; return root(r); }, S_OK},
       {"name bytes over the limit", [&](Reader &r) { r.TotalNameBytes = (1ull << 33) - 10; return root(r); }, S_FALSE},
+      // Below 10 GiB the image's size bounds the references before 2^28 does.
       {"references at the limit",
-       [](Reader &r) { r.NumRefs = (1 << 28) - 3; return r.BuildRefs(r.LogVols[0].FileSets[0], 0, -1, 5); }, S_OK},
+       [](Reader &r) {
+         r.ImageSize = 1ull << 40;
+         r.NumRefs = (1 << 28) - 3;
+         return r.BuildRefs(r.LogVols[0].FileSets[0], 0, -1, 5);
+       },
+       S_OK},
       {"references over the limit",
-       [](Reader &r) { r.NumRefs = (1 << 28) - 2; return r.BuildRefs(r.LogVols[0].FileSets[0], 0, -1, 5); }, S_FALSE},
+       [](Reader &r) {
+         r.ImageSize = 1ull << 40;
+         r.NumRefs = (1 << 28) - 2;
+         return r.BuildRefs(r.LogVols[0].FileSets[0], 0, -1, 5);
+       },
+       S_FALSE},
+      {"references at the image's worth",
+       [](Reader &r) {
+         r.NumRefs = (Int32)(r.ImageSize / 40) - 3;
+         return r.BuildRefs(r.LogVols[0].FileSets[0], 0, -1, 5);
+       },
+       S_OK},
+      {"references over the image's worth",
+       [](Reader &r) {
+         r.NumRefs = (Int32)(r.ImageSize / 40) - 2;
+         return r.BuildRefs(r.LogVols[0].FileSets[0], 0, -1, 5);
+       },
+       S_FALSE},
+      // After the open only the root's data were read.
+      {"directory data at the image's size",
+       [&](Reader &r) {
+         r.DirectoryBytes = r.ImageSize - r.DirectoryBytes;
+         return root(r);
+       },
+       S_OK},
+      {"directory data over the image's size",
+       [&](Reader &r) {
+         r.DirectoryBytes = r.ImageSize - r.DirectoryBytes + 1;
+         return root(r);
+       },
+       S_FALSE},
   };
   for (const Case &c : cases) {
     UdfMemoryReader r(image);

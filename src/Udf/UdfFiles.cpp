@@ -24,6 +24,8 @@ const Int32 kCancelRefsStep = 10000;
 // The ItemByLocation value of an entry whose reading has not finished.
 const UInt32 kBeingRead = 0xFFFFFFFF;
 const HRESULT kExtentOutside = (HRESULT)-1;
+// The smallest directory entry: 38 bytes and their padding.
+const UInt64 kMinFidSize = 40;
 
 }  // namespace
 
@@ -240,6 +242,9 @@ HRESULT CVolumeReader::ReadFileEntry(int volIndex, int fileSetIndex, const CLong
 HRESULT CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, int depthLeft) {
   if (dir.GetChunkSize() != dir.Size || !ItemExtentsInPartition(volIndex, dir))
     return S_FALSE;
+  if (dir.Size > ImageSize - DirectoryBytes)
+    return S_FALSE;
+  DirectoryBytes += dir.Size;
   CByteBuffer data;
   RINOK(ReadItemData(volIndex, dir, data));
   dir.Size = 0;
@@ -271,7 +276,7 @@ HRESULT CVolumeReader::BuildRefs(CFileSet &fileSet, Int32 fileIndex, Int32 paren
     RINOK(Progress->CheckCancel());
   if (depthLeft == 0)
     return S_FALSE;
-  if (NumRefs >= kMaxRefs)
+  if (NumRefs >= kMaxRefs || (UInt64)NumRefs >= ImageSize / kMinFidSize)
     return S_FALSE;
   NumRefs++;
   const Int32 refIndex = (Int32)fileSet.Refs.Size();

@@ -47,6 +47,7 @@ void CVolumeReader::Clear() {
   NumRefs = 0;
   NumExtents = 0;
   TotalInlineBytes = 0;
+  DirectoryBytes = 0;
 }
 
 HRESULT CVolumeReader::ReadSector(UInt64 sector, CByteBuffer &buffer) {

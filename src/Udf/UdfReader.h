@@ -21,6 +21,9 @@ class CVolumeReader {
   Int32 NumRefs = 0;
   Int32 NumExtents = 0;
   UInt64 TotalInlineBytes = 0;
+  // Directory data read so far. Directories that share their data could
+  // otherwise make a small image parse and list without end.
+  UInt64 DirectoryBytes = 0;
 
   // The adapter index; the reader itself never touches it, and Clear
   // leaves it alone.
@@ -35,7 +38,10 @@ class CVolumeReader {
   CObjectVector<CFile> Files;
   int SectorSizeLog = 11;
   // The image's size in bytes: no extent it claims may end beyond it, so
-  // nothing is allocated for data the image cannot hold.
+  // nothing is allocated for data the image cannot hold; all directory data
+  // together fit in it; and each reference is paid for by as many bytes as
+  // the smallest directory entry takes, so that directories reachable
+  // through many paths cannot multiply the tree beyond the image's worth.
   UInt64 ImageSize = 0;
 
   HRESULT Open(IInStream *stream, CProgressVirt *progress);

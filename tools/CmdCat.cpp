@@ -11,11 +11,8 @@
 
 int RunCat(const Arguments &args) {
   Image image;
-  int status = OpenImage(args.operands[0], image);
-  if (status != kExitOk)
-    return status;
   Target target;
-  status = ResolveOperand(image, args.operands[1], target);
+  const int status = OpenImageAndTarget(args, image, target);
   if (status != kExitOk)
     return status;
   if (target.isRoot || target.info.isDir) {

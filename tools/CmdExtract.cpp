@@ -189,11 +189,8 @@ unsigned WriterThreads() {
 
 int RunExtract(const Arguments &args) {
   Image image;
-  int status = OpenImage(args.operands[0], image);
-  if (status != kExitOk)
-    return status;
   Target target;
-  status = ResolveOperand(image, args.operands.size() > 1 ? args.operands[1] : "/", target);
+  const int status = OpenImageAndTarget(args, image, target);
   if (status != kExitOk)
     return status;
 

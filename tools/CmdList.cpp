@@ -71,11 +71,8 @@ class Lister : public WalkVisitor {
 
 int RunListing(const Arguments &args, ListStyle style) {
   Image image;
-  int status = OpenImage(args.operands[0], image);
-  if (status != kExitOk)
-    return status;
   Target target;
-  status = ResolveOperand(image, args.operands.size() > 1 ? args.operands[1] : "/", target);
+  const int status = OpenImageAndTarget(args, image, target);
   if (status != kExitOk)
     return status;
 

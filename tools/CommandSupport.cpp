@@ -29,3 +29,10 @@ int ResolveOperand(const Image &image, const std::string &path, Target &target) 
   ReportError("the image will not open " + Quoted(target.shown));
   return kExitFailure;
 }
+
+int OpenImageAndTarget(const Arguments &args, Image &image, Target &target) {
+  const int status = OpenImage(args.operands[0], image);
+  if (status != kExitOk)
+    return status;
+  return ResolveOperand(image, args.operands.size() > 1 ? args.operands[1] : "/", target);
+}

@@ -56,26 +56,26 @@ FileSystemKind DetectFileSystem(dvd_image_t *image) {
   return LabelIsPrimaryIdentifier(image, primary) ? FileSystemKind::Iso9660 : FileSystemKind::Joliet;
 }
 
-const char *FileSystemName(FileSystemKind kind) {
-  switch (kind) {
-    case FileSystemKind::Udf:
-      return "UDF";
-    case FileSystemKind::Joliet:
-      return "ISO 9660 with Joliet";
-    case FileSystemKind::Iso9660:
-      break;
-  }
-  return "ISO 9660";
+namespace {
+
+struct KindNames {
+  FileSystemKind kind;
+  const char *name;
+  const char *key;
+};
+
+const KindNames &NamesOf(FileSystemKind kind) {
+  static const KindNames kNames[] = {{FileSystemKind::Udf, "UDF", "udf"},
+                                     {FileSystemKind::Iso9660, "ISO 9660", "iso9660"},
+                                     {FileSystemKind::Joliet, "ISO 9660 with Joliet", "joliet"}};
+  for (const KindNames &names : kNames)
+    if (names.kind == kind)
+      return names;
+  return kNames[1];
 }
 
-const char *FileSystemKey(FileSystemKind kind) {
-  switch (kind) {
-    case FileSystemKind::Udf:
-      return "udf";
-    case FileSystemKind::Joliet:
-      return "joliet";
-    case FileSystemKind::Iso9660:
-      break;
-  }
-  return "iso9660";
-}
+}  // namespace
+
+const char *FileSystemName(FileSystemKind kind) { return NamesOf(kind).name; }
+
+const char *FileSystemKey(FileSystemKind kind) { return NamesOf(kind).key; }

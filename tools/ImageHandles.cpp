@@ -49,38 +49,8 @@ bool CheckReadable(const std::string &path, std::string &why) {
 
 }  // namespace
 
-File &File::operator=(File &&other) noexcept {
-  if (this != &other) {
-    if (handle_)
-      dvd_image_CloseFile(handle_);
-    handle_ = other.handle_;
-    other.handle_ = nullptr;
-  }
-  return *this;
-}
-
-File::~File() {
-  if (handle_)
-    dvd_image_CloseFile(handle_);
-}
-
-Dir &Dir::operator=(Dir &&other) noexcept {
-  if (this != &other) {
-    if (handle_)
-      dvd_image_CloseDir(handle_);
-    handle_ = other.handle_;
-    other.handle_ = nullptr;
-  }
-  return *this;
-}
-
-Dir::~Dir() {
-  if (handle_)
-    dvd_image_CloseDir(handle_);
-}
-
 int Dir::ChildCount() const {
-  const int n = dvd_image_GetDirChildCount(handle_);
+  const int n = dvd_image_GetDirChildCount(handle_.get());
   return n > 0 ? n : 0;
 }
 
@@ -89,7 +59,7 @@ bool Dir::Child(int index, ChildInfo &out) const {
   char name[kNameBuffer] = {};
   int kind = 0;
   int hidden = 0;
-  if (!dvd_image_GetChild(handle_, index, name, kNameBuffer - 1, &kind, &hidden))
+  if (!dvd_image_GetChild(handle_.get(), index, name, kNameBuffer - 1, &kind, &hidden))
     return false;
   out.name.assign(name, strnlen(name, kNameBuffer - 1));
   out.isDir = kind == 1;

@@ -3,6 +3,7 @@
 // image they belong to: declare the Image first).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "FileSystemKind.h"
@@ -14,46 +15,43 @@ struct ChildInfo {
   bool hidden = false;
 };
 
+struct FileCloser {
+  void operator()(dvd_file_t *file) const { dvd_image_CloseFile(file); }
+};
+struct DirCloser {
+  void operator()(dvd_dir_t *dir) const { dvd_image_CloseDir(dir); }
+};
+
 class File {
  public:
   File() = default;
   explicit File(dvd_file_t *handle) : handle_(handle) {}
-  File(File &&other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-  File &operator=(File &&other) noexcept;
-  File(const File &) = delete;
-  File &operator=(const File &) = delete;
-  ~File();
 
   explicit operator bool() const { return handle_ != nullptr; }
-  long long Size() const { return dvd_image_GetFileSize(handle_); }
-  FILETIME Date() const { return dvd_image_GetFileDate(handle_); }
-  int Read(void *buffer, int size) const { return dvd_image_ReadFile(handle_, buffer, size); }
+  long long Size() const { return dvd_image_GetFileSize(handle_.get()); }
+  FILETIME Date() const { return dvd_image_GetFileDate(handle_.get()); }
+  int Read(void *buffer, int size) const { return dvd_image_ReadFile(handle_.get(), buffer, size); }
 
  private:
-  dvd_file_t *handle_ = nullptr;
+  std::unique_ptr<dvd_file_t, FileCloser> handle_;
 };
 
 class Dir {
  public:
   Dir() = default;
   explicit Dir(dvd_dir_t *handle) : handle_(handle) {}
-  Dir(Dir &&other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-  Dir &operator=(Dir &&other) noexcept;
-  Dir(const Dir &) = delete;
-  Dir &operator=(const Dir &) = delete;
-  ~Dir();
 
   explicit operator bool() const { return handle_ != nullptr; }
   // 0 for a failed count, so that a walk simply finds nothing.
   int ChildCount() const;
   bool Child(int index, ChildInfo &out) const;
-  FILETIME Date() const { return dvd_image_GetDirDate(handle_); }
+  FILETIME Date() const { return dvd_image_GetDirDate(handle_.get()); }
   // Names as the library's lookup wants them (Image::LookupName).
-  Dir OpenDir(const std::string &name) const { return Dir(dvd_image_OpenDir(handle_, name.c_str())); }
-  File OpenFile(const std::string &name) const { return File(dvd_image_OpenFile(handle_, name.c_str())); }
+  Dir OpenDir(const std::string &name) const { return Dir(dvd_image_OpenDir(handle_.get(), name.c_str())); }
+  File OpenFile(const std::string &name) const { return File(dvd_image_OpenFile(handle_.get(), name.c_str())); }
 
  private:
-  dvd_dir_t *handle_ = nullptr;
+  std::unique_ptr<dvd_dir_t, DirCloser> handle_;
 };
 
 enum class OpenStatus { Ok, Unreadable, NotAnImage };

@@ -16,6 +16,8 @@ struct WriteStatus {
 
   bool ok() const { return kind == Ok; }
   static WriteStatus Success() { return WriteStatus(); }
+  static WriteStatus Existing(const char *why) { return WriteStatus{Exists, why}; }
+  static WriteStatus Failure(const std::string &why) { return WriteStatus{Failed, why}; }
 };
 
 class OutFile {

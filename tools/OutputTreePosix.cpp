@@ -12,19 +12,7 @@
 
 namespace {
 
-WriteStatus FromErrno(const char *what) {
-  WriteStatus s;
-  s.kind = WriteStatus::Failed;
-  s.why = std::string(what) + ": " + std::strerror(errno);
-  return s;
-}
-
-WriteStatus ExistsStatus(const char *why) {
-  WriteStatus s;
-  s.kind = WriteStatus::Exists;
-  s.why = why;
-  return s;
-}
+WriteStatus FromErrno(const char *what) { return WriteStatus::Failure(std::string(what) + ": " + std::strerror(errno)); }
 
 bool SetModificationTime(int fd, const FILETIME &date) {
   if (!HasDate(date))
@@ -109,7 +97,7 @@ WriteStatus OutDir::MakeSubdir(const std::string &name, bool force, std::shared_
     const int existing = OpenSubdir(fd_, name);
     if (existing < 0) {
       if (!force)
-        return ExistsStatus("something other than a directory stands there (--force replaces it)");
+        return WriteStatus::Existing("something other than a directory stands there (--force replaces it)");
       if (unlinkat(fd_, name.c_str(), 0) != 0)
         return FromErrno("cannot remove what stands there");
       if (mkdirat(fd_, name.c_str(), 0777) != 0)
@@ -131,7 +119,7 @@ WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, OutFile &ou
   int fd = openat(fd_, name.c_str(), flags, 0666);
   if (fd < 0 && errno == EEXIST) {
     if (!force)
-      return ExistsStatus("exists already (--force replaces it)");
+      return WriteStatus::Existing("exists already (--force replaces it)");
     if (unlinkat(fd_, name.c_str(), 0) != 0)
       return FromErrno("cannot remove what stands there");
     fd = openat(fd_, name.c_str(), flags, 0666);

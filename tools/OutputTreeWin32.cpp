@@ -13,8 +13,6 @@ namespace {
 
 WriteStatus FromLastError(const char *what) {
   const DWORD code = GetLastError();
-  WriteStatus s;
-  s.kind = WriteStatus::Failed;
   wchar_t *text = nullptr;
   FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                  nullptr, code, 0, (wchar_t *)&text, 0, nullptr);
@@ -23,15 +21,7 @@ WriteStatus FromLastError(const char *what) {
     LocalFree(text);
   while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == '.'))
     why.pop_back();
-  s.why = std::string(what) + ": " + why;
-  return s;
-}
-
-WriteStatus ExistsStatus(const char *why) {
-  WriteStatus s;
-  s.kind = WriteStatus::Exists;
-  s.why = why;
-  return s;
+  return WriteStatus::Failure(std::string(what) + ": " + why);
 }
 
 // Lifts the MAX_PATH limit; such paths must be absolute with backslashes.
@@ -82,7 +72,7 @@ WriteStatus CreateNewAt(const std::wstring &path, bool force, void *&handle) {
   HANDLE h = create();
   if (h == INVALID_HANDLE_VALUE && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)) {
     if (!force)
-      return ExistsStatus("exists already (--force replaces it)");
+      return WriteStatus::Existing("exists already (--force replaces it)");
     if (!RemoveEntry(path))
       return FromLastError("cannot remove what stands there");
     h = create();
@@ -163,7 +153,7 @@ WriteStatus OutDir::MakeSubdir(const std::string &name, bool force, std::shared_
       return FromLastError("cannot make the directory");
     if (!IsRealDirectory(path)) {
       if (!force)
-        return ExistsStatus("something other than a directory stands there (--force replaces it)");
+        return WriteStatus::Existing("something other than a directory stands there (--force replaces it)");
       if (!RemoveEntry(path))
         return FromLastError("cannot remove what stands there");
       if (!CreateDirectoryW(path.c_str(), nullptr))

@@ -8,6 +8,8 @@
 #     tool-names-joliet.iso, tool-names-udf.iso
 #   tool-unsafe.iso     Joliet names rewritten to "..", ".", "", "a/b", "a\b"
 #                       and "C:x", beside ok.txt and keep/inner.txt
+#   tool-blank-udf.iso  UDF names rewritten to blanks: "   /   " holds
+#                       "blank file\n", beside ok.txt
 set -euo pipefail
 out=$1
 mkdir -p "$out"
@@ -100,4 +102,43 @@ with open(path, "r+b") as f:
     assert renamed == len(RENAMES), renamed
     f.seek(0)
     f.write(data)
+PY
+
+# UDF names of three blanks, which the library files under "[]": the file
+# identifiers are rewritten and their descriptor tags sealed again.
+blank=$(mktemp -d)
+mkdir -p "$blank/BBB"
+printf 'blank file\n' >"$blank/BBB/QQQ"
+printf 'ok\n' >"$blank/ok.txt"
+quiet genisoimage -o "$out/tool-blank-udf.iso" -V BLANK -udf "$blank"
+rm -rf "$blank"
+"$py" - "$out/tool-blank-udf.iso" <<'PY'
+import sys
+
+def crc16(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte << 8
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x1021 if crc & 0x8000 else crc << 1) & 0xFFFF
+    return crc
+
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+renamed = 0
+for placeholder in (b"\x08BBB", b"\x08QQQ"):
+    at = data.find(placeholder)
+    while at >= 0:
+        # A file identifier descriptor: tag 257, then the name after 38 bytes
+        # and the implementation use field.
+        start = at - 38 - int.from_bytes(data[at - 2:at], "little")
+        if start >= 0 and int.from_bytes(data[start:start + 2], "little") == 257 and data[start + 19] == 4:
+            data[at + 1:at + 4] = b"   "
+            crc_length = int.from_bytes(data[start + 10:start + 12], "little")
+            data[start + 8:start + 10] = crc16(data[start + 16:start + 16 + crc_length]).to_bytes(2, "little")
+            data[start + 4] = sum(data[start:start + 4] + data[start + 5:start + 16]) & 0xFF
+            renamed += 1
+        at = data.find(placeholder, at + 1)
+assert renamed == 2, renamed
+open(path, "wb").write(data)
 PY

@@ -27,6 +27,14 @@ done
 run 0 cat "$images/tool-plain.iso" 'DOCS/NOTES.TXT;1' && cmp -s "$work/out" "$src/DOCS/NOTES.TXT" ||
   fail "cat NOTES.TXT;1"
 
+# UDF files blank names under "[]"; the tool reaches them by their names.
+blank=$images/tool-blank-udf.iso
+run 0 cat "$blank" "   /   " && [ "$(cat "$work/out")" = "blank file" ] || fail "cat of a blank UDF name"
+blank_name="   "
+[ "$system" = Windows ] && blank_name="___"  # Windows drops trailing spaces
+run 0 extract "$blank" -C "$work/blank" && [ "$(cat "$work/blank/$blank_name/$blank_name")" = "blank file" ] &&
+  [ "$(cat "$work/blank/ok.txt")" = ok ] || fail "extract of blank UDF names: $(ls -A "$work/blank")"
+
 # A subtree comes with its own directory; a file alone.
 run 0 extract "$images/tool-udf.iso" DOCS/DEEP -C "$work/part" &&
   [ "$(manifest "$src/DOCS/DEEP")" = "$(manifest "$work/part/DEEP")" ] || fail "extract of DOCS/DEEP"

@@ -73,8 +73,9 @@ class Extractor : public WalkVisitor {
 bool Extractor::Place(const ChildInfo &info, const std::string &shown, Dir *dir, File *file) {
   SafeName safe = MakeSafeName(info.name);
   if (safe.action == SafeName::Skip) {
+    const std::string parent = shown.size() > 1 ? shown.substr(0, shown.size() - 1) : shown;
     if (info.name.empty())
-      Fail("skipped an entry with an empty name in " + Quoted(shown.size() > 1 ? shown.substr(0, shown.size() - 1) : shown));
+      Fail("skipped an entry with an empty name in " + Quoted(parent));
     else
       Fail("skipped " + Quoted(shown) + ": it " + safe.why);
     return false;
@@ -128,6 +129,7 @@ void Extractor::PlaceFile(const std::string &name, const std::string &shown, Fil
     return;
   }
   if (size > kSmallFile) {
+    pool_.Flush();  // the writers go on while this thread copies
     CopyLargeFile(name, shown, file, size, date);
     return;
   }

@@ -37,6 +37,8 @@ class WriterPool {
   char *Reserve(size_t size);
   // Waits while the queued data exceed the bound.
   void Submit(WriteJob job);
+  // Hands the jobs gathered so far to the writers.
+  void Flush();
   // Waits until every job submitted so far is written and let go of.
   void Drain();
   // Writes what is queued and stops the threads.
@@ -54,7 +56,6 @@ class WriterPool {
 
   void Work();
   void WriteAll(Batch &batch);
-  void Flush();
   static size_t Charge(const WriteJob &job);
 
   const size_t maxPending_;

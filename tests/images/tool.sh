@@ -8,6 +8,8 @@
 #     tool-names-joliet.iso, tool-names-udf.iso
 #   tool-unsafe.iso     Joliet names rewritten to "..", ".", "", "a/b", "a\b"
 #                       and "C:x", beside ok.txt and keep/inner.txt
+#   tool-winnames.iso   Joliet names Windows refuses: a device name, a
+#                       trailing dot and space, "<" and ">"
 #   tool-blank-udf.iso  UDF names rewritten to blanks: "   /   " holds
 #                       "blank file\n", beside ok.txt
 set -euo pipefail
@@ -103,6 +105,13 @@ with open(path, "r+b") as f:
     f.seek(0)
     f.write(data)
 PY
+
+winnames=$(mktemp -d)
+for name in CON aux.txt trail. 'end ' 'lt<gt>' plain.txt; do
+  printf '%s\n' "$name" >"$winnames/$name"
+done
+quiet genisoimage -o "$out/tool-winnames.iso" -V WINNAMES -J "$winnames"
+rm -rf "$winnames"
 
 # UDF names of three blanks, which the library files under "[]": the file
 # identifiers are rewritten and their descriptor tags sealed again.

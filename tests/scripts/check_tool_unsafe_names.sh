@@ -27,6 +27,27 @@ dvd-image: skipped '/.': it is named like a directory's link to itself or its pa
 dvd-image: skipped '/..': it is named like a directory's link to itself or its parent"
 [ "$(cat "$work/err")" = "$expected" ] || fail "messages differ:"$'\n'"$(diff <(echo "$expected") "$work/err")"
 
+# Names only Windows refuses: kept on Linux, renamed there, said each.
+run 0 extract "$images/tool-winnames.iso" -C "$work/winnames"
+notes=0
+while IFS='|' read -r name windows; do
+  want=$name
+  if [ "$system" = Windows ] && [ "$windows" != "$name" ]; then
+    want=$windows
+    notes=$((notes + 1))
+    grep -qF "'/$name' " "$work/err" || fail "no word of renaming '$name'"
+  fi
+  [ "$(cat "$work/winnames/$want" 2>/dev/null)" = "$name" ] || fail "'$name' not written as '$want'"
+done <<'TABLE'
+CON|_CON
+aux.txt|_aux.txt
+trail.|trail_
+end |end_
+lt<gt>|lt_gt_
+plain.txt|plain.txt
+TABLE
+[ "$(grep -c 'written as' "$work/err")" = "$notes" ] || fail "renaming notes: $(cat "$work/err")"
+
 # The listing shows the names as the image has them.
 run 0 tree --json "$image" && py -c '
 import json, sys

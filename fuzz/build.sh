@@ -63,11 +63,24 @@ if newer_than "$lib" "${objs[@]}"; then
   ar rcs "$lib" "${objs[@]}"
 fi
 
+# The UDF-reading targets mutate through a resealing mutator, compiled
+# without the fuzzer's coverage instrumentation.
+mutator=$out/obj/ResealingMutator.o
+if newer_than "$mutator" "$here/ResealingMutator.cpp" "$root/tests/support/UdfTagSeal.h"; then
+  "$cxx" "${flags[@]}" -c "$here/ResealingMutator.cpp" -o "$mutator"
+fi
+extra_of() {
+  case $1 in
+  fuzz_udf_reader | fuzz_exports) echo "$mutator" ;;
+  esac
+}
+
 pids=()
 for target in "$here"/fuzz_*.cpp; do
   name=$(basename "$target" .cpp)
-  newer_than "$out/$name" "$lib" "$target" "$root"/tests/support/*.h || continue
-  "$cxx" "${flags[@]}" -fsanitize=fuzzer "$target" "$out/libdvd_fuzz.a" -ldl -o "$out/$name" &
+  newer_than "$out/$name" "$lib" "$target" "$mutator" "$root"/tests/support/*.h || continue
+  # shellcheck disable=SC2046
+  "$cxx" "${flags[@]}" -fsanitize=fuzzer "$target" $(extra_of "$name") "$lib" -ldl -o "$out/$name" &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do

@@ -17,6 +17,7 @@
 #include "support/ExportWalk.h"
 #include "support/HostileOpen.h"
 #include "support/TestPaths.h"
+#include "support/UdfTagSeal.h"
 
 namespace {
 
@@ -41,33 +42,6 @@ bool Patch(const std::string &path, size_t offset, const uint8_t *bytes, size_t 
     return false;
   const bool ok = std::fseek(f, (long)offset, SEEK_SET) == 0 && std::fwrite(bytes, 1, size, f) == size;
   return std::fclose(f) == 0 && ok;
-}
-
-uint16_t Le16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
-
-uint16_t Crc16(const uint8_t *p, size_t n) {
-  uint16_t crc = 0;
-  for (size_t i = 0; i < n; i++) {
-    crc ^= (uint16_t)(p[i] << 8);
-    for (int k = 0; k < 8; k++)
-      crc = (crc & 0x8000) ? (uint16_t)((crc << 1) ^ 0x1021) : (uint16_t)(crc << 1);
-  }
-  return crc;
-}
-
-uint8_t TagChecksum(const uint8_t *tag) {
-  uint8_t sum = 0;
-  for (int i = 0; i < 16; i++)
-    if (i != 4)
-      sum = (uint8_t)(sum + tag[i]);
-  return sum;
-}
-
-// A UDF descriptor tag: a right checksum, a zero reserved byte and a known
-// identifier.
-bool IsTag(const uint8_t *p) {
-  const uint16_t id = Le16(p);
-  return p[4] == TagChecksum(p) && p[5] == 0 && ((id >= 1 && id <= 9) || (id >= 256 && id <= 266));
 }
 
 struct Tag {
@@ -119,10 +93,10 @@ class SweepImage {
   void FindTags(size_t sector) {
     for (size_t o = 0; o + 16 <= kSector; o += 4) {
       const uint8_t *p = At(sector) + o;
-      if (!IsTag(p))
+      if (!udf_seal::IsTag(p))
         continue;
       const size_t start = sector * kSector + o;
-      tags.push_back({start, std::min(bytes.size(), start + 16 + Le16(p + 10))});
+      tags.push_back({start, std::min(bytes.size(), start + 16 + udf_seal::Le16(p + 10))});
     }
   }
 
@@ -143,10 +117,10 @@ class SweepImage {
         area = kIsoDescriptors;
       else if (IsBootCatalog(s))
         area = kBootCatalog;
-      else if (IsTag(At(s))) {
-        const uint16_t id = Le16(At(s));
+      else if (udf_seal::IsTag(At(s))) {
+        const uint16_t id = udf_seal::Le16(At(s));
         area = id == 256 ? kUdfFileSet : id == 257 ? kUdfDirectories : id > 256 ? kUdfFileEntries : kUdfVolume;
-      } else if (!tags.empty() && tags.back().offset >= s * kSector && Le16(&bytes[tags.back().offset]) == 257) {
+      } else if (!tags.empty() && tags.back().offset >= s * kSector && udf_seal::Le16(&bytes[tags.back().offset]) == 257) {
         area = kUdfDirectories;
       }
       sectors[area].push_back(s);
@@ -267,11 +241,7 @@ class Mutator {
     for (size_t i = 0; i < m.bytes.size(); i++)
       if (m.offset + i >= t->offset && m.offset + i < t->end)
         region[m.offset + i - t->offset] = m.bytes[i];
-    const size_t crcLength = std::min<size_t>(Le16(&region[10]), region.size() - 16);
-    const uint16_t crc = Crc16(&region[16], crcLength);
-    region[8] = (uint8_t)crc;
-    region[9] = (uint8_t)(crc >> 8);
-    region[4] = TagChecksum(&region[0]);
+    udf_seal::Seal(region.data(), region.size());
     const size_t start = std::min(t->offset, m.offset);
     const size_t end = std::max(t->end, m.offset + m.bytes.size());
     std::vector<uint8_t> merged(_image.bytes.begin() + start, _image.bytes.begin() + end);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "UdfTagSeal.h"
+
 namespace udf_craft {
 
 namespace {
@@ -34,16 +36,6 @@ void Timestamp(std::vector<uint8_t> &b, size_t at) {
   std::memcpy(&b[at + 4], rest, sizeof rest);
 }
 
-uint16_t Crc16(const uint8_t *p, size_t n) {
-  uint16_t crc = 0;
-  for (size_t i = 0; i < n; i++) {
-    crc ^= (uint16_t)(p[i] << 8);
-    for (int k = 0; k < 8; k++)
-      crc = (crc & 0x8000) ? (uint16_t)((crc << 1) ^ 0x1021) : (uint16_t)(crc << 1);
-  }
-  return crc;
-}
-
 std::vector<uint8_t> FileEntryHead(uint8_t fileType, uint16_t flags, uint64_t size, size_t adLength) {
   std::vector<uint8_t> fe(176 + adLength, 0);
   Le16(fe, 16 + 4, 4);  // strategy 4
@@ -67,15 +59,9 @@ void Seal(std::vector<uint8_t> &d, uint16_t id, uint32_t location) {
   Le16(d, 0, id);
   Le16(d, 2, 2);
   d[5] = 0;
-  const uint16_t crcLength = (uint16_t)(d.size() - 16);
-  Le16(d, 8, Crc16(&d[16], crcLength));
-  Le16(d, 10, crcLength);
+  Le16(d, 10, (uint16_t)(d.size() - 16));
   Le32(d, 12, location);
-  uint8_t sum = 0;
-  for (int i = 0; i < 16; i++)
-    if (i != 4)
-      sum = (uint8_t)(sum + d[i]);
-  d[4] = sum;
+  udf_seal::Seal(d.data(), d.size());
 }
 
 std::vector<uint8_t> FileEntry(uint32_t location, uint8_t fileType, uint64_t size, const std::vector<Extent> &extents) {

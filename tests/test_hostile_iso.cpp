@@ -262,7 +262,8 @@ TEST(HostileIsoBoot, ClaimedBootImagesAreCutOrRefused) {
   ASSERT_EQ(expected, dvd_image_GetBootImageSize(image));
   buffer.assign((size_t)expected, 0);
   EXPECT_EQ(expected, dvd_image_GetBootImage(image, buffer.data()));
-  EXPECT_EQ(std::vector<unsigned char>(2 * kBlock, 0x77), std::vector<unsigned char>(buffer.begin(), buffer.begin() + 2 * kBlock));
+  EXPECT_EQ(std::vector<unsigned char>(2 * kBlock, 0x77),
+            std::vector<unsigned char>(buffer.begin(), buffer.begin() + 2 * kBlock));
   dvd_image_Close(image);
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);

@@ -51,7 +51,8 @@ std::vector<uint8_t> Chain(unsigned levels) {
 std::vector<uint8_t> SharedPowerTree(unsigned levels) {
   UdfVolume v(8 + levels + 8);
   for (unsigned i = 0; i < levels; i++)
-    v.PutDirectory(kRootBlock + i, kRootBlock, {{"a", kRootBlock + i + 1, kCharDir}, {"b", kRootBlock + i + 1, kCharDir}});
+    v.PutDirectory(kRootBlock + i, kRootBlock,
+                   {{"a", kRootBlock + i + 1, kCharDir}, {"b", kRootBlock + i + 1, kCharDir}});
   v.PutDirectory(kRootBlock + levels, kRootBlock, {{"f", kRootBlock + levels + 1}});
   v.PutFile(kRootBlock + levels + 1, 0, {});
   v.Finish();

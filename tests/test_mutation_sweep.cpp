@@ -50,8 +50,9 @@ struct Tag {
 };
 
 enum Area { kIsoDescriptors, kIsoDirectories, kBootCatalog, kUdfVolume, kUdfFileSet, kUdfFileEntries, kUdfDirectories };
-const char *const kAreaNames[] = {"ISO descriptors",  "ISO directories and path tables", "boot catalog",
-                                  "UDF volume structure", "UDF file set", "UDF file entries",
+const char *const kAreaNames[] = {"ISO descriptors", "ISO directories and path tables",
+                                  "boot catalog",    "UDF volume structure",
+                                  "UDF file set",    "UDF file entries",
                                   "UDF directories"};
 
 struct Sector {
@@ -120,7 +121,8 @@ class SweepImage {
       else if (udf_seal::IsTag(At(s))) {
         const uint16_t id = udf_seal::Le16(At(s));
         area = id == 256 ? kUdfFileSet : id == 257 ? kUdfDirectories : id > 256 ? kUdfFileEntries : kUdfVolume;
-      } else if (!tags.empty() && tags.back().offset >= s * kSector && udf_seal::Le16(&bytes[tags.back().offset]) == 257) {
+      } else if (!tags.empty() && tags.back().offset >= s * kSector &&
+                 udf_seal::Le16(&bytes[tags.back().offset]) == 257) {
         area = kUdfDirectories;
       }
       sectors[area].push_back(s);
@@ -128,10 +130,9 @@ class SweepImage {
   }
 };
 
-const uint32_t kInteresting[] = {0,      1,          2,          0x7F,       0x80,       0xFF,
-                                 0x100,  0x7FF,      0x800,      0x801,      0x7FFF,     0x8000,
-                                 0xFFFF, 0x10000,    0x3FFFFFFF, 0x40000000, 0x7FFFFFFF, 0x80000000,
-                                 0xFFFFFFFE, 0xFFFFFFFF};
+const uint32_t kInteresting[] = {0,          1,          2,          0x7F,       0x80,       0xFF,      0x100,
+                                 0x7FF,      0x800,      0x801,      0x7FFF,     0x8000,     0xFFFF,    0x10000,
+                                 0x3FFFFFFF, 0x40000000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
 
 struct Mutation {
   size_t offset = 0;
@@ -298,7 +299,8 @@ TEST_P(MutationSweep, EveryCorruptionIsRefusedOrServedConsistently) {
   }
   std::string areas;
   for (const auto &a : image.sectors)
-    areas += std::string(areas.empty() ? "" : ", ") + kAreaNames[a.first] + " (" + std::to_string(a.second.size()) + ")";
+    areas +=
+        std::string(areas.empty() ? "" : ", ") + kAreaNames[a.first] + " (" + std::to_string(a.second.size()) + ")";
   std::printf("%s: %u corruptions over %s; %u opened, slowest %.3f s\n", name.c_str(), kMutationsPerImage,
               areas.c_str(), opened, slowest);
   if (failures == 0) {

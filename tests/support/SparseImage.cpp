@@ -37,7 +37,8 @@ bool SparseImage::WriteFile(const std::string &path) const {
   bool ok = true;
   uint64_t end = 0;
   for (const auto &piece : _pieces) {
-    ok = ok && SeekTo(f, piece.first) && std::fwrite(piece.second.data(), 1, piece.second.size(), f) == piece.second.size();
+    ok = ok && SeekTo(f, piece.first) &&
+         std::fwrite(piece.second.data(), 1, piece.second.size(), f) == piece.second.size();
     end = piece.first + piece.second.size();
   }
   // The length comes from a last zero byte written at the very end.

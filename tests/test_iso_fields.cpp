@@ -206,11 +206,27 @@ TEST(IsoFields, RawNameStopsAtTheFirstZeroAndKeepsVersionAndDot) {
   }
 }
 
+std::string Repeat(const std::string &s, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; i++)
+    out += s;
+  return out;
+}
+
 TEST(IsoFields, JolietNameIsBigEndianUcs2InTheAnsiCodePage) {
+  // The longest identifier: 127 CJK units and an odd byte (U+4E00), three
+  // bytes a unit in UTF-8.
+  std::vector<uint8_t> longest = iso_test::Ucs2Be(Repeat("\xE6\x97\xA5", 127));
+  longest.push_back(0x4E);
   struct Case {
     std::vector<uint8_t> id;
     std::string utf8, cp1252;
   } cases[] = {
+      {longest, Repeat("\xE6\x97\xA5", 127) + "\xE4\xB8\x80", Repeat("?", 128)},
+      {iso_test::Ucs2Be(Repeat("a", 60) + "\xC3\xA9" + Repeat("b", 60)), Repeat("a", 60) + "\xC3\xA9" + Repeat("b", 60),
+       Repeat("a", 60) + "\xE9" + Repeat("b", 60)},
+      // A lone surrogate has no mapping: the system's default character.
+      {{0xD8, 0x00, 0x00, 'A'}, "?A", "?A"},
       {iso_test::Ucs2Be("Caf\xC3\xA9.txt"), "Caf\xC3\xA9.txt", "Caf\xE9.txt"},
       {iso_test::Ucs2Be("\xE6\x97\xA5.txt"), "\xE6\x97\xA5.txt", "?.txt"},
       // Odd length: the last byte is the high half of a unit (U+4E00).

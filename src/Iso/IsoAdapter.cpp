@@ -110,13 +110,13 @@ Int32 IsoAdapter::GetChild(const dvd_dir_t *dir, Int32 index, char *name, Int32 
   if ((!name && nameSize > 0) || !kind || !hidden)
     return 0;
   const CDir &child = dir->isoDir->Children[(unsigned)index];
-  const AString childName = EntryName(*dir->image->isoReader, child);
-  size_t length = childName.size();
+  char childName[kNameBufferSize];
+  size_t length = EntryName(*dir->image->isoReader, child, childName);
   if (!child.IsDir() && length > kVersionSuffixSize &&
-      childName.compare(length - kVersionSuffixSize, kVersionSuffixSize, kVersionSuffix) == 0)
+      std::memcmp(childName + length - kVersionSuffixSize, kVersionSuffix, kVersionSuffixSize) == 0)
     length -= kVersionSuffixSize;
   if (nameSize > 0)
-    std::memcpy(name, childName.data(), length < (size_t)nameSize ? length : (size_t)nameSize);
+    std::memcpy(name, childName, length < (size_t)nameSize ? length : (size_t)nameSize);
   *kind = child.IsDir() ? 1 : 2;
   *hidden = child.IsHidden() ? 1 : 0;
   return 1;

@@ -5,8 +5,8 @@
 namespace NArchive {
 namespace NIso {
 
-AString EntryName(const CVolumeReader &reader, const CDirRecord &entry) {
-  return reader.IsJoliet() ? entry.GetJolietName() : entry.GetRawName();
+size_t EntryName(const CVolumeReader &reader, const CDirRecord &entry, char *out) {
+  return reader.IsJoliet() ? entry.GetJolietName(out) : entry.GetRawName(out);
 }
 
 Int32 LookupChild(dvd_dir_t &dir, bool wantDir, const AString *keys, unsigned numKeys) {
@@ -18,15 +18,16 @@ Int32 LookupChild(dvd_dir_t &dir, bool wantDir, const AString *keys, unsigned nu
   }
   const CVolumeReader &reader = *dir.image->isoReader;
   Int32 found = -1;
+  char name[kNameBufferSize];
   for (unsigned i = 0; i < children.Size(); i++) {
     const CDir &child = children[i];
     if (child.IsDir() != wantDir)
       continue;
-    AString name = EntryName(reader, child);
+    const size_t length = EntryName(reader, child, name);
     for (unsigned k = 0; k < numKeys; k++)
-      if (name == keys[k])
+      if (keys[k].compare(0, AString::npos, name, length) == 0)
         found = (Int32)i;
-    dir.nameCache[std::move(name)] = (Int32)i;
+    dir.nameCache.insert_or_assign(AString(name, length), (Int32)i);
   }
   return found;
 }

@@ -15,8 +15,9 @@ class CVolumeReader;
 const char kVersionSuffix[] = ";1";
 const size_t kVersionSuffixSize = 2;
 
-// Joliet names converted to the ANSI code page, else the raw identifier.
-AString EntryName(const CVolumeReader &reader, const CDirRecord &entry);
+// Joliet names converted to the ANSI code page, else the raw identifier,
+// written into out (kNameBufferSize bytes); returns the length.
+size_t EntryName(const CVolumeReader &reader, const CDirRecord &entry, char *out);
 
 // Index in dir's children of the last child of the wanted kind whose name
 // equals one of the keys, or -1. A miss fills the cache with every child of

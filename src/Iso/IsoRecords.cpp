@@ -2,29 +2,52 @@
 
 #include <cstring>
 
+#include "../platform/Platform.h"
 #include "../support/TextConvert.h"
 
 namespace NArchive {
 namespace NIso {
 
+namespace {
+
+size_t RawNameLength(const CByteBuffer &id) {
+  const void *zero = id.Size() ? std::memchr(id, 0, id.Size()) : nullptr;
+  return zero ? (size_t)(static_cast<const Byte *>(zero) - id) : id.Size();
+}
+
+}  // namespace
+
 AString CDirRecord::GetRawName() const {
-  const Byte *id = FileId;
-  const size_t n = FileId.Size();
-  const void *zero = n ? std::memchr(id, 0, n) : nullptr;
-  const size_t len = zero ? (size_t)(static_cast<const Byte *>(zero) - id) : n;
-  return AString(reinterpret_cast<const char *>(id), len);
+  return AString(reinterpret_cast<const char *>((const Byte *)FileId), RawNameLength(FileId));
+}
+
+size_t CDirRecord::GetRawName(char *out) const {
+  size_t length = RawNameLength(FileId);
+  if (length > kMaxFileIdSize)
+    length = kMaxFileIdSize;
+  if (length)
+    std::memcpy(out, FileId, length);
+  return length;
 }
 
 AString CDirRecord::GetJolietName() const {
-  // Room for far more than the 255 bytes a record can carry, and a zero unit.
-  char16_t units[512] = {};
-  SwapUcs2(FileId, FileId.Size(), units);
-  char *converted = WideToAnsiZ(units);
-  if (!converted)
-    return AString();
-  AString name(converted);
-  delete[] converted;
-  return name;
+  char name[kNameBufferSize];
+  return AString(name, GetJolietName(name));
+}
+
+size_t CDirRecord::GetJolietName(char *out) const {
+  // One conversion straight into out: listings make it for every entry.
+  char16_t units[(kMaxFileIdSize + 1) / 2];
+  const size_t n = FileId.Size() < kMaxFileIdSize ? FileId.Size() : kMaxFileIdSize;
+  SwapUcs2(FileId, n, units);
+  size_t count = 0;
+  while (count < (n + 1) / 2 && units[count] != 0)
+    count++;
+  if (count == 0)
+    return 0;
+  const int length = NPlatform::WideCharToMultiByte(NPlatform::kCpAcp, 0, units, (int)count, out,
+                                                    (int)kNameBufferSize, nullptr, nullptr);
+  return length > 0 ? (size_t)length : 0;
 }
 
 bool CVolumeDescriptor::IsJoliet() const {

@@ -11,6 +11,11 @@
 namespace NArchive {
 namespace NIso {
 
+// A record's identifier length is one byte. Its 128 UCS-2 units take at
+// most 3 bytes each in any ANSI code page, so this holds any name.
+const size_t kMaxFileIdSize = 255;
+const size_t kNameBufferSize = 1024;
+
 // The 7-byte date of a directory record, stored as read.
 struct CRecordingDateTime {
   Byte Year;  // since 1900
@@ -53,6 +58,10 @@ struct CDirRecord {
   AString GetRawName() const;
   // Identifier as big-endian UCS-2, in the ANSI code page.
   AString GetJolietName() const;
+  // The same names written into out, which holds kNameBufferSize bytes;
+  // the result is their length, and no terminator is written.
+  size_t GetRawName(char *out) const;
+  size_t GetJolietName(char *out) const;
 };
 
 // A directory record with the entries of its extent in disc order, less

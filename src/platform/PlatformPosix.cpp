@@ -265,10 +265,27 @@ int WideCharToMultiByte(uint32_t codePage, uint32_t, const char16_t *src, int sr
   bool usedDef = false;
   size_t count = 0;
   for (size_t i = 0; i < n; i++) {
+    // Names are mostly ASCII: take a run of it a byte a unit, as far as
+    // the room allows; the general path below reports running out.
+    size_t run = n - i;
+    if (destLen != 0 && (size_t)destLen - count < run)
+      run = (size_t)destLen - count;
+    if (0x7FFFFFFF - count < run)
+      run = 0x7FFFFFFF - count;
+    size_t taken = 0;
+    while (taken < run && src[i + taken] < 0x80)
+      taken++;
+    if (destLen != 0)
+      for (size_t k = 0; k < taken; k++)
+        dest[count + k] = (char)src[i + k];
+    count += taken;
+    i += taken;
+    if (i == n)
+      break;
+    uint32_t cp = src[i];
     unsigned char buf[4];
     const unsigned char *bytes = buf;
     size_t len;
-    uint32_t cp = src[i];
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (src[i + 1] - 0xDC00u);
       i++;
@@ -293,7 +310,9 @@ int WideCharToMultiByte(uint32_t codePage, uint32_t, const char16_t *src, int sr
         g_lastError = kErrorInsufficientBuffer;
         return 0;
       }
-      std::memcpy(dest + count, bytes, len);
+      // At most four bytes: a call to memcpy would cost more than the copy.
+      for (size_t k = 0; k < len; k++)
+        dest[count + k] = (char)bytes[k];
     }
     count += len;
     if (count > 0x7FFFFFFF) {

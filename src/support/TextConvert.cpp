@@ -65,9 +65,10 @@ char *WideToAnsiZ(const char16_t *text) {
 }
 
 void SwapUcs2(const Byte *src, size_t n, char16_t *dest) {
-  for (size_t i = 0; i < n; i += 2) {
-    const unsigned high = src[i];
-    const unsigned low = i + 1 < n ? src[i + 1] : 0;
-    dest[i / 2] = (char16_t)((high << 8) | low);
-  }
+  // Whole units first, in a loop the compiler can widen; then an odd byte.
+  const size_t units = n / 2;
+  for (size_t k = 0; k < units; k++)
+    dest[k] = (char16_t)((unsigned)src[2 * k] << 8 | src[2 * k + 1]);
+  if (n & 1)
+    dest[units] = (char16_t)((unsigned)src[n - 1] << 8);
 }

@@ -1,0 +1,270 @@
+// UDF images made by genisoimage and mkudffs, opened through the shared
+// library as a host does: the tree of the bridge image is the source tree,
+// name for name and byte for byte, served from its UDF side; empty file
+// systems open where their revision uses File Entries and type 1 maps.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "dvd_image.h"
+#include "support/ExportWalk.h"
+
+namespace {
+
+std::string ImagePath(const std::string &name) { return std::string(DVD_TEST_IMAGE_DIR) + "/" + name; }
+
+// A UTF-8 name as the library hands a UDF name to a host: in the ANSI code
+// page, "_" for each character it has none for. exact is false then.
+std::string HostName(const std::string &utf8, bool &exact) {
+  exact = true;
+#ifdef _WIN32
+  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+  std::vector<wchar_t> wide((size_t)units);
+  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), units);
+  std::vector<char> narrow((size_t)units * 2 + 1);
+  BOOL used = FALSE;
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, narrow.data(), (int)narrow.size(), "_", &used);
+  exact = !used;
+  return narrow.data();
+#else
+  return utf8;
+#endif
+}
+
+uint64_t Fnv1a(const std::string &data) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (unsigned char b : data)
+    h = (h ^ b) * 0x100000001B3ull;
+  return h;
+}
+
+uint64_t FileTimeOf(long long unixSeconds) { return (uint64_t)(unixSeconds + 11644473600ll) * 10000000ull; }
+uint64_t Ticks(const _FILETIME &t) { return (uint64_t)t.dwHighDateTime << 32 | t.dwLowDateTime; }
+
+struct Entry {
+  int kind = 0;  // 1 directory, 2 file
+  int hidden = 0;
+  long long size = 0;
+  uint64_t hash = 0;
+  uint64_t date = 0;
+  bool operator==(const Entry &o) const {
+    return kind == o.kind && hidden == o.hidden && size == o.size && hash == o.hash && date == o.date;
+  }
+};
+
+std::ostream &operator<<(std::ostream &os, const Entry &e) {
+  return os << "{kind " << e.kind << ", hidden " << e.hidden << ", size " << e.size << ", hash " << std::hex << e.hash
+            << ", date " << std::dec << e.date << "}";
+}
+
+// What a host sees of a tree: entries by host path, and the listed
+// entries whose names do not open (a name with "_" in it names nothing).
+struct Tree {
+  std::map<std::string, Entry> entries;
+  std::set<std::string> unopenable;
+  std::vector<std::string> problems;
+};
+
+// The source tree's manifest, as a host sees it.
+Tree ExpectedTree(const std::string &manifest) {
+  Tree tree;
+  std::ifstream in(ImagePath(manifest), std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string kind, size, hash, mtime, path;
+    std::getline(fields, kind, '\t');
+    std::getline(fields, size, '\t');
+    std::getline(fields, hash, '\t');
+    std::getline(fields, mtime, '\t');
+    std::getline(fields, path);
+    std::string hostPath;
+    bool reachable = true, exact = true;
+    for (size_t start = 0; start <= path.size();) {
+      size_t end = path.find('/', start);
+      if (end == std::string::npos)
+        end = path.size();
+      reachable = reachable && exact;
+      hostPath += (start ? "/" : "") + HostName(path.substr(start, end - start), exact);
+      start = end + 1;
+    }
+    if (!reachable)
+      continue;
+    Entry e;
+    e.kind = kind == "D" ? 1 : 2;
+    if (exact) {
+      e.size = std::stoll(size);
+      e.hash = e.kind == 2 ? std::stoull(hash, nullptr, 16) : 0;
+      e.date = FileTimeOf(std::stoll(mtime));
+    } else {
+      tree.unopenable.insert(hostPath);
+    }
+    tree.entries[hostPath] = e;
+  }
+  return tree;
+}
+
+std::string ReadAll(dvd_file_t *file) {
+  std::string data;
+  std::vector<char> buffer(1 << 16);
+  for (int got; (got = dvd_image_ReadFile(file, buffer.data(), (int)buffer.size())) > 0;)
+    data.append(buffer.data(), (size_t)got);
+  return data;
+}
+
+void List(dvd_dir_t *dir, const std::string &prefix, Tree &out) {
+  const int count = dvd_image_GetDirChildCount(dir);
+  for (int i = 0; i < count; i++) {
+    char name[1025];
+    std::memset(name, 0, sizeof name);
+    Entry e;
+    if (dvd_image_GetChild(dir, i, name, 1024, &e.kind, &e.hidden) != 1) {
+      out.problems.push_back(prefix + ": no child " + std::to_string(i));
+      continue;
+    }
+    const std::string path = prefix + name;
+    if (e.kind == 1) {
+      if (dvd_dir_t *sub = dvd_image_OpenDir(dir, name)) {
+        e.date = Ticks(dvd_image_GetDirDate(sub));
+        List(sub, path + "/", out);
+        dvd_image_CloseDir(sub);
+      } else {
+        out.unopenable.insert(path);
+      }
+    } else if (dvd_file_t *file = dvd_image_OpenFile(dir, name)) {
+      e.size = dvd_image_GetFileSize(file);
+      e.hash = Fnv1a(ReadAll(file));
+      e.date = Ticks(dvd_image_GetFileDate(file));
+      dvd_image_CloseFile(file);
+    } else {
+      out.unopenable.insert(path);
+    }
+    out.entries[path] = e;
+  }
+}
+
+TEST(UdfMasteredImage, BridgeTreeIsTheSourceTree) {
+  const Tree expected = ExpectedTree("udf-src.manifest");
+  ASSERT_GE(expected.entries.size(), 20u);
+  dvd_image_t *image = dvd_image_OpenA(ImagePath("udf-bridge.iso").c_str());
+  ASSERT_NE(nullptr, image);
+  dvd_dir_t *root = dvd_image_GetRootDir(image);
+  ASSERT_NE(nullptr, root);
+  Tree seen;
+  List(root, "", seen);
+  dvd_image_CloseDir(root);
+  EXPECT_EQ(std::vector<std::string>(), seen.problems);
+  EXPECT_EQ(expected.unopenable, seen.unopenable);
+  for (const auto &e : expected.entries) {
+    const auto found = seen.entries.find(e.first);
+    if (found == seen.entries.end())
+      ADD_FAILURE() << "missing from the image: " << e.first;
+    else
+      EXPECT_EQ(e.second, found->second) << e.first;
+  }
+  for (const auto &s : seen.entries)
+    EXPECT_TRUE(expected.entries.count(s.first)) << "not in the source tree: " << s.first;
+  dvd_image_Close(image);
+}
+
+TEST(UdfMasteredImage, BridgeIsServedFromItsUdfSide) {
+  dvd_image_t *image = dvd_image_OpenA(ImagePath("udf-bridge.iso").c_str());
+  ASSERT_NE(nullptr, image);
+  // The ISO 9660 label would be padded to 32 characters.
+  char label[40];
+  std::memset(label, 0x7E, sizeof label);
+  dvd_image_GetVolume(image, label, (int)sizeof label);
+  EXPECT_STREQ("UDF BRIDGE", label);
+  ISOVolumeDiscriptor record;
+  std::memset(&record, 0x5A, sizeof record);
+  EXPECT_EQ(1, dvd_image_GetVolumeDescriptor(image, &record));
+  EXPECT_EQ(0x5A, (unsigned char)record.VolumeId[0]);
+  EXPECT_EQ(0, dvd_image_IsoCanBoot(image));
+  dvd_dir_t *root = dvd_image_GetRootDir(image);
+  ASSERT_NE(nullptr, root);
+  bool exact;
+  const std::string deep = HostName("Café été", exact) + "\\sub dir\\deep file.txt";
+  dvd_file_t *file = dvd_image_OpenFile(root, deep.c_str());
+  ASSERT_NE(nullptr, file);
+  EXPECT_EQ("deep\n", ReadAll(file));
+  dvd_image_CloseFile(file);
+  EXPECT_EQ(nullptr, dvd_image_OpenFile(root, "README.TXT;1"));
+  dvd_image_CloseDir(root);
+  dvd_image_Close(image);
+
+  WalkLimits limits;
+  limits.udfReadsStopAtSize = true;
+  const WalkResult walk = WalkImage(ImagePath("udf-bridge.iso").c_str(), limits);
+  EXPECT_TRUE(walk.udf);
+  EXPECT_EQ(std::vector<std::string>(), walk.faults);
+}
+
+#ifdef _WIN32
+TEST(UdfMasteredImage, NamesOutsideTheCodePageListWithUnderscores) {
+  ASSERT_EQ(1252u, GetACP());
+  dvd_image_t *image = dvd_image_OpenA(ImagePath("udf-bridge.iso").c_str());
+  ASSERT_NE(nullptr, image);
+  dvd_dir_t *root = dvd_image_GetRootDir(image);
+  ASSERT_NE(nullptr, root);
+  std::set<std::string> names;
+  for (int i = 0; i < dvd_image_GetDirChildCount(root); i++) {
+    char name[256] = {};
+    int kind, hidden;
+    dvd_image_GetChild(root, i, name, 255, &kind, &hidden);
+    names.insert(name);
+  }
+  EXPECT_TRUE(names.count("___"));
+  EXPECT_TRUE(names.count("Caf\xe9 \xe9t\xe9"));
+  dvd_image_CloseDir(root);
+  dvd_image_Close(image);
+}
+#endif
+
+struct EmptyFileSystem {
+  const char *image;
+  bool opens;  // File Entries and a type 1 map only
+};
+
+void PrintTo(const EmptyFileSystem &e, std::ostream *os) { *os << e.image; }
+
+class UdfEmptyFileSystem : public testing::TestWithParam<EmptyFileSystem> {};
+
+TEST_P(UdfEmptyFileSystem, OpensOnlyWhatTheReaderSupports) {
+  dvd_image_t *image = dvd_image_OpenA(ImagePath(GetParam().image).c_str());
+  ASSERT_EQ(GetParam().opens, image != nullptr);
+  if (!image)
+    return;
+  char label[16] = {};
+  dvd_image_GetVolume(image, label, 15);
+  EXPECT_STREQ("MKUDFFS", label);
+  dvd_dir_t *root = dvd_image_GetRootDir(image);
+  ASSERT_NE(nullptr, root);
+  EXPECT_EQ(1, dvd_image_IsDir(root));
+  EXPECT_EQ(0, dvd_image_GetDirChildCount(root));
+  EXPECT_NE(0u, dvd_image_GetDirDate(root).dwHighDateTime);
+  dvd_image_CloseDir(root);
+  dvd_image_Close(image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mkudffs, UdfEmptyFileSystem,
+                         testing::Values(EmptyFileSystem{"mkudffs-1.01.img", true},
+                                         EmptyFileSystem{"mkudffs-1.02.img", true},
+                                         EmptyFileSystem{"mkudffs-1.50.img", true},
+                                         EmptyFileSystem{"mkudffs-2.01-noefe.img", true},
+                                         EmptyFileSystem{"mkudffs-2.00.img", false},
+                                         EmptyFileSystem{"mkudffs-2.01.img", false},
+                                         EmptyFileSystem{"mkudffs-2.50-bdr.img", false},
+                                         EmptyFileSystem{"mkudffs-2.50-bdr-anchor-last.img", false}));
+
+}  // namespace

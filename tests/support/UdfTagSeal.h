@@ -58,14 +58,15 @@ inline void Seal(uint8_t *p, size_t available) {
   p[4] = TagChecksum(p);
 }
 
-// Reseals everything that looks like a tag (a known identifier and a zero
-// reserved byte at a 4-byte boundary), from the end back, so that a tag
-// inside the bytes another one covers is right before that one's CRC.
+// Reseals everything that looks like a tag (a known identifier, a zero
+// reserved byte and a CRC length no longer than real descriptors have, at
+// a 4-byte boundary), from the end back, so that a tag inside the bytes
+// another one covers is right before that one's CRC.
 inline void ResealAll(uint8_t *data, size_t size) {
   if (size < 16)
     return;
   for (size_t o = (size - 16) & ~(size_t)3;; o -= 4) {
-    if (KnownTagId(Le16(data + o)) && data[o + 5] == 0)
+    if (KnownTagId(Le16(data + o)) && data[o + 5] == 0 && Le16(data + o + 10) <= 4096)
       Seal(data + o, size - o);
     if (o == 0)
       break;

@@ -8,6 +8,7 @@
 #include "Udf/UdfReader.h"
 #include "Udf/udfAdapter.h"
 #include "api/Handles.h"
+#include "platform/Platform.h"
 #include "support/IsoExportImage.h"
 #include "support/UdfImageBuilder.h"
 
@@ -37,20 +38,17 @@ Node NamesTree() {
                    File(u"", "empty name"), File(u" \t\n", "blank name"), Dir(u"empty", {})});
 }
 
-std::string Utf8(const std::u16string &s) {
-  std::string out;
-  for (const char16_t c : s) {
-    if (c < 0x80) {
-      out += (char)c;
-    } else if (c < 0x800) {
-      out += (char)(0xC0 | c >> 6);
-      out += (char)(0x80 | (c & 0x3F));
-    } else {
-      out += (char)(0xE0 | c >> 12);
-      out += (char)(0x80 | (c >> 6 & 0x3F));
-      out += (char)(0x80 | (c & 0x3F));
-    }
-  }
+// A name as it reaches the host: in the ANSI code page (UTF-8 on Linux),
+// "_" for each character it has none for; exact tells whether none was
+// missing.
+std::string Ansi(const std::u16string &s, bool *exact = nullptr) {
+  std::string out(s.size() * 3 + 1, '\0');
+  int used = 0;
+  const int n = NPlatform::WideCharToMultiByte(NPlatform::kCpAcp, 0, s.data(), (int)s.size(), &out[0],
+                                               (int)out.size(), "_", &used);
+  out.resize((size_t)(n < 0 ? 0 : n));
+  if (exact)
+    *exact = !used;
   return out;
 }
 
@@ -63,22 +61,21 @@ std::string Contents(dvd_dir_t *dir, const std::string &name) {
   return data;
 }
 
-// Names reach the host in the ANSI code page, which is UTF-8 here.
 TEST(UdfDirectories, ListsNamesKindsAndHiddenFlagsInDiscOrder) {
   ExportImage udf(Image(NamesTree()), "udf-names");
   ASSERT_NE(nullptr, udf.root);
   EXPECT_EQ(1, dvd_image_IsDir(udf.root));
   const std::vector<Listed> expected = {
-      {"read me.txt", 2, 0},           {"secret", 2, 1}, {Utf8(u"Caf\u00e9"), 1, 0}, {Utf8(u"\u65e5\u672c"), 1, 0},
+      {"read me.txt", 2, 0},           {"secret", 2, 1}, {Ansi(u"Caf\u00e9"), 1, 0}, {Ansi(u"\u65e5\u672c"), 1, 0},
       {"x/y", 2, 0},                   {"", 2, 0},       {" \t\n", 2, 0},            {"empty", 1, 0},
   };
   EXPECT_EQ(expected, ListChildren(udf.root));
   EXPECT_EQ(8, dvd_image_GetDirChildCount(udf.root));
 
-  dvd_dir_t *cafe = dvd_image_OpenDir(udf.root, Utf8(u"Caf\u00e9").c_str());
+  dvd_dir_t *cafe = dvd_image_OpenDir(udf.root, Ansi(u"Caf\u00e9").c_str());
   ASSERT_NE(nullptr, cafe);
-  EXPECT_EQ((std::vector<Listed>{{Utf8(u"na\u00efve.txt"), 2, 0}, {"deeper", 1, 0}}), ListChildren(cafe));
-  EXPECT_EQ("naive", Contents(cafe, Utf8(u"na\u00efve.txt")));
+  EXPECT_EQ((std::vector<Listed>{{Ansi(u"na\u00efve.txt"), 2, 0}, {"deeper", 1, 0}}), ListChildren(cafe));
+  EXPECT_EQ("naive", Contents(cafe, Ansi(u"na\u00efve.txt")));
   dvd_image_CloseDir(cafe);
   dvd_dir_t *empty = dvd_image_OpenDir(udf.root, "empty");
   ASSERT_NE(nullptr, empty);
@@ -90,7 +87,11 @@ TEST(UdfDirectories, ListsNamesKindsAndHiddenFlagsInDiscOrder) {
 TEST(UdfDirectories, PathsAreWholeBackslashPathsFromTheHandle) {
   ExportImage udf(Image(NamesTree()), "udf-paths");
   ASSERT_NE(nullptr, udf.root);
-  const std::string cafe = Utf8(u"Caf\u00e9");
+  const std::string cafe = Ansi(u"Caf\u00e9");
+  // A name with characters outside the code page lists with "_" for them
+  // and opens under no name.
+  bool cjkMaps;
+  Ansi(u"\u65e5\u672c", &cjkMaps);
   const struct {
     std::string path;
     std::string data;
@@ -102,7 +103,7 @@ TEST(UdfDirectories, PathsAreWholeBackslashPathsFromTheHandle) {
       {"READ ME.TXT", "<none>"},
       {"read me.txt\\", "<none>"},
       {"\\read me.txt", "<none>"},
-      {Utf8(u"\u65e5\u672c") + "\\" + Utf8(u"\u6587\u5b57.bin"), "cjk"},
+      {Ansi(u"\u65e5\u672c") + "\\" + Ansi(u"\u6587\u5b57.bin"), cjkMaps ? "cjk" : "<none>"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(c.data, Contents(udf.root, c.path)) << c.path;
@@ -183,7 +184,7 @@ TEST(UdfDirectories, VolumeNamesOfAllLogicalVolumes) {
   v.logicalVolumes.push_back(second);
   ExportImage udf(v.Build(), "udf-label");
   ASSERT_NE(nullptr, udf.image);
-  const std::string full = "FIRSTVOLUME " + Utf8(u"Second \u00c9");
+  const std::string full = "FIRSTVOLUME " + Ansi(u"Second \u00c9");
   char label[64];
   const struct {
     int size;

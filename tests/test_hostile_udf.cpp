@@ -144,9 +144,9 @@ std::vector<uint8_t> EndlessSequence() {
 
 std::vector<uint8_t> EntryPartitionRefOutOfRange() {
   UdfVolume v(24);
-  Entry far{"far.txt", 2};
-  far.partitionRef = 7;
-  v.PutDirectory(kRootBlock, kRootBlock, {far});
+  Entry farEntry{"far.txt", 2};
+  farEntry.partitionRef = 7;
+  v.PutDirectory(kRootBlock, kRootBlock, {farEntry});
   v.PutFile(2, 10, {'x'});
   v.Finish();
   return v.image.Flatten();

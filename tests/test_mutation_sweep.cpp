@@ -310,7 +310,8 @@ TEST_P(MutationSweep, EveryCorruptionIsRefusedOrServedConsistently) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, MutationSweep,
-                         ::testing::Values("sweep-genisoimage.iso", "sweep-xorriso.iso", "sweep-udf-bridge.iso"),
+                         ::testing::Values("sweep-genisoimage.iso", "sweep-xorriso.iso", "sweep-udf-bridge.iso",
+                                           "sweep-udf-only.iso"),
                          [](const ::testing::TestParamInfo<const char *> &i) {
                            std::string s = i.param;
                            for (char &c : s)

@@ -3,6 +3,8 @@
 #   sweep-genisoimage.iso   Joliet, Rock Ridge, El Torito (no emulation)
 #   sweep-xorriso.iso       Joliet, El Torito (no emulation)
 #   sweep-udf-bridge.iso    genisoimage -udf, UDF and Joliet over one tree
+#   sweep-udf-only.iso      the same with its ISO 9660 descriptors blanked,
+#                           so that a UDF it cannot read has no fallback
 # Every file byte is 0xEE, so that the sweep can tell data blocks from the
 # descriptor, directory, file entry and catalog blocks it corrupts.
 set -euo pipefail
@@ -27,3 +29,16 @@ boot=(-b boot/loader.bin -no-emul-boot -boot-load-size 4 -c boot/boot.cat)
 genisoimage "${quiet[@]}" -J -R "${boot[@]}" -V SWEEP -o "$out/sweep-genisoimage.iso" "$src"
 xorriso -as mkisofs -quiet -no-pad -J "${boot[@]}" -V SWEEP -o "$out/sweep-xorriso.iso" "$src" 2>/dev/null
 genisoimage "${quiet[@]}" -udf -J -V SWEEP -o "$out/sweep-udf-bridge.iso" "$src"
+
+# Blank every ISO 9660 volume descriptor (type, "CD001") of the bridge.
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
+"$py" - "$out/sweep-udf-bridge.iso" "$out/sweep-udf-only.iso" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+for sector in range(16, 64):
+    at = sector * 2048
+    if data[at + 1:at + 6] == b"CD001":
+        data[at:at + 2048] = bytes(2048)
+open(sys.argv[2], "wb").write(data)
+PY

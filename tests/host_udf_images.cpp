@@ -6,10 +6,8 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 
 #include "dvd_image.h"
 #include "support/ExportWalk.h"
+#include "support/HostTree.h"
 
 namespace {
 
@@ -42,31 +41,8 @@ std::string HostName(const std::string &utf8, bool &exact) {
 #endif
 }
 
-uint64_t Fnv1a(const std::string &data) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  for (unsigned char b : data)
-    h = (h ^ b) * 0x100000001B3ull;
-  return h;
-}
-
-uint64_t FileTimeOf(long long unixSeconds) { return (uint64_t)(unixSeconds + 11644473600ll) * 10000000ull; }
-uint64_t Ticks(const _FILETIME &t) { return (uint64_t)t.dwHighDateTime << 32 | t.dwLowDateTime; }
-
-struct Entry {
-  int kind = 0;  // 1 directory, 2 file
-  int hidden = 0;
-  long long size = 0;
-  uint64_t hash = 0;
-  uint64_t date = 0;
-  bool operator==(const Entry &o) const {
-    return kind == o.kind && hidden == o.hidden && size == o.size && hash == o.hash && date == o.date;
-  }
-};
-
-std::ostream &operator<<(std::ostream &os, const Entry &e) {
-  return os << "{kind " << e.kind << ", hidden " << e.hidden << ", size " << e.size << ", hash " << std::hex << e.hash
-            << ", date " << std::dec << e.date << "}";
-}
+using host_tree::Entry;
+using host_tree::ReadAll;
 
 // What a host sees of a tree: entries by host path, and the listed
 // entries whose names do not open (a name with "_" in it names nothing).
@@ -76,51 +52,32 @@ struct Tree {
   std::vector<std::string> problems;
 };
 
-// The source tree's manifest, as a host sees it.
+// The source tree's manifest as a host sees it: below a name that does not
+// convert exactly nothing can be reached, and that name itself only lists.
 Tree ExpectedTree(const std::string &manifest) {
   Tree tree;
-  std::ifstream in(ImagePath(manifest), std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string kind, size, hash, mtime, path;
-    std::getline(fields, kind, '\t');
-    std::getline(fields, size, '\t');
-    std::getline(fields, hash, '\t');
-    std::getline(fields, mtime, '\t');
-    std::getline(fields, path);
+  for (const host_tree::ManifestLine &m : host_tree::ReadManifest(ImagePath(manifest))) {
     std::string hostPath;
     bool reachable = true, exact = true;
-    for (size_t start = 0; start <= path.size();) {
-      size_t end = path.find('/', start);
+    for (size_t start = 0; start <= m.path.size();) {
+      size_t end = m.path.find('/', start);
       if (end == std::string::npos)
-        end = path.size();
+        end = m.path.size();
       reachable = reachable && exact;
-      hostPath += (start ? "/" : "") + HostName(path.substr(start, end - start), exact);
+      hostPath += (start ? "/" : "") + HostName(m.path.substr(start, end - start), exact);
       start = end + 1;
     }
     if (!reachable)
       continue;
-    Entry e;
-    e.kind = kind == "D" ? 1 : 2;
-    if (exact) {
-      e.size = std::stoll(size);
-      e.hash = e.kind == 2 ? std::stoull(hash, nullptr, 16) : 0;
-      e.date = FileTimeOf(std::stoll(mtime));
-    } else {
+    Entry e = m.entry;
+    if (!exact) {
+      e = Entry();
+      e.kind = m.entry.kind;
       tree.unopenable.insert(hostPath);
     }
     tree.entries[hostPath] = e;
   }
   return tree;
-}
-
-std::string ReadAll(dvd_file_t *file) {
-  std::string data;
-  std::vector<char> buffer(1 << 16);
-  for (int got; (got = dvd_image_ReadFile(file, buffer.data(), (int)buffer.size())) > 0;)
-    data.append(buffer.data(), (size_t)got);
-  return data;
 }
 
 void List(dvd_dir_t *dir, const std::string &prefix, Tree &out) {
@@ -136,7 +93,7 @@ void List(dvd_dir_t *dir, const std::string &prefix, Tree &out) {
     const std::string path = prefix + name;
     if (e.kind == 1) {
       if (dvd_dir_t *sub = dvd_image_OpenDir(dir, name)) {
-        e.date = Ticks(dvd_image_GetDirDate(sub));
+        e.date = host_tree::Ticks(dvd_image_GetDirDate(sub));
         List(sub, path + "/", out);
         dvd_image_CloseDir(sub);
       } else {
@@ -144,8 +101,8 @@ void List(dvd_dir_t *dir, const std::string &prefix, Tree &out) {
       }
     } else if (dvd_file_t *file = dvd_image_OpenFile(dir, name)) {
       e.size = dvd_image_GetFileSize(file);
-      e.hash = Fnv1a(ReadAll(file));
-      e.date = Ticks(dvd_image_GetFileDate(file));
+      e.hash = host_tree::Fnv1a(ReadAll(file));
+      e.date = host_tree::Ticks(dvd_image_GetFileDate(file));
       dvd_image_CloseFile(file);
     } else {
       out.unopenable.insert(path);

@@ -31,19 +31,6 @@ Bytes ContainsItself() {
   return v.Build();
 }
 
-Bytes Chain(unsigned levels) {
-  Volume v;
-  std::vector<uint32_t> blocks;
-  for (unsigned i = 0; i <= levels; i++)
-    blocks.push_back(v.AllocBlocks(1));
-  for (unsigned i = 0; i < levels; i++)
-    v.PutDirectory(blocks[i], {v.ParentEntry(blocks[i ? i - 1 : 0]), v.Entry(u"d", blocks[i + 1], kCharDir)},
-                   Alloc::Inline);
-  v.PutDirectory(blocks[levels], {v.ParentEntry(blocks[levels - 1])}, Alloc::Inline);
-  v.fileSet.rootBlock = blocks[0];
-  return v.Build();
-}
-
 Bytes FileSetClaimingNearly2To30() {
   Volume v;
   v.fileSet.rootBlock = AddTree(v, Dir(u"", {}));
@@ -76,7 +63,7 @@ void PrintTo(const BoundCase &c, std::ostream *os) { *os << c.name; }
 
 const BoundCase kCases[] = {
     {"directory_containing_itself", ContainsItself},
-    {"chain_2000_deep", [] { return Chain(2000); }},
+    {"chain_2000_deep", [] { return NestedDirectories(2000).Build(); }},
     {"file_set_claiming_nearly_2_to_30", FileSetClaimingNearly2To30},
     {"directory_claiming_nearly_2_to_30", DirectoryClaimingNearly2To30},
 };
@@ -103,7 +90,6 @@ TEST_P(UdfBounds, RefusedQuicklyInLittleMemory) {
   std::printf("%s: %.3f s, %lld KiB\n", GetParam().name, run.seconds, run.peakGrowthBytes >> 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hostile, UdfBounds, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<BoundCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Hostile, UdfBounds, ::testing::ValuesIn(kCases), udf_test::CaseName());
 
 }  // namespace

@@ -130,30 +130,23 @@ TEST(UdfFileData, HandlesOnOneEntryShareItsPosition) {
 }
 
 TEST(UdfFileData, InlineDataStopAtTheInformationLength) {
+  auto inlineOf = [](uint64_t size) {
+    return [size](Volume &) {
+      FileEntry fe;
+      fe.alloc = Alloc::Inline;
+      fe.inlineData = Pattern(50);
+      fe.size = size;
+      return fe;
+    };
+  };
   FileImage f;
-  OpenEntry(f,
-            [](Volume &) {
-              FileEntry fe;
-              fe.alloc = Alloc::Inline;
-              fe.inlineData = Pattern(50);
-              fe.size = 20;
-              return fe;
-            },
-            "udf-inline");
+  OpenEntry(f, inlineOf(20), "udf-inline");
   EXPECT_EQ(20, dvd_image_GetFileSize(f.file));
   EXPECT_EQ(Str(Pattern(50), 5, 15), ReadAt(f.file, 5, 100));
   EXPECT_EQ("", ReadAt(f.file, 20, 100));
 
   FileImage whole;
-  OpenEntry(whole,
-            [](Volume &) {
-              FileEntry fe;
-              fe.alloc = Alloc::Inline;
-              fe.inlineData = Pattern(50);
-              fe.size = 80;
-              return fe;
-            },
-            "udf-inline-short");
+  OpenEntry(whole, inlineOf(80), "udf-inline-short");
   EXPECT_EQ(Str(Pattern(50), 0, 50), ReadAt(whole.file, 0, 100));
 }
 

@@ -275,40 +275,17 @@ TEST_P(UdfFileCases, OpenResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UdfFileCases, ::testing::ValuesIn(kFileCases),
-                         [](const ::testing::TestParamInfo<FileCase> &info) {
-                           std::string name = info.param.name;
-                           for (char &c : name)
-                             if (!isalnum((unsigned char)c))
-                               c = '_';
-                           return name;
-                         });
-
-// A chain of directories n levels below the root, each inline in its own
-// block, the last holding a file.
-Volume Nested(unsigned levels) {
-  Volume v;
-  std::vector<uint32_t> blocks;
-  for (unsigned i = 0; i <= levels; i++)
-    blocks.push_back(v.AllocBlocks(1));
-  const uint32_t file = v.AddFile(Bytes{'z'}, Alloc::Inline);
-  for (unsigned i = 0; i <= levels; i++) {
-    std::vector<Fid> entries = {v.ParentEntry(blocks[i == 0 ? 0 : i - 1])};
-    entries.push_back(i == levels ? v.Entry(u"f", file) : v.Entry(u"d", blocks[i + 1], kCharDir));
-    v.PutDirectory(blocks[i], entries, Alloc::Inline);
-  }
-  v.fileSet.rootBlock = blocks[0];
-  return v;
-}
+                         udf_test::CaseName());
 
 TEST(UdfFiles, DepthLimitIs1023LevelsBelowTheRoot) {
   // Level 1023 is the file at the bottom of 1022 directories.
-  UdfMemoryReader deepest(Nested(1022).Build());
+  UdfMemoryReader deepest(NestedDirectories(1022).Build());
   ASSERT_EQ(S_OK, deepest.Open());
   EXPECT_EQ(1024u, deepest.reader.LogVols[0].FileSets[0].Refs.Size());
-  UdfMemoryReader tooDeep(Nested(1023).Build());
+  UdfMemoryReader tooDeep(NestedDirectories(1023).Build());
   EXPECT_EQ(S_FALSE, tooDeep.Open());
   // Reading stops at the limit: nothing below it is read.
-  UdfMemoryReader far(Nested(1500).Build());
+  UdfMemoryReader far(NestedDirectories(1500).Build());
   EXPECT_EQ(S_FALSE, far.Open());
   EXPECT_EQ(1024u, far.reader.Items.Size());
 }

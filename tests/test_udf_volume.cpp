@@ -201,13 +201,7 @@ TEST_P(UdfVolumeCases, OpenResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UdfVolumeCases, ::testing::ValuesIn(kVolumeCases),
-                         [](const ::testing::TestParamInfo<VolumeCase> &info) {
-                           std::string name = info.param.name;
-                           for (char &c : name)
-                             if (!isalnum((unsigned char)c))
-                               c = '_';
-                           return name;
-                         });
+                         udf_test::CaseName());
 
 TEST(UdfVolume, SectorSizeFromTheLastSector) {
   UdfMemoryReader big(GoodVolume().Build());

@@ -27,6 +27,28 @@ const HRESULT kExtentOutside = (HRESULT)-1;
 // The smallest directory entry: 38 bytes and their padding.
 const UInt64 kMinFidSize = 40;
 
+// Every descriptor is kept as it stands, whatever its length or type; a
+// short_ad takes the partition of the ICB that holds it.
+HRESULT ParseExtents(const Byte *ad, UInt32 adLength, bool isLong, UInt32 icbPartitionRef, CItem &item) {
+  const UInt32 step = isLong ? kLongAdSize : kShortAdSize;
+  for (UInt32 q = 0; q < adLength; q += step) {
+    if (adLength - q < step)
+      return S_FALSE;
+    CMyExtent e;
+    if (isLong) {
+      CLongAd longAd;
+      longAd.Parse(ad + q);
+      e = CMyExtent{longAd.BlockPos, longAd.LengthAndType, longAd.PartitionRef};
+    } else {
+      CShortAd shortAd;
+      shortAd.Parse(ad + q);
+      e = CMyExtent{shortAd.BlockPos, shortAd.LengthAndType, icbPartitionRef};
+    }
+    item.Extents.Add(e);
+  }
+  return S_OK;
+}
+
 }  // namespace
 
 UInt64 CItem::GetChunkSize() const {
@@ -194,24 +216,8 @@ HRESULT CVolumeReader::ParseFileEntry(const CLongAd &icb, CItem &item, const Byt
       return S_OK;
     case kAdExtended:
       return S_FALSE;
-    case kAdLong:
-      for (UInt32 q = 0; q < adLength; q += kLongAdSize) {
-        if (adLength - q < kLongAdSize)
-          return S_FALSE;
-        CLongAd longAd;
-        longAd.Parse(ad + q);
-        item.Extents.Add(CMyExtent{longAd.BlockPos, longAd.LengthAndType, longAd.PartitionRef});
-      }
-      return S_OK;
     default:
-      for (UInt32 q = 0; q < adLength; q += kShortAdSize) {
-        if (adLength - q < kShortAdSize)
-          return S_FALSE;
-        CShortAd shortAd;
-        shortAd.Parse(ad + q);
-        item.Extents.Add(CMyExtent{shortAd.BlockPos, shortAd.LengthAndType, icb.PartitionRef});
-      }
-      return S_OK;
+      return ParseExtents(ad, adLength, item.IcbTag.AdKind() == kAdLong, icb.PartitionRef, item);
   }
 }
 

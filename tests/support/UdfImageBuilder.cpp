@@ -364,6 +364,20 @@ uint32_t Place(Volume &v, const Node &node, uint32_t parentBlock) {
 
 uint32_t AddTree(Volume &v, const Node &root) { return Place(v, root, UINT32_MAX); }
 
+Volume NestedDirectories(unsigned levels) {
+  Volume v;
+  std::vector<uint32_t> blocks;
+  for (unsigned i = 0; i <= levels; i++)
+    blocks.push_back(v.AllocBlocks(1));
+  const uint32_t file = v.AddFile(Bytes{'z'}, Alloc::Inline);
+  for (unsigned i = 0; i <= levels; i++) {
+    const Fid next = i == levels ? v.Entry(u"f", file) : v.Entry(u"d", blocks[i + 1], kCharDir);
+    v.PutDirectory(blocks[i], {v.ParentEntry(blocks[i == 0 ? 0 : i - 1]), next}, Alloc::Inline);
+  }
+  v.fileSet.rootBlock = blocks[0];
+  return v;
+}
+
 bool WriteImage(const std::string &path, const Bytes &image) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char *>(image.data()), (std::streamsize)image.size());

@@ -178,6 +178,10 @@ Node Dir(const std::u16string &name, std::vector<Node> children, Alloc alloc = A
 // gives the root's File Entry block.
 uint32_t AddTree(Volume &v, const Node &root);
 
+// The root and `levels` directories below it, each inline in its own block
+// and holding the next; the last holds a one-byte file "f".
+Volume NestedDirectories(unsigned levels);
+
 bool WriteImage(const std::string &path, const Bytes &image);
 
 }  // namespace udf_image

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "IsoReaderHarness.h"
@@ -46,6 +47,19 @@ struct UdfMemoryReader {
   explicit UdfMemoryReader(std::vector<uint8_t> image) : bytes(std::move(image)) {}
   HRESULT Open();
   HRESULT Open(IInStream *stream) { return reader.Open(stream, &progress); }
+};
+
+// A table case's description as a test name: letters and digits kept,
+// everything else "_".
+struct CaseName {
+  template <class Info>
+  std::string operator()(const Info &info) const {
+    std::string name = info.param.name;
+    for (char &c : name)
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+        c = '_';
+    return name;
+  }
 };
 
 }  // namespace udf_test

@@ -12,17 +12,25 @@ def _parse_paths(data):
 
 class Ours:
     def __init__(self, path, repo):
-        self.path = path or self._find(repo)
+        self.path = path or self._find(repo, ("dvd-image", "dvd_image_walk"))
         self.is_tool = bool(self.path) and os.path.basename(self.path) == "dvd-image"
+        beside = os.path.join(os.path.dirname(self.path or ""), "dvd_image_walk")
+        self.walker = beside if os.access(beside, os.X_OK) else self._find(repo, ("dvd_image_walk",))
 
     @staticmethod
-    def _find(repo):
-        for name in ("dvd-image", "dvd_image_walk"):
+    def _find(repo, names):
+        for name in names:
             for folder in SEARCH:
                 candidate = os.path.join(repo, folder, name)
                 if os.access(candidate, os.X_OK):
                     return candidate
         return None
+
+    def walker_tree(self, image):
+        """The library's own listing cost, without the tool's: None when the walker is not built."""
+        if not self.is_tool or not self.walker:
+            return None
+        return " ".join(shlex.quote(w) for w in (self.walker, "tree", image))
 
     def available(self):
         return self.path is not None

@@ -121,10 +121,10 @@ TEST(IsoDirectories, AMissFillsTheCacheWithEveryChildOfTheWantedKind) {
   ExportImage iso(BuildImage(CacheTree()).bytes, "cache");
   ASSERT_NE(nullptr, iso.root);
   EXPECT_EQ(nullptr, dvd_image_OpenDir(iso.root, "NOPE"));
-  const std::map<AString, Int32> dirsOnly = {{"SAME", 0}, {"TWIN", 3}};
+  const decltype(iso.root->nameCache) dirsOnly = {{"SAME", 0}, {"TWIN", 3}};
   EXPECT_EQ(dirsOnly, iso.root->nameCache);
   EXPECT_EQ(nullptr, dvd_image_OpenFile(iso.root, "NOPE"));
-  const std::map<AString, Int32> both = {{"SAME", 1}, {"TWIN", 3}, {"F.TXT;1", 4}};
+  const decltype(iso.root->nameCache) both = {{"SAME", 1}, {"TWIN", 3}, {"F.TXT;1", 4}};
   EXPECT_EQ(both, iso.root->nameCache);
 }
 

@@ -82,7 +82,7 @@ dvd_dir_t *IsoAdapter::GetRootDir(dvd_image_t *img) {
 dvd_dir_t *IsoAdapter::OpenDir(dvd_dir_t *dir, const char *name) {
   if (!dir || !dir->isoDir || !name)
     return nullptr;
-  const AString key(name);
+  const std::string_view key(name);
   const Int32 index = LookupChild(*dir, true, &key, 1);
   if (index < 0)
     return nullptr;

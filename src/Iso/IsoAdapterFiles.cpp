@@ -13,7 +13,9 @@ using namespace NArchive::NIso;
 dvd_file_t *IsoAdapter::OpenFile(dvd_dir_t *dir, const char *name) {
   if (!dir || !dir->isoDir || !name)
     return nullptr;
-  const AString keys[2] = {AString(name), AString(name) + kVersionSuffix};
+  const AString suffixed = AString(name) + kVersionSuffix;
+  const std::string_view keys[2] = {std::string_view(suffixed).substr(0, suffixed.size() - kVersionSuffixSize),
+                                    suffixed};
   const Int32 index = LookupChild(*dir, false, keys, 2);
   if (index < 0)
     return nullptr;

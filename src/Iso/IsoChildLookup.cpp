@@ -9,7 +9,7 @@ size_t EntryName(const CVolumeReader &reader, const CDirRecord &entry, char *out
   return reader.IsJoliet() ? entry.GetJolietName(out) : entry.GetRawName(out);
 }
 
-Int32 LookupChild(dvd_dir_t &dir, bool wantDir, const AString *keys, unsigned numKeys) {
+Int32 LookupChild(dvd_dir_t &dir, bool wantDir, const std::string_view *keys, unsigned numKeys) {
   const CObjectVector<CDir> &children = dir.isoDir->Children;
   for (unsigned k = 0; k < numKeys; k++) {
     const auto hit = dir.nameCache.find(keys[k]);
@@ -25,7 +25,7 @@ Int32 LookupChild(dvd_dir_t &dir, bool wantDir, const AString *keys, unsigned nu
       continue;
     const size_t length = EntryName(reader, child, name);
     for (unsigned k = 0; k < numKeys; k++)
-      if (keys[k].compare(0, AString::npos, name, length) == 0)
+      if (keys[k] == std::string_view(name, length))
         found = (Int32)i;
     dir.nameCache.insert_or_assign(AString(name, length), (Int32)i);
   }

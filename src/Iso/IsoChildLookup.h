@@ -2,6 +2,8 @@
 // name through a directory handle's cache.
 #pragma once
 
+#include <string_view>
+
 #include "../api/Handles.h"
 #include "../common/MyString.h"
 #include "IsoRecords.h"
@@ -22,7 +24,7 @@ size_t EntryName(const CVolumeReader &reader, const CDirRecord &entry, char *out
 // Index in dir's children of the last child of the wanted kind whose name
 // equals one of the keys, or -1. A miss fills the cache with every child of
 // that kind.
-Int32 LookupChild(dvd_dir_t &dir, bool wantDir, const AString *keys, unsigned numKeys);
+Int32 LookupChild(dvd_dir_t &dir, bool wantDir, const std::string_view *keys, unsigned numKeys);
 
 }  // namespace NIso
 }  // namespace NArchive

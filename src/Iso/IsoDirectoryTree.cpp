@@ -45,8 +45,14 @@ void CVolumeReader::ReadDirectoryExtent(CDir &d) {
   const UInt64 start = Position;
   while (Position - start < d.DataLength) {
     const unsigned length = ReadByte();
-    if (length == 0)
+    if (length == 0) {
+      // Blocks end in zeros: pass over the run held, a byte at a time.
+      while (SectorBufferPos < BlockSize && SectorBuffer[SectorBufferPos] == 0 && Position - start < d.DataLength) {
+        SectorBufferPos++;
+        Position++;
+      }
       continue;
+    }
     CDir &node = d.Children.AddNew();
     ReadDirRecordBody(node, length);
     if (node.IsSelfOrParent())

@@ -16,7 +16,7 @@ void CVolumeReader::LoadBlock() {
     throw kReadFailure;
 }
 
-void CVolumeReader::ReadBytes(Byte *dest, size_t n) {
+void CVolumeReader::ReadBytesAcrossBlocks(Byte *dest, size_t n) {
   while (n != 0) {
     if (SectorBufferPos >= BlockSize)
       SectorBufferPos = 0;

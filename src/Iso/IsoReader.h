@@ -2,6 +2,8 @@
 // directory tree of the main descriptor and the El Torito boot catalog.
 #pragma once
 
+#include <cstring>
+
 #include "../common/MyTypes.h"
 #include "../common/MyVector.h"
 #include "../platform/Platform.h"
@@ -64,7 +66,18 @@ class CVolumeReader {
     Position++;
     return SectorBuffer[SectorBufferPos++];
   }
-  void ReadBytes(Byte *dest, size_t n);
+  void ReadBytes(Byte *dest, size_t n) {
+    if (n == 0)
+      return;
+    // Inside the block already held: one copy.
+    if (SectorBufferPos != 0 && n <= BlockSize - SectorBufferPos) {
+      std::memcpy(dest, SectorBuffer + SectorBufferPos, n);
+      SectorBufferPos += (UInt32)n;
+      Position += n;
+      return;
+    }
+    ReadBytesAcrossBlocks(dest, n);
+  }
   void Skip(size_t n);
   void SkipZeros(size_t n);
   UInt16 ReadUInt16Le();
@@ -84,6 +97,7 @@ class CVolumeReader {
 
  private:
   void LoadBlock();
+  void ReadBytesAcrossBlocks(Byte *dest, size_t n);
   HRESULT ScanVolume();
   // Reads the subtree of d, a node at the given depth, depth first.
   void ReadDirectory(CDir &d, unsigned depth);

@@ -2,6 +2,7 @@
 // records begin with their image pointer, which leads to the adapter.
 #pragma once
 
+#include <functional>
 #include <map>
 
 #include "../common/MyString.h"
@@ -29,7 +30,8 @@ struct dvd_image_t {
 struct dvd_dir_t {
   dvd_image_t *image = nullptr;
   NArchive::NIso::CDir *isoDir = nullptr;
-  std::map<AString, Int32> nameCache;
+  // Transparent, so that a lookup needs no string of its own.
+  std::map<AString, Int32, std::less<>> nameCache;
   Int32 udfFileIndex = 0;
 };
 

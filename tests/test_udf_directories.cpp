@@ -179,12 +179,13 @@ TEST(UdfDirectories, VolumeNamesOfAllLogicalVolumes) {
   v.logicalVolumes[0].name = u"FIRSTVOLUME";  // 11 characters
   v.partitions.push_back(PartitionSpec{1, v.partitionStart});
   LogicalVolumeSpec second;
-  second.name = u"Second \u00c9";
+  second.name = u"Second \u00c9\u65e5";
   second.maps[0].partitionNumber = 1;
   v.logicalVolumes.push_back(second);
   ExportImage udf(v.Build(), "udf-label");
   ASSERT_NE(nullptr, udf.image);
-  const std::string full = "FIRSTVOLUME " + Ansi(u"Second \u00c9");
+  // Characters outside the code page arrive as "_".
+  const std::string full = "FIRSTVOLUME " + Ansi(u"Second \u00c9\u65e5");
   char label[64];
   const struct {
     int size;

@@ -199,6 +199,28 @@ TEST(UdfFileData, AnExtentOutsideItsPartitionEndsTheRead) {
   EXPECT_EQ("", ReadAt(f.file, 3000, 100));
 }
 
+// Inside a partition that claims more than the image holds, but past the
+// image's end: the part cannot be read, and the read ends before it.
+TEST(UdfFileData, AnExtentPastTheImageEndEndsTheRead) {
+  const Bytes data = Pattern(2048);
+  Volume v;
+  const uint32_t root = v.AllocBlocks(1);
+  FileEntry fe = Parts(v, data, {2048}, 5000);
+  fe.extents.push_back(Extent{2952, 100000});
+  const uint32_t block = v.AllocBlocks(1);
+  v.PutBlocks(block, MakeFileEntry(fe, v.BlockSize(), block));
+  v.PutDirectory(root, {v.ParentEntry(root), v.Entry(u"f", block)});
+  v.fileSet.rootBlock = root;
+  v.partitions[0].length = 1 << 20;
+  ExportImage udf(v.Build(), "udf-past-end");
+  ASSERT_NE(nullptr, udf.root);
+  dvd_file_t *file = dvd_image_OpenFile(udf.root, "f");
+  ASSERT_NE(nullptr, file);
+  EXPECT_EQ(Str(data, 0, 2048), ReadAt(file, 0, 5000));
+  EXPECT_EQ(2048, dvd_image_Seek(file, 0, 1));
+  dvd_image_CloseFile(file);
+}
+
 TEST(UdfFileData, ADirectoryOpenedAsAFileIsEmpty) {
   Volume v;
   v.fileSet.rootBlock = AddTree(v, Dir(u"", {Dir(u"sub", {File(u"in", "data")})}));

@@ -177,8 +177,8 @@ TEST(UdfDirectories, VolumeNamesOfAllLogicalVolumes) {
   Volume v;
   v.fileSet.rootBlock = AddTree(v, Dir(u"", {File(u"one", "1")}));
   v.logicalVolumes[0].name = u"FIRSTVOLUME";  // 11 characters
-  v.partitions.push_back(PartitionSpec{1, v.partitionStart});
-  LogicalVolumeSpec second;
+  v.partitions.push_back(PartitionFields{1, v.partitionStart});
+  LogicalVolumeFields second;
   second.name = u"Second \u00c9\u65e5";
   second.maps[0].partitionNumber = 1;
   v.logicalVolumes.push_back(second);

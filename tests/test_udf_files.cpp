@@ -339,8 +339,8 @@ TEST(UdfFiles, EntriesKeepTheirDescriptorFields) {
     elsewhere.icbPartition = 1;
     return std::vector<Fid>{empty, named, elsewhere};
   });
-  v.partitions.push_back(PartitionSpec{1, v.partitionStart + 10, 40});
-  MapSpec second;
+  v.partitions.push_back(PartitionFields{1, v.partitionStart + 10, 40});
+  MapFields second;
   second.partitionNumber = 1;
   v.logicalVolumes[0].maps.push_back(second);
   UdfMemoryReader r(v.Build());

@@ -39,11 +39,11 @@ void PrintTo(const VolumeCase &c, std::ostream *os) { *os << c.name; }
 // partition 0 lies, so that each reads the same file set.
 void AddVolumesSharingThePartition(Volume &v, unsigned count) {
   for (unsigned i = 1; i < count; i++) {
-    PartitionSpec p;
+    PartitionFields p;
     p.number = (uint16_t)i;
     p.start = v.partitionStart;
     v.partitions.push_back(p);
-    LogicalVolumeSpec lv;
+    LogicalVolumeFields lv;
     lv.maps[0].partitionNumber = (uint16_t)i;
     v.logicalVolumes.push_back(lv);
   }
@@ -54,12 +54,12 @@ void AddVolumesSharingThePartition(Volume &v, unsigned count) {
 void SetMapLengths(Volume &v, std::vector<uint8_t> lengths) {
   v.logicalVolumes[0].maps.clear();
   for (uint16_t i = 0; i < lengths.size(); i++) {
-    MapSpec m;
+    MapFields m;
     m.length = lengths[i];
     m.partitionNumber = i;
     v.logicalVolumes[0].maps.push_back(m);
     if (i > 0)
-      v.partitions.push_back(PartitionSpec{i});
+      v.partitions.push_back(PartitionFields{i});
   }
 }
 
@@ -99,14 +99,14 @@ const VolumeCase kVolumeCases[] = {
      [](Volume &v) {
        v.partitionStart = 100;
        for (uint16_t n = 1; n < 64; n++)
-         v.partitions.push_back(PartitionSpec{n});
+         v.partitions.push_back(PartitionFields{n});
      },
      S_OK},
     {"65 partition descriptors",
      [](Volume &v) {
        v.partitionStart = 100;
        for (uint16_t n = 1; n < 65; n++)
-         v.partitions.push_back(PartitionSpec{n});
+         v.partitions.push_back(PartitionFields{n});
      },
      S_FALSE},
     {"64 logical volumes",
@@ -145,8 +145,8 @@ const VolumeCase kVolumeCases[] = {
        v.logicalVolumes[0].maps.clear();
        for (uint16_t n = 0; n < 64; n++) {
          if (n > 0)
-           v.partitions.push_back(PartitionSpec{n});
-         MapSpec m;
+           v.partitions.push_back(PartitionFields{n});
+         MapFields m;
          m.partitionNumber = n;
          v.logicalVolumes[0].maps.push_back(m);
        }
@@ -253,11 +253,11 @@ TEST(UdfVolume, TotalCountsClaimedPartitionsOnce) {
   v.partitions[0].length = contentSectors;
   // An unclaimed partition, and a second descriptor with number 0 that
   // binding passes over.
-  v.partitions.push_back(PartitionSpec{7, 0, 1000});
-  v.partitions.push_back(PartitionSpec{0, 0, 3000});
-  PartitionSpec second{1, v.partitionStart, 30};
+  v.partitions.push_back(PartitionFields{7, 0, 1000});
+  v.partitions.push_back(PartitionFields{0, 0, 3000});
+  PartitionFields second{1, v.partitionStart, 30};
   v.partitions.push_back(second);
-  LogicalVolumeSpec lv;
+  LogicalVolumeFields lv;
   lv.maps[0].partitionNumber = 1;
   v.logicalVolumes.push_back(lv);
   UdfMemoryReader r(v.Build());

@@ -242,7 +242,7 @@ Fid Volume::ParentEntry(uint32_t entryBlock) const {
   return f;
 }
 
-Bytes Volume::MakeSequenceDescriptor(const PartitionSpec &p) const {
+Bytes Volume::MakeSequenceDescriptor(const PartitionFields &p) const {
   Bytes d(sectorSize, 0);
   Put16(d, kPdNumber, p.number);
   const uint64_t contentSectors = (_partition.size() + sectorSize - 1) / sectorSize;
@@ -253,9 +253,9 @@ Bytes Volume::MakeSequenceDescriptor(const PartitionSpec &p) const {
 }
 
 // Fields past the sector are cut off, as on a disc of 256-byte sectors.
-Bytes Volume::MakeSequenceDescriptor(const LogicalVolumeSpec &lv) const {
+Bytes Volume::MakeSequenceDescriptor(const LogicalVolumeFields &lv) const {
   size_t mapBytes = 0;
-  for (const MapSpec &m : lv.maps)
+  for (const MapFields &m : lv.maps)
     mapBytes += std::max<size_t>(m.length, kMapMinSize);
   Bytes d(std::max<size_t>(sectorSize, kLvdMaps + mapBytes), 0);
   const Bytes id = DString(lv.name, kLvdIdentifierSize);
@@ -265,7 +265,7 @@ Bytes Volume::MakeSequenceDescriptor(const LogicalVolumeSpec &lv) const {
             lv.fileSetPartitionRef);
   Put32(d, kLvdNumMaps, (uint32_t)(lv.numMaps >= 0 ? (uint64_t)lv.numMaps : lv.maps.size()));
   size_t at = kLvdMaps;
-  for (const MapSpec &m : lv.maps) {
+  for (const MapFields &m : lv.maps) {
     d[at + kMapType] = m.type;
     d[at + kMapLength] = m.length;
     Put16(d, at + 2, 1);  // volume sequence number
@@ -289,9 +289,9 @@ Bytes Volume::MakeFileSetDescriptor() const {
 
 Bytes Volume::Build() const {
   std::vector<Bytes> sequence;
-  for (const PartitionSpec &p : partitions)
+  for (const PartitionFields &p : partitions)
     sequence.push_back(MakeSequenceDescriptor(p));
-  for (const LogicalVolumeSpec &lv : logicalVolumes)
+  for (const LogicalVolumeFields &lv : logicalVolumes)
     sequence.push_back(MakeSequenceDescriptor(lv));
   Bytes terminator(sectorSize, 0);
   SealTag(terminator, kIdTerminating, 0, TagFault::None, CrcLengthIn(kDescriptorLength, sectorSize));

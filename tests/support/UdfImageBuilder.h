@@ -84,29 +84,29 @@ struct Fid {
 };
 Bytes MakeFid(const Fid &f);
 
-struct PartitionSpec {
+struct PartitionFields {
   uint16_t number = 0;
   long long start = -1;  // sector; by default where the content lies
   long long length = -1;  // sectors; by default the content's size
 };
 
-struct MapSpec {
+struct MapFields {
   uint8_t type = 1;
   uint8_t length = 6;
   uint16_t partitionNumber = 0;
 };
 
-struct LogicalVolumeSpec {
+struct LogicalVolumeFields {
   std::u16string name = u"UDFTEST";
   uint32_t blockSize = 2048;
   uint32_t fileSetLength = 0;  // 0: one block
   uint32_t fileSetBlock = 0;
   uint16_t fileSetPartitionRef = 0;
-  std::vector<MapSpec> maps = {MapSpec()};
+  std::vector<MapFields> maps = {MapFields()};
   long long numMaps = -1;  // as written; by default maps.size()
 };
 
-struct FileSetSpec {
+struct FileSetFields {
   uint32_t rootBlock = 1;
   uint32_t rootLength = 0;  // 0: one block
   uint16_t rootPartitionRef = 0;
@@ -124,9 +124,9 @@ class Volume {
   uint32_t sectorSize;
   uint32_t sequenceSector = 16;
   uint32_t partitionStart = 64;
-  std::vector<PartitionSpec> partitions = {PartitionSpec()};
-  std::vector<LogicalVolumeSpec> logicalVolumes = {LogicalVolumeSpec()};
-  FileSetSpec fileSet;
+  std::vector<PartitionFields> partitions = {PartitionFields()};
+  std::vector<LogicalVolumeFields> logicalVolumes = {LogicalVolumeFields()};
+  FileSetFields fileSet;
   bool writeFileSet = true;
   bool writeAnchor = true;
   TagFault anchorFault = TagFault::None;
@@ -156,8 +156,8 @@ class Volume {
   Bytes _partition;
   uint32_t _nextBlock = 1;
 
-  Bytes MakeSequenceDescriptor(const PartitionSpec &p) const;
-  Bytes MakeSequenceDescriptor(const LogicalVolumeSpec &lv) const;
+  Bytes MakeSequenceDescriptor(const PartitionFields &p) const;
+  Bytes MakeSequenceDescriptor(const LogicalVolumeFields &lv) const;
   Bytes MakeFileSetDescriptor() const;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "Iso/IsoReader.h"
 #include "support/HostileOpen.h"
 #include "support/IsoImageBuilder.h"
 #include "support/TestPaths.h"
@@ -188,6 +189,11 @@ std::string ReachesBottom(const WalkResult &w) {
   return Expect(w.dirs == 201 && w.files == 1, "a 200-level chain walked " + std::to_string(w.dirs) + " dirs");
 }
 
+std::string ReachesTheDepthBound(const WalkResult &w) {
+  return Expect(w.dirs == NArchive::NIso::kMaxDirDepth + 1 && w.files == 1,
+                "a chain at the depth bound walked " + std::to_string(w.dirs) + " dirs");
+}
+
 std::string WideCounts(const WalkResult &w) {
   return Expect(w.entries == 100000 && w.files == 100000, "walked " + std::to_string(w.entries) + " entries");
 }
@@ -205,6 +211,8 @@ const HostileCase kCases[] = {
     {"loop_to_grandparent", LoopToGrandparent, Outcome::Either, nullptr},
     {"chain_5000_deep", [] { return Chain(5000); }, Outcome::Either, nullptr},
     {"chain_200_deep", [] { return Chain(200); }, Outcome::Opens, ReachesBottom},
+    {"chain_at_depth_bound", [] { return Chain(NArchive::NIso::kMaxDirDepth); }, Outcome::Opens, ReachesTheDepthBound},
+    {"chain_past_depth_bound", [] { return Chain(NArchive::NIso::kMaxDirDepth + 1); }, Outcome::Refused, nullptr},
     {"many_records_one_extent", ManyRecordsOneExtent, Outcome::Either, nullptr},
     {"shared_power_tree", SharedPowerTree, Outcome::Either, nullptr},
     {"wide_directory", WideDirectory, Outcome::Opens, WideCounts},

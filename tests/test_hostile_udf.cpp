@@ -193,6 +193,12 @@ std::vector<uint8_t> SequenceBeyondImageEnd() {
   return v.image.Flatten();
 }
 
+// Entries are read down to 1023 levels below the root: a chain of 1022
+// directories holds its file at that depth.
+std::string ReachesTheDepthBound(const WalkResult &w) {
+  return Expect(w.dirs == 1023 && w.files == 1, "a chain at the depth bound walked " + std::to_string(w.dirs) + " dirs");
+}
+
 std::string ReachesBottom(const WalkResult &w) {
   return Expect(w.dirs == 201 && w.files == 1, "a 200-level chain walked " + std::to_string(w.dirs) + " dirs");
 }
@@ -213,6 +219,8 @@ const HostileCase kCases[] = {
     {"loop_to_root", LoopToRoot, Outcome::Refused, nullptr},
     {"loop_to_grandparent", LoopToGrandparent, Outcome::Refused, nullptr},
     {"chain_1100_deep", [] { return Chain(1100); }, Outcome::Refused, nullptr},
+    {"chain_at_depth_bound", [] { return Chain(1022); }, Outcome::Opens, ReachesTheDepthBound},
+    {"chain_past_depth_bound", [] { return Chain(1023); }, Outcome::Refused, nullptr},
     {"chain_200_deep", [] { return Chain(200); }, Outcome::Opens, ReachesBottom},
     {"shared_power_tree_20", [] { return SharedPowerTree(20); }, Outcome::Either, nullptr},
     {"many_entries_one_directory", ManyEntriesOneDirectory, Outcome::Either, nullptr},

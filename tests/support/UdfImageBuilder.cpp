@@ -4,8 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "Udf/UdfCrc16.h"
 #include "Udf/UdfRecords.h"
+#include "UdfTagSeal.h"
 
 namespace udf_image {
 
@@ -68,16 +68,15 @@ void SealTag(Bytes &d, uint16_t id, uint32_t location, TagFault fault, long crcL
   d[kTagReserved] = fault == TagFault::Reserved ? 1 : 0;
   Put16(d, kTagSerial, 1);
   const size_t covered = std::min((size_t)crcLength, d.size() - kTagSize);
-  uint16_t crc = NArchive::NUdf::Crc16(d.data() + kTagSize, covered);
+  // The CRC and checksum of the test side, so as not to share a mistake
+  // with the reader's.
+  uint16_t crc = udf_seal::Crc16(d.data() + kTagSize, covered);
   if (fault == TagFault::Crc)
     crc ^= 1;
   Put16(d, kTagCrc, crc);
   Put16(d, kTagCrcLength, fault == TagFault::CrcLengthPastEnd ? (uint16_t)(d.size() - kTagSize + 1) : (uint16_t)crcLength);
   Put32(d, kTagLocation, location);
-  unsigned sum = 0;
-  for (unsigned i = 0; i < kTagSize; i++)
-    if (i != kTagChecksum)
-      sum += d[i];
+  const uint8_t sum = udf_seal::TagChecksum(d.data());
   d[kTagChecksum] = (uint8_t)(fault == TagFault::Checksum ? sum + 1 : sum);
 }
 

@@ -1,5 +1,6 @@
 // cat: a file's bytes to standard output.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "CommandSupport.h"
@@ -25,6 +26,8 @@ int RunCat(const Arguments &args) {
     return kExitFailure;
   }
   const long long size = file.Size();
+  // Whole 4 MiB blocks go out in one write each, not a buffer's worth first.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::vector<char> buffer;
   long long copied = 0;
   switch (CopyFileData(file, size, buffer, WriteStdout, copied)) {

@@ -28,13 +28,16 @@ class Lister : public WalkVisitor {
 
   bool Enter(WalkEntry &entry) override {
     const EntryFacts facts = FactsOf(entry);
-    if (!facts.opened) {
+    if (!facts.opened && (entry.info->isDir || WantsFiles())) {
       ReportError("the image will not open " + Quoted(base_ + entry.path));
       failed_ = true;
     }
     Print(facts, entry.path, entry.depth);
     return style_.recursive;
   }
+
+  // Names alone need no file handles: sizes and dates do.
+  bool WantsFiles() const override { return style_.longForm || style_.json; }
 
   void Unlisted(const std::string &dirPath, int index) override {
     ReportError("entry " + std::to_string(index) + " of " + Quoted(base_ + dirPath) + " cannot be listed");

@@ -54,9 +54,12 @@ void WalkTree(const Image &image, const Dir &start, WalkVisitor &visitor) {
         frame.path = path;
         stack.push_back(std::move(frame));  // top is invalid from here
       }
-    } else {
+    } else if (visitor.WantsFiles()) {
       File file = here.OpenFile(image.LookupName(info.name));
       WalkEntry entry{&info, path, depth, nullptr, &file};
+      visitor.Enter(entry);
+    } else {
+      WalkEntry entry{&info, path, depth, nullptr, nullptr};
       visitor.Enter(entry);
     }
   }

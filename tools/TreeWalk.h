@@ -10,7 +10,8 @@ struct WalkEntry {
   const ChildInfo *info;
   std::string path;  // relative to the walk's start, names joined by "/"
   size_t depth;      // 0 for the start's children
-  // The open entry; both are empty when the library would not open it.
+  // The open entry; both are empty when the library would not open it,
+  // and file is null when the visitor wants no files.
   Dir *dir;
   File *file;
 };
@@ -23,6 +24,8 @@ class WalkVisitor {
   virtual bool Enter(WalkEntry &entry) = 0;
   // Called after the last child of a directory Enter walked into.
   virtual void Leave(const WalkEntry &) {}
+  // Whether files are opened before Enter; a names-only walk skips that.
+  virtual bool WantsFiles() const { return true; }
   // A child the library counts but will not describe.
   virtual void Unlisted(const std::string &dirPath, int index) = 0;
 };

@@ -9,6 +9,7 @@
 #include "Udf/UdfDString.h"
 #include "Udf/UdfTag.h"
 #include "support/UdfImageBuilder.h"
+#include "support/UdfTagSeal.h"
 
 using namespace NArchive::NUdf;
 using udf_image::Bytes;
@@ -30,13 +31,7 @@ TEST(UdfCrc16, MatchesXmodemCheckValues) {
 }
 
 // Recomputes the checksum byte alone, after a tag field was changed.
-void FixChecksum(Bytes &d) {
-  unsigned sum = 0;
-  for (int i = 0; i < 16; i++)
-    if (i != 4)
-      sum += d[i];
-  d[4] = (Byte)sum;
-}
+void FixChecksum(Bytes &d) { d[4] = udf_seal::TagChecksum(d.data()); }
 
 Bytes Descriptor(size_t size, long crcLength, TagFault fault = TagFault::None) {
   Bytes d(size, 0);

@@ -37,17 +37,19 @@ AString CDirRecord::GetJolietName() const {
 
 size_t CDirRecord::GetJolietName(char *out) const {
   // One conversion straight into out: listings make it for every entry.
+  // A zero unit becomes the only zero byte in every ANSI code page, so the
+  // name's end is found in the converted bytes.
   char16_t units[(kMaxFileIdSize + 1) / 2];
   const size_t n = FileId.Size() < kMaxFileIdSize ? FileId.Size() : kMaxFileIdSize;
-  SwapUcs2(FileId, n, units);
-  size_t count = 0;
-  while (count < (n + 1) / 2 && units[count] != 0)
-    count++;
-  if (count == 0)
+  if (n == 0)
     return 0;
-  const int length = NPlatform::WideCharToMultiByte(NPlatform::kCpAcp, 0, units, (int)count, out,
+  SwapUcs2(FileId, n, units);
+  const int length = NPlatform::WideCharToMultiByte(NPlatform::kCpAcp, 0, units, (int)((n + 1) / 2), out,
                                                     (int)kNameBufferSize, nullptr, nullptr);
-  return length > 0 ? (size_t)length : 0;
+  if (length <= 0)
+    return 0;
+  const void *zero = std::memchr(out, 0, (size_t)length);
+  return zero ? (size_t)(static_cast<const char *>(zero) - out) : (size_t)length;
 }
 
 bool CVolumeDescriptor::IsJoliet() const {

@@ -273,11 +273,12 @@ int WideCharToMultiByte(uint32_t codePage, uint32_t, const char16_t *src, int sr
     if (0x7FFFFFFF - count < run)
       run = 0x7FFFFFFF - count;
     size_t taken = 0;
-    while (taken < run && src[i + taken] < 0x80)
-      taken++;
     if (destLen != 0)
-      for (size_t k = 0; k < taken; k++)
-        dest[count + k] = (char)src[i + k];
+      for (; taken < run && src[i + taken] < 0x80; taken++)
+        dest[count + taken] = (char)src[i + taken];
+    else
+      while (taken < run && src[i + taken] < 0x80)
+        taken++;
     count += taken;
     i += taken;
     if (i == n)

@@ -1,33 +1,29 @@
 // Writes the crafted seed images of the corpus: small trees that use the
-// structures the mastering tools leave out (inline UDF data, several
-// extents, hard links, hidden and deleted entries, a floppy-emulation
-// boot entry). Built and run by make_corpus.sh.
+// structures the mastering tools leave out (inline UDF data, long
+// allocation descriptors, several extents, hidden and deleted entries, a
+// floppy-emulation boot entry). Built and run by make_corpus.sh.
 #include <cstdio>
 #include <string>
 
 #include "support/IsoImageBuilder.h"
-#include "support/UdfCraft.h"
+#include "support/UdfImageBuilder.h"
 
 namespace {
 
 bool WriteUdfTree(const std::string &path) {
-  using namespace udf_craft;
-  UdfVolume v(40);
-  Entry hidden{"hidden.txt", 6, kCharHidden};
-  Entry deleted{"gone", 7, 0x04};
-  v.PutDirectory(1, 1,
-                 {{"inline.txt", 2}, {"two-extents.bin", 3}, {"empty", 4}, {"sub", 5, kCharDir}, {"link.txt", 2},
-                  deleted});
-  v.Put(2, InlineFileEntry(2, kTypeFile, std::vector<uint8_t>{'i', 'n', 'l', 'i', 'n', 'e', '\n'}));
-  v.Put(3, FileEntry(3, kTypeFile, 2048 + 100, {{2048, 20}, {100, 22}}));
-  v.Put(20, std::vector<uint8_t>(2048, 'a'));
-  v.Put(22, std::vector<uint8_t>(100, 'b'));
-  v.PutFile(4, 0, {});
-  v.PutDirectory(5, 1, {hidden}, 10);
-  v.PutFile(6, 24, std::vector<uint8_t>(300, 'h'));
-  v.PutFile(7, 25, std::vector<uint8_t>(10, 'g'));
-  v.Finish("SEED");
-  return v.image.WriteFile(path);
+  using namespace udf_image;
+  Node hidden = File(u"hidden.txt", std::string(300, 'h'));
+  hidden.characteristics = kCharHidden;
+  Node gone = File(u"gone", "gone");
+  gone.characteristics = kCharDeleted;
+  Node parts = File(u"two-extents.bin", std::string(2048, 'a') + std::string(100, 'b'));
+  parts.partSizes = {2048, 100};
+  Node root = Dir(u"", {File(u"inline.txt", "inline\n", Alloc::Inline), parts, File(u"empty", ""),
+                        File(u"long-ads.txt", "long", Alloc::Long), Dir(u"sub", {hidden}, Alloc::Inline), gone});
+  Volume v;
+  v.logicalVolumes[0].name = u"SEED";
+  v.fileSet.rootBlock = AddTree(v, root);
+  return WriteImage(path, v.Build());
 }
 
 bool WriteIsoTree(const std::string &path) {

@@ -12,7 +12,7 @@
 #include "support/IsoImageBuilder.h"
 #include "support/SparseImage.h"
 #include "support/TestPaths.h"
-#include "support/UdfCraft.h"
+#include "support/UdfImageBuilder.h"
 
 namespace {
 
@@ -115,25 +115,50 @@ TEST_F(Beyond4GiB, IsoExtentsAndLoadBlockPast4GiB) {
 }
 
 // File data wholly past 4 GiB, data straddling it, and a file whose two
-// extents lie on both sides, with the anchor itself past 4 GiB.
+// extents lie on both sides, with the anchor itself past 4 GiB. The
+// builder lays out the near blocks; the far data and the anchor are placed
+// into the sparse image around them.
 TEST_F(Beyond4GiB, UdfFileDataPast4GiB) {
-  using namespace udf_craft;
-  const uint32_t farBlock = 2200000;
-  const uint32_t crossBlock = (uint32_t)(k4GiB / kSector) - 8 - 2;  // two sectors before 4 GiB
-  UdfVolume volume(8 + farBlock + 16);
-  const std::vector<uint8_t> farFile = PatternAt(volume.Offset(farBlock), 5000);
-  const std::vector<uint8_t> cross = PatternAt(volume.Offset(crossBlock), 3 * kSector);
-  volume.PutFile(2, farBlock, farFile);
-  volume.PutFile(3, crossBlock, cross);
-  // Two extents: a nearBytes block, then 1000 bytes farFile out.
-  const std::vector<uint8_t> nearBytes = PatternAt(volume.Offset(5), kSector);
-  const std::vector<uint8_t> tail = PatternAt(volume.Offset(farBlock + 8), 1000);
-  volume.Put(4, FileEntry(4, kTypeFile, kSector + 1000, {{kSector, 5}, {1000, farBlock + 8}}));
-  volume.Put(5, nearBytes);
-  volume.Put(farBlock + 8, tail);
-  volume.PutDirectory(1, 1, {{"far.bin", 2}, {"cross.bin", 3}, {"two.bin", 4}});
-  volume.Finish("FAR");
-  const std::string path = Write(volume.image, "far.udf");
+  using namespace udf_image;
+  const uint32_t farBlock = 2200000, sector = 2048;
+  Volume volume;
+  const uint32_t start = volume.partitionStart;
+  const uint32_t crossBlock = (uint32_t)(k4GiB / sector) - start - 2;  // two sectors before 4 GiB
+  const uint64_t sectors = start + farBlock + 16;
+  volume.partitions[0].length = farBlock + 16 - 1;
+  auto offset = [&](uint64_t block) { return (start + block) * sector; };
+  auto putEntry = [&](uint64_t size, const std::vector<Extent> &extents) {
+    const uint32_t block = volume.AllocBlocks(1);
+    FileEntry e;
+    e.size = size;
+    e.extents = extents;
+    volume.PutBlocks(block, MakeFileEntry(e, sector, block));
+    return block;
+  };
+  const uint32_t root = volume.AllocBlocks(1), nearBlock = volume.AllocBlocks(1);
+  const std::vector<uint8_t> farBytes = PatternAt(offset(farBlock), 5000);
+  const std::vector<uint8_t> cross = PatternAt(offset(crossBlock), 3 * sector);
+  const std::vector<uint8_t> nearBytes = PatternAt(offset(nearBlock), sector);
+  const std::vector<uint8_t> tail = PatternAt(offset(farBlock + 8), 1000);
+  volume.PutBlocks(nearBlock, nearBytes);
+  const uint32_t farEntry = putEntry(5000, {{5000, farBlock}});
+  const uint32_t crossEntry = putEntry(3 * sector, {{3 * sector, crossBlock}});
+  const uint32_t twoEntry = putEntry(sector + 1000, {{sector, nearBlock}, {1000, farBlock + 8}});
+  volume.PutDirectory(root, {volume.ParentEntry(root), volume.Entry(u"far.bin", farEntry),
+                             volume.Entry(u"cross.bin", crossEntry), volume.Entry(u"two.bin", twoEntry)},
+                      Alloc::Inline);
+  volume.fileSet.rootBlock = root;
+  volume.logicalVolumes[0].name = u"FAR";
+  std::vector<uint8_t> nearPart = volume.Build();
+  const std::vector<uint8_t> anchor(nearPart.end() - sector, nearPart.end());
+  nearPart.resize(nearPart.size() - sector);
+  SparseImage image(sectors * sector);
+  image.Put(0, nearPart);
+  image.Put(offset(farBlock), farBytes);
+  image.Put(offset(crossBlock), cross);
+  image.Put(offset(farBlock + 8), tail);
+  image.Put((sectors - 1) * sector, anchor);
+  const std::string path = Write(image, "far.udf");
 
   dvd_image_t *udf = dvd_image_OpenA(path.c_str());
   ASSERT_NE(nullptr, udf);
@@ -147,14 +172,14 @@ TEST_F(Beyond4GiB, UdfFileDataPast4GiB) {
   dvd_file_t *f = dvd_image_OpenFile(top, "far.bin");
   ASSERT_NE(nullptr, f);
   EXPECT_EQ(5000, dvd_image_GetFileSize(f));
-  EXPECT_EQ(farFile, ReadAll(f));
-  EXPECT_EQ(std::vector<uint8_t>(farFile.begin() + 4096, farFile.end()), ReadAt(f, 4096, 2000));
+  EXPECT_EQ(farBytes, ReadAll(f));
+  EXPECT_EQ(std::vector<uint8_t>(farBytes.begin() + 4096, farBytes.end()), ReadAt(f, 4096, 2000));
   dvd_image_CloseFile(f);
 
   f = dvd_image_OpenFile(top, "cross.bin");
   ASSERT_NE(nullptr, f);
   EXPECT_EQ(cross, ReadAll(f));
-  EXPECT_EQ(PatternAt(k4GiB - 7, 14), ReadAt(f, 2 * kSector - 7, 14));
+  EXPECT_EQ(PatternAt(k4GiB - 7, 14), ReadAt(f, 2 * sector - 7, 14));
   dvd_image_CloseFile(f);
 
   f = dvd_image_OpenFile(top, "two.bin");

@@ -8,193 +8,195 @@
 
 #include "support/HostileOpen.h"
 #include "support/TestPaths.h"
-#include "support/UdfCraft.h"
+#include "support/UdfImageBuilder.h"
+#include "support/UdfTagSeal.h"
 
 namespace {
 
-using namespace udf_craft;
+using namespace udf_image;
 
-const uint32_t kRootBlock = 1;
-
-std::string Numbered(const char *prefix, unsigned i) { return prefix + std::to_string(i); }
-
-std::vector<uint8_t> LoopToRoot() {
-  UdfVolume v(24);
-  v.PutDirectory(kRootBlock, kRootBlock, {{"loop", kRootBlock, kCharDir}, {"a.txt", 2}});
-  v.PutFile(2, 10, {'h', 'i'});
-  v.Finish();
-  return v.image.Flatten();
+std::u16string Numbered(const char16_t *prefix, unsigned i) {
+  std::u16string s = prefix;
+  for (char c : std::to_string(i))
+    s += (char16_t)c;
+  return s;
 }
 
-std::vector<uint8_t> LoopToGrandparent() {
-  UdfVolume v(24);
-  v.PutDirectory(kRootBlock, kRootBlock, {{"a", 2, kCharDir}});
-  v.PutDirectory(2, kRootBlock, {{"b", 3, kCharDir}});
-  v.PutDirectory(3, 2, {{"back", 2, kCharDir}});
-  v.Finish();
-  return v.image.Flatten();
+// Every claim of the partition passes while the image itself holds only a
+// few blocks.
+const long long kHugePartition = 0xFFFFFFF0ll;
+
+// A root directory holding entries, built into an image.
+Bytes WithRoot(Volume &v, uint32_t root, std::vector<Fid> entries, Alloc alloc = Alloc::Inline) {
+  entries.insert(entries.begin(), v.ParentEntry(root));
+  v.PutDirectory(root, entries, alloc);
+  v.fileSet.rootBlock = root;
+  return v.Build();
+}
+
+Bytes LoopToRoot() {
+  Volume v;
+  const uint32_t root = v.AllocBlocks(1);
+  const uint32_t file = v.AddFile({'h', 'i'});
+  return WithRoot(v, root, {v.Entry(u"loop", root, kCharDir), v.Entry(u"a.txt", file)});
+}
+
+Bytes LoopToGrandparent() {
+  Volume v;
+  const uint32_t root = v.AllocBlocks(1), a = v.AllocBlocks(1), b = v.AllocBlocks(1);
+  v.PutDirectory(a, {v.ParentEntry(root), v.Entry(u"b", b, kCharDir)}, Alloc::Inline);
+  v.PutDirectory(b, {v.ParentEntry(a), v.Entry(u"back", a, kCharDir)}, Alloc::Inline);
+  return WithRoot(v, root, {v.Entry(u"a", a, kCharDir)});
 }
 
 // Directories nested levels deep below the root, a file at the bottom.
-std::vector<uint8_t> Chain(unsigned levels) {
-  UdfVolume v(8 + levels + 8);
-  for (unsigned i = 0; i < levels; i++)
-    v.PutDirectory(kRootBlock + i, i ? kRootBlock + i - 1 : kRootBlock, {{"d", kRootBlock + i + 1, kCharDir}});
-  v.PutDirectory(kRootBlock + levels, kRootBlock + levels - 1, {{"bottom.txt", kRootBlock + levels + 1}});
-  v.PutFile(kRootBlock + levels + 1, 0, {});
-  v.Finish();
-  return v.image.Flatten();
-}
+Bytes Chain(unsigned levels) { return NestedDirectories(levels).Build(); }
 
 // Every directory holds two entries for the next one: 2^levels paths from
 // a block per level.
-std::vector<uint8_t> SharedPowerTree(unsigned levels) {
-  UdfVolume v(8 + levels + 8);
-  for (unsigned i = 0; i < levels; i++)
-    v.PutDirectory(kRootBlock + i, kRootBlock,
-                   {{"a", kRootBlock + i + 1, kCharDir}, {"b", kRootBlock + i + 1, kCharDir}});
-  v.PutDirectory(kRootBlock + levels, kRootBlock, {{"f", kRootBlock + levels + 1}});
-  v.PutFile(kRootBlock + levels + 1, 0, {});
-  v.Finish();
-  return v.image.Flatten();
+Bytes SharedPowerTree(unsigned levels) {
+  Volume v;
+  std::vector<uint32_t> dirs;
+  for (unsigned i = 0; i <= levels; i++)
+    dirs.push_back(v.AllocBlocks(1));
+  const uint32_t file = v.AddFile({'f'});
+  for (unsigned i = 1; i <= levels; i++) {
+    std::vector<Fid> entries = {v.ParentEntry(dirs[0])};
+    if (i == levels)
+      entries.push_back(v.Entry(u"f", file));
+    else
+      entries.insert(entries.end(), {v.Entry(u"a", dirs[i + 1], kCharDir), v.Entry(u"b", dirs[i + 1], kCharDir)});
+    v.PutDirectory(dirs[i], entries, Alloc::Inline);
+  }
+  return WithRoot(v, dirs[0], {v.Entry(u"a", dirs[1], kCharDir), v.Entry(u"b", dirs[1], kCharDir)});
 }
 
 // 40000 entries for one directory of 50 files: two million paths from two
 // megabytes of directory entries.
-std::vector<uint8_t> ManyEntriesOneDirectory() {
-  const uint32_t shared = 2, filesAt = 3, dataAt = 100;
-  std::vector<Entry> dirs;
-  for (unsigned i = 0; i < 40000; i++)
-    dirs.push_back({Numbered("d", i), shared, kCharDir});
-  std::vector<Entry> files;
+Bytes ManyEntriesOneDirectory() {
+  Volume v;
+  const uint32_t root = v.AllocBlocks(1), shared = v.AllocBlocks(1);
+  const uint32_t file = v.AddFile({});
+  std::vector<Fid> files = {v.ParentEntry(root)};
   for (unsigned i = 0; i < 50; i++)
-    files.push_back({Numbered("f", i), filesAt});
-  const size_t dirBlocks = DirectoryData(0, 0, dirs).size() / kSector + 1;
-  UdfVolume v(8 + dataAt + dirBlocks + 8);
-  v.PutDirectory(kRootBlock, kRootBlock, dirs, dataAt);
-  v.PutDirectory(shared, kRootBlock, files, 50);
-  v.PutFile(filesAt, 0, {});
-  v.Finish();
-  return v.image.Flatten();
+    files.push_back(v.Entry(Numbered(u"f", i), file));
+  v.PutDirectory(shared, files);
+  std::vector<Fid> dirs;
+  for (unsigned i = 0; i < 40000; i++)
+    dirs.push_back(v.Entry(Numbered(u"d", i), shared, kCharDir));
+  return WithRoot(v, root, dirs, Alloc::Short);
 }
 
 // 100000 files in one directory: a large but honest tree.
-std::vector<uint8_t> WideDirectory() {
-  std::vector<Entry> files;
+Bytes WideDirectory() {
+  Volume v;
+  const uint32_t root = v.AllocBlocks(1);
+  const uint32_t file = v.AddFile({});
+  std::vector<Fid> files;
   for (unsigned i = 0; i < 100000; i++)
-    files.push_back({Numbered("f", i), 2});
-  const size_t dirBlocks = DirectoryData(0, 0, files).size() / kSector + 1;
-  UdfVolume v(8 + 10 + dirBlocks + 8);
-  v.PutDirectory(kRootBlock, kRootBlock, files, 10);
-  v.PutFile(2, 0, {});
-  v.Finish();
-  return v.image.Flatten();
+    files.push_back(v.Entry(Numbered(u"f", i), file));
+  return WithRoot(v, root, files, Alloc::Short);
 }
 
 // The File Set Descriptor claims a gigabyte in a partition that claims four
 // billion sectors, in an image of a few blocks.
-std::vector<uint8_t> FileSetLengthHuge() {
-  UdfVolume v(24);
-  v.partitionLength = 0xFFFFFFF0u;
-  v.fileSetLength = 0x3FFFF800u;
-  v.PutDirectory(kRootBlock, kRootBlock, {});
-  v.Finish();
-  return v.image.Flatten();
+Bytes FileSetLengthHuge() {
+  Volume v;
+  v.partitions[0].length = kHugePartition;
+  v.logicalVolumes[0].fileSetLength = 0x3FFFF800u;
+  return WithRoot(v, v.AllocBlocks(1), {});
+}
+
+// An entry of the given kind whose allocation descriptors claim far more
+// than the image holds.
+uint32_t PutClaimingEntry(Volume &v, uint8_t fileType, uint64_t size, const std::vector<Extent> &extents) {
+  const uint32_t block = v.AllocBlocks(1);
+  FileEntry e;
+  e.fileType = fileType;
+  e.size = size;
+  e.extents = extents;
+  v.PutBlocks(block, MakeFileEntry(e, v.BlockSize(), block));
+  return block;
 }
 
 // A directory whose one extent claims a gigabyte.
-std::vector<uint8_t> DirectoryLengthHuge() {
-  UdfVolume v(24);
-  v.partitionLength = 0xFFFFFFF0u;
-  v.PutDirectory(kRootBlock, kRootBlock, {{"big", 2, kCharDir}});
-  v.Put(2, FileEntry(2, kTypeDir, 0x3FFFF800u, {{0x3FFFF800u, 3}}));
-  v.Finish();
-  return v.image.Flatten();
+Bytes DirectoryLengthHuge() {
+  Volume v;
+  v.partitions[0].length = kHugePartition;
+  const uint32_t root = v.AllocBlocks(1);
+  const uint32_t big = PutClaimingEntry(v, kTypeDir, 0x3FFFF800u, {{0x3FFFF800u, root}});
+  return WithRoot(v, root, {v.Entry(u"big", big, kCharDir)});
 }
 
 // A file claiming a terabyte in 234 extents of a gigabyte each.
-std::vector<uint8_t> FileExtentsHuge() {
-  UdfVolume v(24);
-  v.partitionLength = 0xFFFFFFF0u;
-  std::vector<Extent> extents(234, Extent{0x3FFFF800u, 3});
-  v.PutDirectory(kRootBlock, kRootBlock, {{"big.bin", 2}});
-  v.Put(2, FileEntry(2, kTypeFile, 1ull << 40, extents));
-  v.Put(3, std::vector<uint8_t>(3 * kSector, 0x5A));
-  v.Finish();
-  return v.image.Flatten();
+Bytes FileExtentsHuge() {
+  Volume v;
+  v.partitions[0].length = kHugePartition;
+  const uint32_t root = v.AllocBlocks(1), data = v.AllocBlocks(3);
+  v.PutBlocks(data, Bytes(3 * v.BlockSize(), 0x5A));
+  const uint32_t big = PutClaimingEntry(v, kTypeFile, 1ull << 40, std::vector<Extent>(234, Extent{0x3FFFF800u, data}));
+  return WithRoot(v, root, {v.Entry(u"big.bin", big)});
 }
 
-// 5000 descriptors of an unknown kind before the sequence runs out.
-std::vector<uint8_t> EndlessSequence() {
-  UdfVolume v(5000 + 40);
-  v.partitionStart = 5000 + 8;
-  v.partitionLength = 24;
-  v.sequenceSector = 5;
-  for (uint32_t s = 5; s < 5005; s++) {
-    std::vector<uint8_t> d(512, 0);
-    Seal(d, 4, s);
-    v.image.Put((uint64_t)s * kSector, d);
-  }
-  v.PutDirectory(kRootBlock, kRootBlock, {});
-  v.Finish();
-  // The terminator the sequence would have reached is moved out of its way.
-  v.image.Put(4 * kSector, std::vector<uint8_t>(512, 0));
-  return v.image.Flatten();
+// 5000 descriptors of a kind the reader passes over, and no terminator.
+Bytes EndlessSequence() {
+  Volume v;
+  v.partitionStart = 5100;
+  v.editSequence = [&](std::vector<Bytes> &sequence) {
+    sequence.pop_back();
+    for (uint32_t i = 0; i < 5000; i++) {
+      Bytes d(v.sectorSize, 0);
+      SealTag(d, 4, 0);
+      sequence.push_back(d);
+    }
+  };
+  return WithRoot(v, v.AllocBlocks(1), {});
 }
 
-std::vector<uint8_t> EntryPartitionRefOutOfRange() {
-  UdfVolume v(24);
-  Entry farEntry{"far.txt", 2};
-  farEntry.partitionRef = 7;
-  v.PutDirectory(kRootBlock, kRootBlock, {farEntry});
-  v.PutFile(2, 10, {'x'});
-  v.Finish();
-  return v.image.Flatten();
+Bytes EntryPartitionRefOutOfRange() {
+  Volume v;
+  const uint32_t root = v.AllocBlocks(1);
+  Fid far = v.Entry(u"far.txt", v.AddFile({'x'}));
+  far.icbPartition = 7;
+  return WithRoot(v, root, {far});
 }
 
-std::vector<uint8_t> FileSetPartitionRefOutOfRange() {
-  UdfVolume v(24);
-  v.fileSetPartitionRef = 0xFFFF;
-  v.PutDirectory(kRootBlock, kRootBlock, {});
-  v.Finish();
-  return v.image.Flatten();
+Bytes FileSetPartitionRefOutOfRange() {
+  Volume v;
+  v.logicalVolumes[0].fileSetPartitionRef = 0xFFFF;
+  return WithRoot(v, v.AllocBlocks(1), {});
 }
 
-std::vector<uint8_t> IcbBeyondPartition() {
-  UdfVolume v(24);
-  v.PutDirectory(kRootBlock, kRootBlock, {{"far.txt", 0x7FFFFFF0u}});
-  v.Finish();
-  return v.image.Flatten();
+Bytes IcbBeyondPartition() {
+  Volume v;
+  return WithRoot(v, v.AllocBlocks(1), {v.Entry(u"far.txt", 0x7FFFFFF0u)});
 }
 
-std::vector<uint8_t> FileDataBeyondPartition() {
-  UdfVolume v(24);
-  v.PutDirectory(kRootBlock, kRootBlock, {{"far.bin", 2}});
-  v.Put(2, FileEntry(2, kTypeFile, 4096, {{4096, 0x7FFFFFF0u}}));
-  v.Finish();
-  return v.image.Flatten();
+Bytes FileDataBeyondPartition() {
+  Volume v;
+  const uint32_t root = v.AllocBlocks(1);
+  const uint32_t far = PutClaimingEntry(v, kTypeFile, 4096, {{4096, 0x7FFFFFF0u}});
+  return WithRoot(v, root, {v.Entry(u"far.bin", far)});
 }
 
 // The partition claims far more than the image holds, and the directory
 // entry's file entry lies past the end of the image inside it.
-std::vector<uint8_t> IcbBeyondImageEnd() {
-  UdfVolume v(24);
-  v.partitionLength = 0xFFFFFFF0u;
-  v.PutDirectory(kRootBlock, kRootBlock, {{"far.txt", 1000000}});
-  v.Finish();
-  return v.image.Flatten();
+Bytes IcbBeyondImageEnd() {
+  Volume v;
+  v.partitions[0].length = kHugePartition;
+  return WithRoot(v, v.AllocBlocks(1), {v.Entry(u"far.txt", 1000000)});
 }
 
-std::vector<uint8_t> SequenceBeyondImageEnd() {
-  UdfVolume v(24);
-  v.sequenceSector = 0xFFFFFFF0u;
-  v.PutDirectory(kRootBlock, kRootBlock, {});
-  v.Finish();
-  return v.image.Flatten();
+// The anchor sends the reader to a sequence past the end of the image.
+Bytes SequenceBeyondImageEnd() {
+  Volume v;
+  Bytes image = WithRoot(v, v.AllocBlocks(1), {});
+  uint8_t *anchor = &image[image.size() - v.sectorSize];
+  Put32(image, image.size() - v.sectorSize + 20, 0xFFFFFFF0u);
+  udf_seal::Seal(anchor, v.sectorSize);
+  return image;
 }
 
-// Entries are read down to 1023 levels below the root: a chain of 1022
-// directories holds its file at that depth.
 std::string ReachesTheDepthBound(const WalkResult &w) {
   return Expect(w.dirs == 1023 && w.files == 1, "a chain at the depth bound walked " + std::to_string(w.dirs) + " dirs");
 }
@@ -208,7 +210,7 @@ std::string WideCounts(const WalkResult &w) {
 }
 
 std::string ReadsStopAtImageEnd(const WalkResult &w) {
-  return Expect(w.files == 1 && w.bytesRead <= 8 * (long long)kSector, "read " + std::to_string(w.bytesRead));
+  return Expect(w.files == 1 && w.bytesRead <= 8 * 2048ll, "read " + std::to_string(w.bytesRead));
 }
 
 std::string ReadsNothing(const WalkResult &w) {

@@ -144,8 +144,9 @@ TEST_F(Beyond4GiB, UdfFileDataPast4GiB) {
   const uint32_t farEntry = putEntry(5000, {{5000, farBlock}});
   const uint32_t crossEntry = putEntry(3 * sector, {{3 * sector, crossBlock}});
   const uint32_t twoEntry = putEntry(sector + 1000, {{sector, nearBlock}, {1000, farBlock + 8}});
-  volume.PutDirectory(root, {volume.ParentEntry(root), volume.Entry(u"far.bin", farEntry),
-                             volume.Entry(u"cross.bin", crossEntry), volume.Entry(u"two.bin", twoEntry)},
+  volume.PutDirectory(root,
+                      {volume.ParentEntry(root), volume.Entry(u"far.bin", farEntry),
+                       volume.Entry(u"cross.bin", crossEntry), volume.Entry(u"two.bin", twoEntry)},
                       Alloc::Inline);
   volume.fileSet.rootBlock = root;
   volume.logicalVolumes[0].name = u"FAR";

@@ -198,7 +198,8 @@ Bytes SequenceBeyondImageEnd() {
 }
 
 std::string ReachesTheDepthBound(const WalkResult &w) {
-  return Expect(w.dirs == 1023 && w.files == 1, "a chain at the depth bound walked " + std::to_string(w.dirs) + " dirs");
+  return Expect(w.dirs == 1023 && w.files == 1,
+                "a chain at the depth bound walked " + std::to_string(w.dirs) + " dirs");
 }
 
 std::string ReachesBottom(const WalkResult &w) {

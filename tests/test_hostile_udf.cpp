@@ -156,9 +156,9 @@ Bytes EndlessSequence() {
 Bytes EntryPartitionRefOutOfRange() {
   Volume v;
   const uint32_t root = v.AllocBlocks(1);
-  Fid far = v.Entry(u"far.txt", v.AddFile({'x'}));
-  far.icbPartition = 7;
-  return WithRoot(v, root, {far});
+  Fid farEntry = v.Entry(u"far.txt", v.AddFile({'x'}));
+  farEntry.icbPartition = 7;
+  return WithRoot(v, root, {farEntry});
 }
 
 Bytes FileSetPartitionRefOutOfRange() {
@@ -175,8 +175,8 @@ Bytes IcbBeyondPartition() {
 Bytes FileDataBeyondPartition() {
   Volume v;
   const uint32_t root = v.AllocBlocks(1);
-  const uint32_t far = PutClaimingEntry(v, kTypeFile, 4096, {{4096, 0x7FFFFFF0u}});
-  return WithRoot(v, root, {v.Entry(u"far.bin", far)});
+  const uint32_t farEntry = PutClaimingEntry(v, kTypeFile, 4096, {{4096, 0x7FFFFFF0u}});
+  return WithRoot(v, root, {v.Entry(u"far.bin", farEntry)});
 }
 
 // The partition claims far more than the image holds, and the directory

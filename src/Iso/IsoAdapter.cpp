@@ -30,21 +30,8 @@ void CopyLabel(const char *text, size_t length, char *label, Int32 labelSize) {
 }  // namespace
 
 dvd_image_t *IsoAdapter::Open(const char *path) {
-  CInFileStream *stream = OpenImageStream(path);
-  if (!stream)
-    return nullptr;
-  dvd_image_t *record = nullptr;
-  CVolumeReader *reader = new CVolumeReader;
-  if (reader->Open(stream) == S_OK) {
-    record = new dvd_image_t{stream, reader, nullptr, this};
-    image = record;
-    this->path = path;
-  } else {
-    delete reader;
-  }
-  if (!record)
-    stream->Release();
-  return record;
+  return OpenImageRecord(*this, path, &dvd_image_t::isoReader,
+                         [](CVolumeReader &reader, IInStream *stream) { return reader.Open(stream); });
 }
 
 void IsoAdapter::Close(dvd_image_t *img) { DestroyImageRecord(img); }

@@ -58,22 +58,9 @@ CVolumeReader *UdfAdapter::OwnReader(const dvd_file_t *file) const {
 }
 
 dvd_image_t *UdfAdapter::Open(const char *path) {
-  CInFileStream *stream = OpenImageStream(path);
-  if (!stream)
-    return nullptr;
-  dvd_image_t *record = nullptr;
-  CVolumeReader *reader = new CVolumeReader;
   ReadProgress progress;
-  if (reader->Open(stream, &progress) == S_OK) {
-    record = new dvd_image_t{stream, nullptr, reader, this};
-    image = record;
-    this->path = path;
-  } else {
-    delete reader;
-  }
-  if (!record)
-    stream->Release();
-  return record;
+  return OpenImageRecord(*this, path, &dvd_image_t::udfReader,
+                         [&progress](CVolumeReader &reader, IInStream *stream) { return reader.Open(stream, &progress); });
 }
 
 void UdfAdapter::Close(dvd_image_t *img) { DestroyImageRecord(img); }

@@ -3,11 +3,8 @@
 // the source tree the image was made from, name for name and byte for byte.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +14,7 @@
 
 #include "dvd_image.h"
 #include "support/ExportWalk.h"
+#include "support/HostTree.h"
 
 namespace {
 
@@ -39,64 +37,21 @@ std::string HostName(const std::string &utf8) {
 #endif
 }
 
-uint64_t Fnv1a(const std::string &data) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  for (unsigned char b : data)
-    h = (h ^ b) * 0x100000001B3ull;
-  return h;
-}
+using host_tree::Entry;
+using host_tree::Fnv1a;
+using host_tree::ReadAll;
+using host_tree::Ticks;
 
-// 100 ns ticks since 1601 of a Unix time.
-uint64_t FileTimeOf(long long unixSeconds) { return (uint64_t)(unixSeconds + 11644473600ll) * 10000000ull; }
-uint64_t Ticks(const _FILETIME &t) { return (uint64_t)t.dwHighDateTime << 32 | t.dwLowDateTime; }
-
-struct Entry {
-  int kind = 0;  // 1 directory, 2 file
-  int hidden = 0;
-  long long size = 0;
-  uint64_t hash = 0;
-  uint64_t date = 0;
-  bool operator==(const Entry &o) const {
-    return kind == o.kind && hidden == o.hidden && size == o.size && hash == o.hash && date == o.date;
-  }
-};
-
-std::ostream &operator<<(std::ostream &os, const Entry &e) {
-  return os << "{kind " << e.kind << ", hidden " << e.hidden << ", size " << e.size << ", hash " << std::hex << e.hash
-            << ", date " << std::dec << e.date << "}";
-}
-
-// The manifest the image script wrote next to the source tree.
+// The manifest the image script wrote next to the source tree, keyed by
+// the paths a host sees.
 std::map<std::string, Entry> ReadManifest(const std::string &tree, const std::string &hiddenPrefix) {
   std::map<std::string, Entry> entries;
-  std::ifstream in(ImagePath(tree + ".manifest"), std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string kind, size, hash, mtime, path;
-    std::getline(fields, kind, '\t');
-    std::getline(fields, size, '\t');
-    std::getline(fields, hash, '\t');
-    std::getline(fields, mtime, '\t');
-    std::getline(fields, path);
-    Entry e;
-    e.kind = kind == "D" ? 1 : 2;
-    e.size = e.kind == 2 ? std::stoll(size) : 0;
-    e.hash = e.kind == 2 ? std::stoull(hash, nullptr, 16) : 0;
-    e.date = FileTimeOf(std::stoll(mtime));
-    const std::string name = path.substr(path.rfind('/') + 1);
-    e.hidden = !hiddenPrefix.empty() && name.compare(0, hiddenPrefix.size(), hiddenPrefix) == 0;
-    entries[HostName(path)] = e;
+  for (host_tree::ManifestLine &m : host_tree::ReadManifest(ImagePath(tree + ".manifest"))) {
+    const std::string name = m.path.substr(m.path.rfind('/') + 1);
+    m.entry.hidden = !hiddenPrefix.empty() && name.compare(0, hiddenPrefix.size(), hiddenPrefix) == 0;
+    entries[HostName(m.path)] = m.entry;
   }
   return entries;
-}
-
-std::string ReadAll(dvd_file_t *file) {
-  std::string data;
-  std::vector<char> buffer(1 << 20);
-  for (int got; (got = dvd_image_ReadFile(file, buffer.data(), (int)buffer.size())) > 0;)
-    data.append(buffer.data(), (size_t)got);
-  return data;
 }
 
 struct Listing {

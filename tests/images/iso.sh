@@ -53,31 +53,8 @@ mkdir -p "$floppy/BOOT"
 fill "$floppy/BOOT/FLOPPY.IMG" 1474560 6
 printf 'Floppy disc.\n' >"$floppy/README.TXT"
 
-# <tree>.manifest: one line per entry below the root, sorted by path:
-# kind (D or F), size, FNV-1a 64 of the bytes, mtime (Unix seconds), path.
-manifest() {
-  "$py" - "$1" <<'PY'
-import os, sys
-root = sys.argv[1]
-lines = []
-for folder, dirs, files in os.walk(root):
-    for name in dirs + files:
-        full = os.path.join(folder, name)
-        rel = os.path.relpath(full, root).replace(os.sep, "/")
-        st = os.stat(full)
-        h = 0xCBF29CE484222325
-        size = 0
-        if os.path.isfile(full):
-            data = open(full, "rb").read()
-            size = len(data)
-            for b in data:
-                h = ((h ^ b) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
-        kind = "D" if os.path.isdir(full) else "F"
-        lines.append("%s\t%d\t%016x\t%d\t%s" % (kind, size, h, int(st.st_mtime), rel))
-with open(root + ".manifest", "w", encoding="utf-8", newline="\n") as out:
-    out.write("".join(l + "\n" for l in sorted(lines)))
-PY
-}
+# <tree>.manifest lists each source tree for the tests to compare.
+manifest() { "$py" "$(dirname "$0")/manifest.py" "$1"; }
 for tree in "$plain" "$joliet" "$noemul" "$floppy"; do
   manifest "$tree"
 done

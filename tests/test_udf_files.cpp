@@ -382,10 +382,16 @@ TEST(UdfFiles, ProgressEvery100FilesAndCancelEvery10000References) {
 }
 
 TEST(UdfFiles, StreamErrorInsideTheTreeIsReturned) {
-  const Bytes image = RootWithEntry(kFile).Build();
+  uint32_t entryBlock = 0;
+  Volume v = RootWith([&](Volume &vol, uint32_t) {
+    entryBlock = PutEntry(vol, kFile);
+    return std::vector<Fid>{vol.Entry(u"x", entryBlock)};
+  });
+  const Bytes image = v.Build();
   FaultyStream *stream = new FaultyStream(image);
   CMyComPtr<IInStream> holder = stream;
-  stream->failingRead = 7;  // the File Entry of "x"
+  // The last byte of the File Entry of "x", whatever reads reach it.
+  stream->failingOffset = (Int64)(v.partitionStart + entryBlock + 1) * v.BlockSize() - 1;
   UdfMemoryReader r({});
   EXPECT_EQ(stream->readError, r.Open(stream));
 }

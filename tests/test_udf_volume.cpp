@@ -296,11 +296,13 @@ TEST(UdfVolume, ProgressAndStreamCodesEndTheOpen) {
 }
 
 TEST(UdfVolume, ExceptionClearsTheModel) {
-  const Bytes image = GoodVolume().Build();
+  const Volume v = GoodVolume();
+  const Bytes image = v.Build();
   FaultyStream *stream = new FaultyStream(image);
   CMyComPtr<IInStream> holder = stream;
   stream->throwInstead = true;
-  stream->failingRead = 6;  // while the tree is read
+  // The root's File Entry: thrown while the tree is read.
+  stream->failingOffset = (Int64)(v.partitionStart + v.fileSet.rootBlock) * v.BlockSize();
   UdfMemoryReader r({});
   EXPECT_EQ(S_FALSE, r.Open(stream));
   EXPECT_EQ(0u, r.reader.Partitions.Size());

@@ -125,9 +125,8 @@ HRESULT CVolumeReader::ReadBlocks(int volIndex, UInt32 partitionRef, UInt32 bloc
   if (!ExtentInPartition(volIndex, partitionRef, blockPos, length))
     return S_FALSE;
   const CPartition &partition = Partitions[(unsigned)PartitionIndexOf(volIndex, partitionRef)];
-  RINOK(Stream->Seek((Int64)BlockOffset(partition, LogVols[(unsigned)volIndex], blockPos), NPlatform::kFileBegin,
-                     nullptr));
-  return ReadExact(Stream, buffer, length);
+  return _readAhead.Read(Stream, ImageSize, BlockOffset(partition, LogVols[(unsigned)volIndex], blockPos), length,
+                         buffer);
 }
 
 HRESULT CVolumeReader::ReadLongAd(int volIndex, const CLongAd &longAd, Byte *buffer) {
@@ -230,9 +229,11 @@ HRESULT CVolumeReader::ReadFileEntry(int volIndex, int fileSetIndex, const CLong
     return S_FALSE;
   if (!ExtentInImage(volIndex, icb.PartitionRef, icb.BlockPos, length))
     return S_FALSE;
-  _entryBlock.Alloc(length);
-  RINOK(ReadLongAd(volIndex, icb, _entryBlock));
-  RINOK(ParseFileEntry(icb, item, _entryBlock, length));
+  const CPartition &partition = Partitions[(unsigned)PartitionIndexOf(volIndex, icb.PartitionRef)];
+  const Byte *entry;
+  RINOK(_readAhead.View(Stream, ImageSize, BlockOffset(partition, LogVols[(unsigned)volIndex], icb.BlockPos), length,
+                        _entryBlock, entry));
+  RINOK(ParseFileEntry(icb, item, entry, length));
   if (item.IsDir())
     return ReadDirectory(volIndex, fileSetIndex, item, depthLeft);
   if (item.Extents.Size() > (UInt32)(kMaxExtents - NumExtents))

@@ -29,12 +29,16 @@ const int kMaxDepth = 1024;
 HRESULT CVolumeReader::Open(IInStream *stream, CProgressVirt *progress) {
   Progress = progress;
   Stream = stream;
+  _readAhead.Free();
+  HRESULT result;
   try {
-    return ReadVolumeStructure();
+    result = ReadVolumeStructure();
   } catch (...) {
     Clear();
-    return S_FALSE;
+    result = S_FALSE;
   }
+  _readAhead.Free();
+  return result;
 }
 
 void CVolumeReader::Clear() {

@@ -8,6 +8,7 @@
 #include "UdfIndex.h"
 #include "UdfModel.h"
 #include "UdfProgress.h"
+#include "UdfReadAhead.h"
 
 namespace NArchive {
 namespace NUdf {
@@ -85,7 +86,8 @@ class CVolumeReader {
   NPlatform::FileTime GetFileTime(Int32 refIndex) const;
 
  private:
-  CByteBuffer _entryBlock;  // one File Entry at a time; reused
+  CByteBuffer _entryBlock;  // a File Entry no window holds; reused
+  CReadAhead _readAhead;  // metadata only, and only while opening
 
   HRESULT ReadVolumeStructure();
   HRESULT ReadSector(UInt64 sector, CByteBuffer &buffer);

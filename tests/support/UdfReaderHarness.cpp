@@ -20,20 +20,32 @@ HRESULT RecordingProgress::ReportCompleted(UInt64 numFiles, UInt64) {
 }
 
 HRESULT FaultyStream::Read(void *data, UInt32 size, UInt32 *processed) {
-  if ((int)reads++ == failingRead) {
+  const bool reachesFailing =
+      failingOffset >= 0 && position <= (UInt64)failingOffset && (UInt64)failingOffset - position < size;
+  if ((int)reads++ == failingRead || reachesFailing) {
     if (throwInstead)
       throw 77;
     if (processed)
       *processed = 0;
     return readError;
   }
-  return ForwardingStream::Read(data, size, processed);
+  UInt32 done = 0;
+  const HRESULT result = ForwardingStream::Read(data, size, &done);
+  position += done;
+  if (processed)
+    *processed = done;
+  return result;
 }
 
 HRESULT FaultyStream::Seek(Int64 offset, UInt32 origin, UInt64 *newPosition) {
   if (origin == 2 && seekEndError != S_OK)
     return seekEndError;
-  return ForwardingStream::Seek(offset, origin, newPosition);
+  UInt64 moved = position;
+  const HRESULT result = ForwardingStream::Seek(offset, origin, &moved);
+  position = moved;
+  if (newPosition)
+    *newPosition = moved;
+  return result;
 }
 
 HRESULT UdfMemoryReader::Open() {

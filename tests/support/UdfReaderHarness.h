@@ -31,9 +31,13 @@ class FaultyStream : public iso_test::ForwardingStream {
   explicit FaultyStream(const std::vector<uint8_t> &bytes) : ForwardingStream(bytes) {}
   HRESULT seekEndError = S_OK;
   int failingRead = -1;  // the 0-based read that fails, or -1
+  // Every read that would reach this byte fails, as at a damaged sector;
+  // -1 for none.
+  Int64 failingOffset = -1;
   HRESULT readError = (HRESULT)0x80070017;
   bool throwInstead = false;
   unsigned reads = 0;
+  UInt64 position = 0;
 
   HRESULT STDMETHODCALLTYPE_ Read(void *data, UInt32 size, UInt32 *processed) override;
   HRESULT STDMETHODCALLTYPE_ Seek(Int64 offset, UInt32 origin, UInt64 *newPosition) override;

@@ -30,6 +30,18 @@ TEST(UdfCrc16, MatchesXmodemCheckValues) {
     EXPECT_EQ(e.entry, Crc16(&e.b, 1)) << (int)e.b;
 }
 
+// Every length and start around the eight-byte steps, against the test
+// side's own byte-at-a-time CRC.
+TEST(UdfCrc16, EqualsTheByteAtATimeCrcAtEveryLengthAndStart) {
+  Bytes data(96);
+  for (size_t i = 0; i < data.size(); i++)
+    data[i] = (Byte)(i * 151 + 89 + (i >> 3));
+  for (size_t start = 0; start < 8; start++)
+    for (size_t length = 0; start + length <= data.size(); length++)
+      ASSERT_EQ(udf_seal::Crc16(data.data() + start, length), Crc16(data.data() + start, length))
+          << "start " << start << ", length " << length;
+}
+
 // Recomputes the checksum byte alone, after a tag field was changed.
 void FixChecksum(Bytes &d) { d[4] = udf_seal::TagChecksum(d.data()); }
 

@@ -7,23 +7,39 @@ namespace NUdf {
 
 using namespace NLayout;
 
-UString DecodeDString(const Byte *p, int length) {
-  UString s;
+namespace {
+
+const char16_t kUnknownId[] = u"[unknow]";
+
+}  // namespace
+
+size_t DecodeDStringTo(const Byte *p, int length, char16_t *dest) {
   if (length <= 0)
-    return s;
+    return 0;
+  size_t n = 0;
   if (p[0] == kCompression8) {
     for (int i = 1; i < length && p[i] != 0; i++)
-      s += (char16_t)p[i];
+      dest[n++] = (char16_t)p[i];
   } else if (p[0] == kCompression16) {
     for (int i = 1; i + 2 <= length; i += 2) {
       const char16_t c = (char16_t)(p[i] << 8 | p[i + 1]);
       if (c == 0)
         break;
-      s += c;
+      dest[n++] = c;
     }
   } else {
-    s = u"[unknow]";
+    for (; kUnknownId[n] != 0; n++)
+      dest[n] = kUnknownId[n];
   }
+  return n;
+}
+
+UString DecodeDString(const Byte *p, int length) {
+  UString s;
+  if (length <= 0)
+    return s;
+  s.resize(DStringUnitsMax(length));
+  s.resize(DecodeDStringTo(p, length, &s[0]));
   return s;
 }
 
@@ -34,6 +50,11 @@ UString LogVolName(const Byte identifier[128]) {
 
 UString FileName(const CByteBuffer &identifier) {
   return DecodeDString(identifier.Data(), (int)identifier.Size());
+}
+
+size_t FileNameTo(const CByteBuffer &identifier, char16_t (&dest)[kMaxFileNameUnits]) {
+  const size_t size = identifier.Size() < kMaxIdentifierBytes ? identifier.Size() : kMaxIdentifierBytes;
+  return DecodeDStringTo(identifier, (int)size, dest);
 }
 
 }  // namespace NUdf

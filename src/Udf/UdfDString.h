@@ -13,6 +13,19 @@ namespace NUdf {
 // "[unknow]".
 UString DecodeDString(const Byte *p, int length);
 
+// The most units a d-string of length bytes decodes to, "[unknow]" included.
+constexpr size_t DStringUnitsMax(int length) { return length > 8 ? (size_t)length : 8; }
+// DecodeDString into dest, which holds DStringUnitsMax(length) units; gives
+// the count of units written.
+size_t DecodeDStringTo(const Byte *p, int length, char16_t *dest);
+
+// A File Identifier's length is one byte, so no name takes more units.
+const size_t kMaxIdentifierBytes = 255;
+const size_t kMaxFileNameUnits = DStringUnitsMax((int)kMaxIdentifierBytes);
+// FileName into dest; gives the count of units. Identifiers come from a
+// one-byte length, so none is longer than kMaxIdentifierBytes.
+size_t FileNameTo(const CByteBuffer &identifier, char16_t (&dest)[kMaxFileNameUnits]);
+
 // A 128-byte logical volume identifier: the count in its last byte, capped
 // at 127.
 UString LogVolName(const Byte identifier[128]);

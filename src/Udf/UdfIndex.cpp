@@ -24,14 +24,25 @@ UInt64 HashUnit(UInt64 h, char16_t unit) {
 
 // The hash of the path of a child called name: the parent's path, a
 // separator unless the parent is the root, then name.
-UInt64 ChildPathHash(UInt64 parentHash, bool parentIsRoot, const UString &name) {
+UInt64 ChildPathHash(UInt64 parentHash, bool parentIsRoot, const char16_t *name, size_t length) {
   UInt64 h = parentIsRoot ? parentHash : HashUnit(parentHash, kPathSeparator);
-  for (const char16_t unit : name)
-    h = HashUnit(h, unit);
+  for (size_t i = 0; i < length; i++)
+    h = HashUnit(h, name[i]);
   return h;
 }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\n' || c == u'\t'; }
+
+// MakePathPart of the identifier's name, without building a string: the
+// name decoded into units, or "[]"; length is set to its units.
+const char16_t *DecodePathPart(const CByteBuffer &identifier, char16_t (&units)[kMaxFileNameUnits], size_t &length) {
+  length = FileNameTo(identifier, units);
+  for (size_t i = 0; i < length; i++)
+    if (!IsBlank(units[i]))
+      return units;
+  length = sizeof kBlankName / sizeof kBlankName[0] - 1;
+  return kBlankName;
+}
 
 // Walks the path of a reference from its end towards the root, one code
 // unit at a time. At a boundary, what is left is exactly the path of Ref().
@@ -39,7 +50,8 @@ class CPathCursor {
   const CRecordVector<CRef> &_refs;
   const CObjectVector<CFile> &_files;
   Int32 _ref;
-  UString _part;
+  char16_t _units[kMaxFileNameUnits];
+  const char16_t *_part = nullptr;
   size_t _left = 0;
   bool _inPart = false;
 
@@ -57,8 +69,7 @@ class CPathCursor {
     if (!_inPart) {
       if (IsRoot(_ref))
         return false;
-      _part = CVolumeReader::MakePathPart(FileName(_files[(unsigned)_refs[(unsigned)_ref].FileIndex].Identifier));
-      _left = _part.size();
+      _part = DecodePathPart(_files[(unsigned)_refs[(unsigned)_ref].FileIndex].Identifier, _units, _left);
       _inPart = true;
     }
     if (_left > 0) {
@@ -193,7 +204,7 @@ bool CVolumeReader::PathIs(Int32 refIndex, Int32 dirRef, const UString &name) co
 Int32 CVolumeReader::FindChildNode(Int32 dirRef, const UString &name) const {
   if (dirRef < 0 || (unsigned)dirRef >= Nodes.Size())
     return -1;
-  const UInt64 hash = ChildPathHash(Nodes[(unsigned)dirRef].PathHash, IsRootRef(dirRef), name);
+  const UInt64 hash = ChildPathHash(Nodes[(unsigned)dirRef].PathHash, IsRootRef(dirRef), name.data(), name.size());
   const UInt32 mask = NodesByPath.Size() - 1;
   for (UInt32 slot = (UInt32)hash & mask;; slot = (slot + 1) & mask) {
     const UInt32 entry = NodesByPath[slot];
@@ -208,6 +219,7 @@ Int32 CVolumeReader::FindChildNode(Int32 dirRef, const UString &name) const {
 void CVolumeReader::BuildNodes(const CFileSet &fileSet) {
   const CRecordVector<CRef> &refs = fileSet.Refs;
   Nodes.Reserve(refs.Size());
+  char16_t units[kMaxFileNameUnits];
   for (unsigned r = 0; r < refs.Size(); r++) {
     const CRef &ref = refs[r];
     CIndexNode node = {};
@@ -218,8 +230,9 @@ void CVolumeReader::BuildNodes(const CFileSet &fileSet) {
     } else {
       CIndexNode &parent = Nodes[(unsigned)ref.Parent];
       parent.NumChildren++;
-      const UString part = MakePathPart(FileName(Files[(unsigned)ref.FileIndex].Identifier));
-      node.PathHash = ChildPathHash(parent.PathHash, refs[(unsigned)ref.Parent].Parent < 0, part);
+      size_t length;
+      const char16_t *part = DecodePathPart(Files[(unsigned)ref.FileIndex].Identifier, units, length);
+      node.PathHash = ChildPathHash(parent.PathHash, refs[(unsigned)ref.Parent].Parent < 0, part, length);
     }
     Nodes.Add(node);
   }

@@ -104,8 +104,6 @@ class CVolumeReader {
   HRESULT ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, int depthLeft);
 
   bool IsRootRef(Int32 refIndex) const;
-  UString PathPartOf(Int32 refIndex) const;
-  UInt64 PathHashOf(Int32 refIndex) const;
   bool SamePath(Int32 a, Int32 b) const;
   bool PathIs(Int32 refIndex, Int32 dirRef, const UString &name) const;
   void BuildNodes(const CFileSet &fileSet);

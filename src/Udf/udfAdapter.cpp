@@ -30,12 +30,46 @@ dvd_dir_t *NewDirHandle(dvd_image_t *image, Int32 refIndex) {
   return dir;
 }
 
+// Room for any name in any ANSI code page: at most three bytes a unit.
+const size_t kNameTextBytes = 3 * kMaxFileNameUnits;
+
 // The text and its terminator, cut to size bytes; nothing after them.
-void CopyTerminated(const AString &text, char *dest, Int32 size) {
+void CopyTerminated(const char *text, size_t length, char *dest, Int32 size) {
   if (!dest || size <= 0)
     return;
-  const size_t count = text.size() + 1 < (size_t)size ? text.size() + 1 : (size_t)size;
-  std::memcpy(dest, text.c_str(), count);
+  if (length < (size_t)size) {
+    std::memcpy(dest, text, length);
+    dest[length] = '\0';
+  } else {
+    std::memcpy(dest, text, (size_t)size);
+  }
+}
+
+void CopyTerminated(const AString &text, char *dest, Int32 size) { CopyTerminated(text.data(), text.size(), dest, size); }
+
+// A name as WideToAnsi gives it, converted in one call on the stack; the
+// general conversion only where that call does not succeed. False when
+// the conversion fails.
+bool CopyChildName(const CByteBuffer &identifier, char *dest, Int32 size) {
+  char16_t units[kMaxFileNameUnits];
+  const size_t count = FileNameTo(identifier, units);
+  if (count == 0) {
+    CopyTerminated("", 0, dest, size);
+    return true;
+  }
+  char text[kNameTextBytes];
+  int usedDefault = 0;
+  const int n = NPlatform::WideCharToMultiByte(NPlatform::kCpAcp, 0, units, (int)count, text, (int)sizeof text, "_",
+                                               &usedDefault);
+  if (n > 0) {
+    CopyTerminated(text, (size_t)n, dest, size);
+    return true;
+  }
+  AString spilled;
+  if (!WideToAnsi(UString(units, count), spilled))
+    return false;
+  CopyTerminated(spilled, dest, size);
+  return true;
 }
 
 void LogForeignImage() {
@@ -118,10 +152,8 @@ Int32 UdfAdapter::GetChild(const dvd_dir_t *dir, Int32 index, char *name, Int32 
   if (!child)
     return 0;
   const CFile *file = reader->GetFile(child->FileIndex);
-  AString text;
-  if (!file || !WideToAnsi(FileName(file->Identifier), text))
+  if (!file || !CopyChildName(file->Identifier, name, nameSize))
     return 0;
-  CopyTerminated(text, name, nameSize);
   if (kind)
     *kind = child->FileType == NLayout::kFileTypeDirectory ? kKindDirectory : kKindOther;
   if (hidden)

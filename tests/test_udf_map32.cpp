@@ -99,4 +99,59 @@ TEST(Map32, AgreesWithOrderedMap) {
   }
 }
 
+// The one-search forms answer as Find and Set would, on the same shapes
+// of keys: FindOrSet leaves a present key alone, and SetAgain replaces the
+// latest key inserted whether or not later insertions moved its slot.
+TEST(Map32, OneSearchFormsAgreeWithFindAndSet) {
+  const struct {
+    const char *shape;
+    std::function<UInt32(unsigned)> key;
+    unsigned insertsBetween;  // keys inserted between an insertion and its SetAgain
+  } shapes[] = {
+      {"consecutive", [](unsigned i) { return i; }, 0},
+      {"consecutive, others between", [](unsigned i) { return i; }, 3},
+      {"descending", [](unsigned i) { return 0xFFFFFFFFu - i * 3; }, 1},
+      {"stride 37", [](unsigned i) { return 1000 + i * 37; }, 0},
+      {"powers and neighbours", [](unsigned i) { return (1u << (i % 32)) + (i / 32) - 1; }, 2},
+      {"repeating", [](unsigned i) { return (i * 7919u) % 500; }, 1},
+  };
+  for (const auto &shape : shapes) {
+    CMap32 m;
+    std::map<UInt32, UInt32> reference;
+    unsigned next = 0;
+    for (unsigned round = 0; round < 1500; round++) {
+      const UInt32 key = shape.key(next++);
+      UInt32 found = 0x12345678;
+      const bool present = reference.count(key) != 0;
+      ASSERT_EQ(present, m.FindOrSet(key, 0xFFFFFFFF, found)) << shape.shape << " key " << key;
+      if (present) {
+        ASSERT_EQ(reference[key], found) << shape.shape << " key " << key;
+        continue;
+      }
+      reference[key] = 0xFFFFFFFF;
+      for (unsigned k = 0; k < shape.insertsBetween; k++) {
+        const UInt32 other = shape.key(next++);
+        ASSERT_EQ(reference.count(other) != 0, m.Set(other, other ^ 1)) << shape.shape << " key " << other;
+        reference[other] = other ^ 1;
+      }
+      ASSERT_TRUE(m.SetAgain(key, round)) << shape.shape << " key " << key;
+      reference[key] = round;
+    }
+    for (const auto &kv : reference) {
+      UInt32 v = 0;
+      ASSERT_TRUE(m.Find(kv.first, v)) << shape.shape << " key " << kv.first;
+      ASSERT_EQ(kv.second, v) << shape.shape << " key " << kv.first;
+    }
+  }
+  // The lone first node keeps its key in both slots, as Set leaves it.
+  CMap32 lone;
+  UInt32 found;
+  EXPECT_FALSE(lone.FindOrSet(9, 1, found));
+  EXPECT_TRUE(lone.SetAgain(9, 2));
+  EXPECT_EQ(2u, lone.Nodes[0].Values[0]);
+  EXPECT_EQ(2u, lone.Nodes[0].Values[1]);
+  EXPECT_TRUE(lone.FindOrSet(9, 3, found));
+  EXPECT_EQ(2u, found);
+}
+
 }  // namespace

@@ -48,6 +48,27 @@ bool CMap32::Find(UInt32 key, UInt32 &value) const {
 }
 
 bool CMap32::Set(UInt32 key, UInt32 value) {
+  UInt32 found;
+  return Insert(key, value, true, found);
+}
+
+bool CMap32::FindOrSet(UInt32 key, UInt32 value, UInt32 &found) { return Insert(key, value, false, found); }
+
+bool CMap32::SetAgain(UInt32 key, UInt32 value) {
+  // A lone first node holds its key in both slots.
+  const bool lone = Nodes.Size() == 1 && Nodes[0].Len == kNumBits;
+  if (!lone && _lastNode < Nodes.Size()) {
+    CNode &n = Nodes[_lastNode];
+    // A leaf slot holding the key is the key's only place.
+    if (n.IsLeaf[_lastSlot] && n.Keys[_lastSlot] == key) {
+      n.Values[_lastSlot] = value;
+      return true;
+    }
+  }
+  return Set(key, value);
+}
+
+bool CMap32::Insert(UInt32 key, UInt32 value, bool replace, UInt32 &found) {
   if (Nodes.IsEmpty()) {
     CNode n;
     n.Key = n.Keys[0] = n.Keys[1] = key;
@@ -55,12 +76,16 @@ bool CMap32::Set(UInt32 key, UInt32 value) {
     n.Len = kNumBits;
     n.IsLeaf[0] = n.IsLeaf[1] = 1;
     Nodes.Add(n);
+    _lastNode = 0;
+    _lastSlot = 0;
     return false;
   }
   if (Nodes.Size() == 1 && Nodes[0].Len == kNumBits) {
     CNode &n = Nodes[0];
     if (key == n.Key) {
-      n.Values[0] = n.Values[1] = value;
+      found = n.Values[0];
+      if (replace)
+        n.Values[0] = n.Values[1] = value;
       return true;
     }
     const unsigned i = HighestBit(key ^ n.Key);
@@ -68,6 +93,8 @@ bool CMap32::Set(UInt32 key, UInt32 value) {
     const unsigned b = GetBit(key, i);
     n.Values[b] = value;
     n.Keys[b] = key;
+    _lastNode = 0;
+    _lastSlot = b;
     return false;
   }
   unsigned cur = 0;
@@ -92,6 +119,8 @@ bool CMap32::Set(UInt32 key, UInt32 value) {
       upper.Values[b] = value;
       upper.IsLeaf[1 - b] = 0;
       upper.Keys[1 - b] = lowerIndex;
+      _lastNode = cur;
+      _lastSlot = b;
       return false;
     }
     pos--;
@@ -101,7 +130,9 @@ bool CMap32::Set(UInt32 key, UInt32 value) {
       continue;
     }
     if (key == n.Keys[b]) {
-      n.Values[b] = value;
+      found = n.Values[b];
+      if (replace)
+        n.Values[b] = value;
       return true;
     }
     // A new node below the leaf: both keys agree on every bit from pos up.
@@ -121,6 +152,8 @@ bool CMap32::Set(UInt32 key, UInt32 value) {
     CNode &parent = Nodes[cur];
     parent.IsLeaf[b] = 0;
     parent.Keys[b] = forkIndex;
+    _lastNode = forkIndex;
+    _lastSlot = kb;
     return false;
   }
 }

@@ -171,7 +171,7 @@ HRESULT CVolumeReader::LoadFileItem(int volIndex, int fileSetIndex, const CLongA
   CMap32 &itemByLocation = Partitions[(unsigned)p].ItemByLocation;
   CFile &file = Files.Back();
   UInt32 value;
-  if (itemByLocation.Find(icb.BlockPos, value)) {
+  if (itemByLocation.FindOrSet(icb.BlockPos, kBeingRead, value)) {
     // Still being read: the entry is one of the directories above.
     if (value == kBeingRead)
       return S_FALSE;
@@ -180,10 +180,8 @@ HRESULT CVolumeReader::LoadFileItem(int volIndex, int fileSetIndex, const CLongA
   }
   const UInt32 itemIndex = Items.Size();
   file.ItemIndex = (Int32)itemIndex;
-  if (itemByLocation.Set(icb.BlockPos, kBeingRead))
-    return S_FALSE;
   RINOK(ReadFileEntry(volIndex, fileSetIndex, icb, depthLeft - 1));
-  return itemByLocation.Set(icb.BlockPos, itemIndex) ? S_OK : S_FALSE;
+  return itemByLocation.SetAgain(icb.BlockPos, itemIndex) ? S_OK : S_FALSE;
 }
 
 HRESULT CVolumeReader::ParseFileEntry(const CLongAd &icb, CItem &item, const Byte *p, UInt32 size) {

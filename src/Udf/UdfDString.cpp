@@ -48,13 +48,12 @@ UString LogVolName(const Byte identifier[128]) {
   return DecodeDString(identifier, count < 127 ? count : 127);
 }
 
-UString FileName(const CByteBuffer &identifier) {
-  return DecodeDString(identifier.Data(), (int)identifier.Size());
-}
+UString FileName(const CByteBuffer &identifier) { return FileName(identifier.Data(), identifier.Size()); }
 
-size_t FileNameTo(const CByteBuffer &identifier, char16_t (&dest)[kMaxFileNameUnits]) {
-  const size_t size = identifier.Size() < kMaxIdentifierBytes ? identifier.Size() : kMaxIdentifierBytes;
-  return DecodeDStringTo(identifier, (int)size, dest);
+UString FileName(const Byte *identifier, size_t size) { return DecodeDString(identifier, (int)size); }
+
+size_t FileNameTo(const Byte *identifier, size_t size, char16_t (&dest)[kMaxFileNameUnits]) {
+  return DecodeDStringTo(identifier, (int)(size < kMaxIdentifierBytes ? size : kMaxIdentifierBytes), dest);
 }
 
 }  // namespace NUdf

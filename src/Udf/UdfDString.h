@@ -22,9 +22,10 @@ size_t DecodeDStringTo(const Byte *p, int length, char16_t *dest);
 // A File Identifier's length is one byte, so no name takes more units.
 const size_t kMaxIdentifierBytes = 255;
 const size_t kMaxFileNameUnits = DStringUnitsMax((int)kMaxIdentifierBytes);
+UString FileName(const Byte *identifier, size_t size);
 // FileName into dest; gives the count of units. Identifiers come from a
 // one-byte length, so none is longer than kMaxIdentifierBytes.
-size_t FileNameTo(const CByteBuffer &identifier, char16_t (&dest)[kMaxFileNameUnits]);
+size_t FileNameTo(const Byte *identifier, size_t size, char16_t (&dest)[kMaxFileNameUnits]);
 
 // A 128-byte logical volume identifier: the count in its last byte, capped
 // at 127.

@@ -1,7 +1,5 @@
 // File entries, directories of File Identifier Descriptors, the reference
 // tree, and reading over partitions and extents.
-#include <utility>
-
 #include "../stream/StreamUtils.h"
 #include "UdfReader.h"
 #include "UdfTag.h"
@@ -75,7 +73,8 @@ HRESULT CFileIdentDesc::Parse(const Byte *p, size_t size, size_t &processed) {
   if (size < kFidFixedSize + impUseLength + idLength)
     return S_FALSE;
   processed = kFidFixedSize + impUseLength;
-  Identifier.CopyFrom(p + processed, idLength);
+  Identifier.Bytes = p + processed;
+  Identifier.Length = (UInt32)idLength;
   processed += idLength;
   for (; processed % kFidAlignment != 0; processed++)
     if (processed >= size || p[processed] != 0)
@@ -270,7 +269,8 @@ HRESULT CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir,
       return S_FALSE;
     CFile &file = Files.AddNew();
     file.FileCharacteristics = fid.FileCharacteristics;
-    file.Identifier = std::move(fid.Identifier);
+    file.Identifier.Bytes = Names.Add(fid.Identifier.Bytes, fid.Identifier.Length);
+    file.Identifier.Length = fid.Identifier.Length;
     RINOK(LoadFileItem(volIndex, fileSetIndex, fid.Icb, depthLeft));
   }
   return S_OK;

@@ -35,8 +35,8 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\n' || c == u'\t'; }
 
 // MakePathPart of the identifier's name, without building a string: the
 // name decoded into units, or "[]"; length is set to its units.
-const char16_t *DecodePathPart(const CByteBuffer &identifier, char16_t (&units)[kMaxFileNameUnits], size_t &length) {
-  length = FileNameTo(identifier, units);
+const char16_t *DecodePathPart(const CByteSpan &identifier, char16_t (&units)[kMaxFileNameUnits], size_t &length) {
+  length = FileNameTo(identifier.Data(), identifier.Size(), units);
   for (size_t i = 0; i < length; i++)
     if (!IsBlank(units[i]))
       return units;
@@ -48,7 +48,7 @@ const char16_t *DecodePathPart(const CByteBuffer &identifier, char16_t (&units)[
 // unit at a time. At a boundary, what is left is exactly the path of Ref().
 class CPathCursor {
   const CRecordVector<CRef> &_refs;
-  const CObjectVector<CFile> &_files;
+  const CStableVector<CFile> &_files;
   Int32 _ref;
   char16_t _units[kMaxFileNameUnits];
   const char16_t *_part = nullptr;
@@ -58,7 +58,7 @@ class CPathCursor {
   bool IsRoot(Int32 ref) const { return _refs[(unsigned)ref].Parent < 0; }
 
  public:
-  CPathCursor(const CRecordVector<CRef> &refs, const CObjectVector<CFile> &files, Int32 ref)
+  CPathCursor(const CRecordVector<CRef> &refs, const CStableVector<CFile> &files, Int32 ref)
       : _refs(refs), _files(files), _ref(ref) {}
 
   bool AtBoundary() const { return !_inPart; }
@@ -135,7 +135,8 @@ UString CVolumeReader::GetItemPath(int volIndex, int fileSetIndex, Int32 refInde
     refIndex = ref.Parent;
     if (refIndex < 0)
       return path;
-    PrependPathPart(path, MakePathPart(FileName(Files[(unsigned)ref.FileIndex].Identifier)));
+    const CByteSpan &identifier = Files[(unsigned)ref.FileIndex].Identifier;
+    PrependPathPart(path, MakePathPart(FileName(identifier.Data(), identifier.Size())));
   }
 }
 

@@ -67,16 +67,25 @@ struct CItem {
   UInt64 GetChunkSize() const;
 };
 
+// Bytes that something else holds: the reader's name store, or the
+// directory data being parsed.
+struct CByteSpan {
+  const Byte *Bytes = nullptr;
+  UInt32 Length = 0;
+  const Byte *Data() const { return Bytes; }
+  size_t Size() const { return Length; }
+};
+
 struct CFile {
   Byte FileCharacteristics = 0;
-  CByteBuffer Identifier;  // raw d-characters, compression id first
+  CByteSpan Identifier;  // raw d-characters, compression id first
   Int32 ItemIndex = -1;
 };
 
 // One File Identifier Descriptor as parsed; not kept.
 struct CFileIdentDesc {
   Byte FileCharacteristics = 0;
-  CByteBuffer Identifier;
+  CByteSpan Identifier;  // inside the parsed bytes
   CLongAd Icb = {};
 
   // processed: the bytes the descriptor takes, padding included.

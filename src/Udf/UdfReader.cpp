@@ -46,6 +46,7 @@ void CVolumeReader::Clear() {
   LogVols.Clear();
   Items.Clear();
   Files.Clear();
+  Names.Clear();
   ProcessedBytes = 0;
   TotalNameBytes = 0;
   NumRefs = 0;

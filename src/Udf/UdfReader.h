@@ -7,6 +7,8 @@
 #include "../stream/StreamInterfaces.h"
 #include "UdfIndex.h"
 #include "UdfModel.h"
+#include "StableVector.h"
+#include "UdfNameStore.h"
 #include "UdfProgress.h"
 #include "UdfReadAhead.h"
 
@@ -35,8 +37,9 @@ class CVolumeReader {
 
   CObjectVector<CPartition> Partitions;
   CObjectVector<CLogVol> LogVols;
-  CObjectVector<CItem> Items;
-  CObjectVector<CFile> Files;
+  CStableVector<CItem> Items;
+  CStableVector<CFile> Files;
+  CNameStore Names;  // the bytes of the Files' identifiers
   int SectorSizeLog = 11;
   // The image's size in bytes: no extent it claims may end beyond it, so
   // nothing is allocated for data the image cannot hold; all directory data

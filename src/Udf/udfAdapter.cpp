@@ -50,9 +50,9 @@ void CopyTerminated(const AString &text, char *dest, Int32 size) { CopyTerminate
 // A name as WideToAnsi gives it, converted in one call on the stack; the
 // general conversion only where that call does not succeed. False when
 // the conversion fails.
-bool CopyChildName(const CByteBuffer &identifier, char *dest, Int32 size) {
+bool CopyChildName(const CByteSpan &identifier, char *dest, Int32 size) {
   char16_t units[kMaxFileNameUnits];
-  const size_t count = FileNameTo(identifier, units);
+  const size_t count = FileNameTo(identifier.Data(), identifier.Size(), units);
   if (count == 0) {
     CopyTerminated("", 0, dest, size);
     return true;

@@ -1,0 +1,57 @@
+// A growable array whose objects never move, as CObjectVector's, but made
+// in blocks of many objects, so that no object costs an allocation of its
+// own and neighbours lie side by side.
+#pragma once
+
+#include "../common/MyVector.h"
+
+namespace NArchive {
+namespace NUdf {
+
+template <class T>
+class CStableVector {
+  static const unsigned kBlockLog = 8;
+  static const unsigned kBlockSize = 1u << kBlockLog;
+
+  CRecordVector<T *> _blocks;
+  unsigned _size = 0;
+
+ public:
+  CStableVector() = default;
+  CStableVector(const CStableVector &) = delete;
+  CStableVector &operator=(const CStableVector &) = delete;
+  ~CStableVector() { Clear(); }
+
+  unsigned Size() const { return _size; }
+  bool IsEmpty() const { return _size == 0; }
+
+  // A default-made object at the end.
+  T &AddNew() {
+    if (_size == _blocks.Size() * kBlockSize) {
+      T *block = new T[kBlockSize];
+      try {
+        _blocks.Add(block);
+      } catch (...) {
+        delete[] block;
+        throw;
+      }
+    }
+    T &item = (*this)[_size];
+    _size++;
+    return item;
+  }
+  void Clear() {
+    for (T *block : _blocks)
+      delete[] block;
+    _blocks.ClearAndFree();
+    _size = 0;
+  }
+
+  T &operator[](unsigned i) { return _blocks[i >> kBlockLog][i & (kBlockSize - 1)]; }
+  const T &operator[](unsigned i) const { return _blocks[i >> kBlockLog][i & (kBlockSize - 1)]; }
+  T &Back() { return (*this)[_size - 1]; }
+  const T &Back() const { return (*this)[_size - 1]; }
+};
+
+}  // namespace NUdf
+}  // namespace NArchive

@@ -1,0 +1,33 @@
+// The bytes of every file identifier, side by side in blocks that never
+// move: each directory entry keeps a pointer and a length instead of an
+// allocation of its own.
+#pragma once
+
+#include <cstddef>
+
+#include "../common/MyBuffer.h"
+#include "../common/MyTypes.h"
+#include "../common/MyVector.h"
+
+namespace NArchive {
+namespace NUdf {
+
+class CNameStore {
+ public:
+  static const size_t kBlockSize = (size_t)1 << 16;
+
+  CNameStore() = default;
+  CNameStore(const CNameStore &) = delete;
+  CNameStore &operator=(const CNameStore &) = delete;
+
+  // A copy of the bytes, kept until Clear; size is at most kBlockSize.
+  const Byte *Add(const Byte *p, size_t size);
+  void Clear();
+
+ private:
+  CObjectVector<CByteBuffer> _blocks;
+  size_t _used = kBlockSize;  // in the last block
+};
+
+}  // namespace NUdf
+}  // namespace NArchive

@@ -22,5 +22,5 @@ struct Arguments {
 // Options may stand anywhere among the operands; "--" ends them and "-"
 // alone is an operand. False with a message for an unknown option or a
 // missing value.
-bool ParseArguments(const std::vector<std::string> &words, const std::vector<OptionSpec> &specs, Arguments &out,
+bool ParseArguments(const std::vector<std::string> &words, const std::vector<OptionSpec> &knownOptions, Arguments &out,
                     std::string &error);

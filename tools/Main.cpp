@@ -61,11 +61,11 @@ int Run(const std::vector<std::string> &words) {
   if (!command)
     return UsageError("unknown command " + Quoted(first), nullptr);
 
-  std::vector<OptionSpec> specs = command->options;
-  specs.push_back({'h', "help", false});
+  std::vector<OptionSpec> knownOptions = command->options;
+  knownOptions.push_back({'h', "help", false});
   Arguments args;
   std::string error;
-  if (!ParseArguments(std::vector<std::string>(words.begin() + 1, words.end()), specs, args, error))
+  if (!ParseArguments(std::vector<std::string>(words.begin() + 1, words.end()), knownOptions, args, error))
     return UsageError(std::string(command->name) + ": " + error, command->name);
   if (args.Has("help")) {
     PrintCommandHelp(*command);

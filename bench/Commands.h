@@ -6,5 +6,3 @@ dvd_image_t *openImageOrSay(const char *image);
 
 int runTree(const char *image);
 int runCount(const char *image);
-int runCat(const char *image, const char *path);
-int runExtract(const char *image, const char *target);

@@ -1,5 +1,5 @@
-"""How the comparison calls our side: tools/ dvd-image when it is built, else
-the bench walker (dvd_image_walk), which makes the same library calls."""
+"""How the comparison calls our side: the dvd-image tool, and beside it the
+bench walker (dvd_image_walk) for the library's own listing cost."""
 import os
 import shlex
 
@@ -12,8 +12,7 @@ def _parse_paths(data):
 
 class Ours:
     def __init__(self, path, repo):
-        self.path = path or self._find(repo, ("dvd-image", "dvd_image_walk"))
-        self.is_tool = bool(self.path) and os.path.basename(self.path) == "dvd-image"
+        self.path = path or self._find(repo, ("dvd-image",))
         beside = os.path.join(os.path.dirname(self.path or ""), "dvd_image_walk")
         self.walker = beside if os.access(beside, os.X_OK) else self._find(repo, ("dvd_image_walk",))
 
@@ -28,7 +27,7 @@ class Ours:
 
     def walker_tree(self, image):
         """The library's own listing cost, without the tool's: None when the walker is not built."""
-        if not self.is_tool or not self.walker:
+        if not self.path or not self.walker:
             return None
         return " ".join(shlex.quote(w) for w in (self.walker, "tree", image))
 
@@ -42,15 +41,11 @@ class Ours:
         return " ".join(shlex.quote(w) for w in (self.path or "false",) + words)
 
     def tree(self, image):
-        if self.is_tool:
-            return self._command("tree", image, "--paths")
-        return self._command("tree", image)
+        return self._command("tree", image, "--paths")
 
     def extract(self, image, target):
         # target is a format placeholder filled in by the caller, so no quoting.
-        if self.is_tool:
-            return self._command("extract", image, "--no-progress", "-C") + " " + target
-        return self._command("extract", image) + " " + target
+        return self._command("extract", image, "--no-progress", "-C") + " " + target
 
     def cat(self, image, path):
         return self._command("cat", image, path)

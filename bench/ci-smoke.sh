@@ -10,7 +10,7 @@ build=${DVD_BENCH_BUILD:-build/linux}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake --preset linux >/dev/null
 fi
-targets=(dvd_image_walk)
+targets=(dvd_image_walk dvd-image)
 if grep -q '^benchmark_DIR:PATH=.*-NOTFOUND' "$build/CMakeCache.txt"; then
   echo "ci-smoke: Google Benchmark not found, dvd_image_bench not built" >&2
 else
@@ -42,7 +42,7 @@ check_tree() {
 check_extract() {
   local image=$1 target=$work/extracted
   rm -rf "$target"
-  "$bin/dvd_image_walk" extract "$image" "$target"
+  "$bin/dvd-image" extract "$image" -C "$target" >/dev/null
   diff -r "$tree/src" "$target" >/dev/null || { echo "ci-smoke: $image: extracted tree differs" >&2; exit 1; }
 }
 
@@ -50,7 +50,7 @@ for side in iso udf; do
   check_tree "$tree/$side.iso"
   check_extract "$tree/$side.iso"
   "$bin/dvd_image_walk" count "$tree/$side.iso" >/dev/null
-  "$bin/dvd_image_walk" cat "$big/$side.iso" big1.bin | cmp - "$big/src/big1.bin"
+  "$bin/dvd-image" cat "$big/$side.iso" big1.bin | cmp - "$big/src/big1.bin"
 done
 bench/scale --cache "$cache" --walker "$bin/dvd_image_walk" --workloads tree-60-6 --runs 1 >/dev/null 2>&1
 

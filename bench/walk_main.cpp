@@ -1,5 +1,5 @@
-// dvd_image_walk: the library calls behind listing, extracting and reading,
-// for the benchmark scripts and for comparing against the peer tools.
+// dvd_image_walk: the library calls behind a listing, without the tool
+// around them, for the benchmark scripts (dvd-image extracts and reads).
 #include <cstdio>
 #include <cstring>
 
@@ -7,9 +7,7 @@
 
 static int usage() {
   std::fputs("usage: dvd_image_walk tree IMAGE       every path, one a line\n"
-             "       dvd_image_walk count IMAGE      entries, open and walk times, peak memory\n"
-             "       dvd_image_walk cat IMAGE PATH   a file's bytes to stdout\n"
-             "       dvd_image_walk extract IMAGE DIR\n",
+             "       dvd_image_walk count IMAGE      entries, open and walk times, peak memory\n",
              stderr);
   return 2;
 }
@@ -26,9 +24,5 @@ int main(int argc, char **argv) {
     return runTree(argv[2]);
   if (argc == 3 && !std::strcmp(argv[1], "count"))
     return runCount(argv[2]);
-  if (argc == 4 && !std::strcmp(argv[1], "cat"))
-    return runCat(argv[2], argv[3]);
-  if (argc == 4 && !std::strcmp(argv[1], "extract"))
-    return runExtract(argv[2], argv[3]);
   return usage();
 }

@@ -43,8 +43,16 @@ check_host() {
   local listing
   listing=$("$2" "$image") || fail "$1: list_image failed"
   [ "$listing" = "$expected" ] || fail "$1: listing differs:"$'\n'"$(diff <(echo "$expected") <(echo "$listing"))"
-  echo "check_installed: $1 host lists the sample disc"
+  # Files that are no disc image: the library answers null.
+  local bad
+  for bad in "$tmp/missing.iso" "$tmp" "$tmp/random.bin"; do
+    local out
+    out=$("$2" "$bad" 2>&1) && fail "$1: $bad opened as an image"
+    grep -q 'not a UDF or ISO 9660 image' <<<"$out" || fail "$1: $bad: $out"
+  done
+  echo "check_installed: $1 host lists the sample disc and refuses what is no image"
 }
+head -c 300000 /dev/urandom >"$tmp/random.bin"
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)

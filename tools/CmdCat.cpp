@@ -28,7 +28,7 @@ int RunCat(const Arguments &args) {
   const long long size = file.Size();
   // Whole 4 MiB blocks go out in one write each, not a buffer's worth first.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  std::vector<char> buffer;
+  ReadBuffer buffer;
   long long copied = 0;
   switch (CopyFileData(file, size, buffer, WriteStdout, copied)) {
     case CopyStatus::Ok:

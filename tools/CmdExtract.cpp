@@ -66,7 +66,7 @@ class Extractor : public WalkVisitor {
   const bool force_;
   const std::string base_;
   std::vector<std::shared_ptr<OutDir>> outDirs_;
-  std::vector<char> buffer_;
+  ReadBuffer buffer_;
   unsigned failures_ = 0;
 };
 

@@ -19,12 +19,18 @@ long long ReadUpTo(const File &file, char *buffer, long long size) {
   return done;
 }
 
-CopyStatus CopyFileData(const File &file, long long size, std::vector<char> &buffer,
+char *ReadBuffer::Data() {
+  if (!data_) {
+    storage_.reset(new char[kReadChunk + kPageSize]);
+    const uintptr_t at = (uintptr_t)storage_.get();
+    data_ = storage_.get() + (kPageSize - at % kPageSize) % kPageSize;
+  }
+  return data_;
+}
+
+CopyStatus CopyFileData(const File &file, long long size, ReadBuffer &buffer,
                         const std::function<bool(const char *, size_t)> &sink, long long &copied) {
-  // A page-aligned destination lets the kernel copy from the page cache at
-  // full speed; the heap gives 16 bytes past a page.
-  buffer.resize(kReadChunk + kPageSize);
-  char *data = buffer.data() + (kPageSize - (uintptr_t)buffer.data() % kPageSize) % kPageSize;
+  char *data = buffer.Data();
   copied = 0;
   while (copied < size) {
     const long long want = std::min<long long>(size - copied, kReadChunk);

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <functional>
-#include <vector>
+#include <memory>
 
 #include "ImageHandles.h"
 
@@ -16,7 +16,18 @@ long long ReadUpTo(const File &file, char *buffer, long long size);
 
 enum class CopyStatus { Ok, ShortRead, SinkFailed };
 
+// A kReadChunk read buffer on a page boundary, so the kernel copies from
+// the page cache at full speed. Left uninitialised: reads fill it.
+class ReadBuffer {
+ public:
+  char *Data();
+
+ private:
+  std::unique_ptr<char[]> storage_;
+  char *data_ = nullptr;
+};
+
 // Passes the first size bytes of the file to sink, in pieces of at most
 // kReadChunk read into buffer. copied counts the bytes passed.
-CopyStatus CopyFileData(const File &file, long long size, std::vector<char> &buffer,
+CopyStatus CopyFileData(const File &file, long long size, ReadBuffer &buffer,
                         const std::function<bool(const char *, size_t)> &sink, long long &copied);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,6 @@ std::string HostName(const std::string &utf8) {
 
 using host_tree::Entry;
 using host_tree::Fnv1a;
-using host_tree::ReadAll;
-using host_tree::Ticks;
 
 // The manifest the image script wrote next to the source tree, keyed by
 // the paths a host sees.
@@ -54,49 +53,14 @@ std::map<std::string, Entry> ReadManifest(const std::string &tree, const std::st
   return entries;
 }
 
-struct Listing {
-  std::map<std::string, Entry> entries;
-  std::vector<std::string> problems;
-};
+using host_tree::Listing;
 
-void List(dvd_dir_t *dir, const std::string &prefix, bool versioned, Listing &out) {
-  const int count = dvd_image_GetDirChildCount(dir);
-  for (int i = 0; i < count; i++) {
-    char name[1025];
-    std::memset(name, 0, sizeof name);
-    Entry e;
-    if (dvd_image_GetChild(dir, i, name, 1024, &e.kind, &e.hidden) != 1) {
-      out.problems.push_back(prefix + ": no child " + std::to_string(i));
-      continue;
-    }
-    const std::string path = prefix + name;
-    if (e.kind == 1) {
-      dvd_dir_t *sub = dvd_image_OpenDir(dir, name);
-      if (!sub) {
-        out.problems.push_back(path + ": does not open as a directory");
-        continue;
-      }
-      e.date = Ticks(dvd_image_GetDirDate(sub));
-      List(sub, path + "/", versioned, out);
-      dvd_image_CloseDir(sub);
-    } else {
-      dvd_file_t *file = dvd_image_OpenFile(dir, name);
-      if (!file) {
-        out.problems.push_back(path + ": does not open as a file");
-        continue;
-      }
-      e.size = dvd_image_GetFileSize(file);
-      e.hash = Fnv1a(ReadAll(file));
-      e.date = Ticks(dvd_image_GetFileDate(file));
-      dvd_image_CloseFile(file);
-      // Level-1 names are recorded with ";1" and open under both forms.
-      dvd_file_t *again = dvd_image_OpenFile(dir, (std::string(name) + ";1").c_str());
-      if (versioned != (again != nullptr))
-        out.problems.push_back(path + ": opens with \";1\" appended: " + (again ? "yes" : "no"));
-      dvd_image_CloseFile(again);
-    }
-    out.entries[path] = e;
-  }
+// Level-1 names are recorded with ";1" and open under both forms.
+void CheckVersionSuffix(bool versioned, dvd_dir_t *dir, const char *name, const std::string &path, Listing &out) {
+  dvd_file_t *again = dvd_image_OpenFile(dir, (std::string(name) + ";1").c_str());
+  if (versioned != (again != nullptr))
+    out.problems.push_back(path + ": opens with \";1\" appended: " + (again ? "yes" : "no"));
+  dvd_image_CloseFile(again);
 }
 
 struct MasteredImage {
@@ -121,9 +85,12 @@ TEST_P(IsoMasteredImage, TreeNamesBytesAndDatesEqualTheSource) {
   dvd_dir_t *root = dvd_image_GetRootDir(image);
   ASSERT_NE(nullptr, root);
   Listing listing;
-  List(root, "", !m.joliet, listing);
+  host_tree::ListTree(root, "", listing, [&](dvd_dir_t *dir, const char *name, const std::string &path, Listing &out) {
+    CheckVersionSuffix(!m.joliet, dir, name, path, out);
+  });
   dvd_image_CloseDir(root);
   EXPECT_EQ(std::vector<std::string>(), listing.problems);
+  EXPECT_EQ(std::set<std::string>(), listing.unopenable);
   EXPECT_EQ(expected.size(), listing.entries.size());
   for (const auto &e : expected) {
     const auto seen = listing.entries.find(e.first);

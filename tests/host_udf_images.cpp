@@ -44,13 +44,7 @@ std::string HostName(const std::string &utf8, bool &exact) {
 using host_tree::Entry;
 using host_tree::ReadAll;
 
-// What a host sees of a tree: entries by host path, and the listed
-// entries whose names do not open (a name with "_" in it names nothing).
-struct Tree {
-  std::map<std::string, Entry> entries;
-  std::set<std::string> unopenable;
-  std::vector<std::string> problems;
-};
+using Tree = host_tree::Listing;
 
 // The source tree's manifest as a host sees it: below a name that does not
 // convert exactly nothing can be reached, and that name itself only lists.
@@ -80,37 +74,6 @@ Tree ExpectedTree(const std::string &manifest) {
   return tree;
 }
 
-void List(dvd_dir_t *dir, const std::string &prefix, Tree &out) {
-  const int count = dvd_image_GetDirChildCount(dir);
-  for (int i = 0; i < count; i++) {
-    char name[1025];
-    std::memset(name, 0, sizeof name);
-    Entry e;
-    if (dvd_image_GetChild(dir, i, name, 1024, &e.kind, &e.hidden) != 1) {
-      out.problems.push_back(prefix + ": no child " + std::to_string(i));
-      continue;
-    }
-    const std::string path = prefix + name;
-    if (e.kind == 1) {
-      if (dvd_dir_t *sub = dvd_image_OpenDir(dir, name)) {
-        e.date = host_tree::Ticks(dvd_image_GetDirDate(sub));
-        List(sub, path + "/", out);
-        dvd_image_CloseDir(sub);
-      } else {
-        out.unopenable.insert(path);
-      }
-    } else if (dvd_file_t *file = dvd_image_OpenFile(dir, name)) {
-      e.size = dvd_image_GetFileSize(file);
-      e.hash = host_tree::Fnv1a(ReadAll(file));
-      e.date = host_tree::Ticks(dvd_image_GetFileDate(file));
-      dvd_image_CloseFile(file);
-    } else {
-      out.unopenable.insert(path);
-    }
-    out.entries[path] = e;
-  }
-}
-
 TEST(UdfMasteredImage, BridgeTreeIsTheSourceTree) {
   const Tree expected = ExpectedTree("udf-src.manifest");
   ASSERT_GE(expected.entries.size(), 20u);
@@ -119,7 +82,7 @@ TEST(UdfMasteredImage, BridgeTreeIsTheSourceTree) {
   dvd_dir_t *root = dvd_image_GetRootDir(image);
   ASSERT_NE(nullptr, root);
   Tree seen;
-  List(root, "", seen);
+  host_tree::ListTree(root, "", seen);
   dvd_image_CloseDir(root);
   EXPECT_EQ(std::vector<std::string>(), seen.problems);
   EXPECT_EQ(expected.unopenable, seen.unopenable);

@@ -5,8 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,6 +81,51 @@ inline std::string ReadAll(dvd_file_t *file) {
   for (int got; (got = dvd_image_ReadFile(file, buffer.data(), (int)buffer.size())) > 0;)
     data.append(buffer.data(), (size_t)got);
   return data;
+}
+
+// What a host sees of a tree: entries by path ("/" between names), the
+// listed names that do not open, and children that cannot be listed.
+struct Listing {
+  std::map<std::string, Entry> entries;
+  std::set<std::string> unopenable;
+  std::vector<std::string> problems;
+};
+
+// Extra checks on a file that opened, by its listed name in dir.
+using FileCheck = std::function<void(dvd_dir_t *dir, const char *name, const std::string &path, Listing &out)>;
+
+// Lists everything below dir through the exports, reading every file.
+inline void ListTree(dvd_dir_t *dir, const std::string &prefix, Listing &out, const FileCheck &check = nullptr) {
+  const int count = dvd_image_GetDirChildCount(dir);
+  for (int i = 0; i < count; i++) {
+    char name[1025];
+    std::memset(name, 0, sizeof name);
+    Entry e;
+    if (dvd_image_GetChild(dir, i, name, 1024, &e.kind, &e.hidden) != 1) {
+      out.problems.push_back(prefix + ": no child " + std::to_string(i));
+      continue;
+    }
+    const std::string path = prefix + name;
+    if (e.kind == 1) {
+      if (dvd_dir_t *sub = dvd_image_OpenDir(dir, name)) {
+        e.date = Ticks(dvd_image_GetDirDate(sub));
+        ListTree(sub, path + "/", out, check);
+        dvd_image_CloseDir(sub);
+      } else {
+        out.unopenable.insert(path);
+      }
+    } else if (dvd_file_t *file = dvd_image_OpenFile(dir, name)) {
+      e.size = dvd_image_GetFileSize(file);
+      e.hash = Fnv1a(ReadAll(file));
+      e.date = Ticks(dvd_image_GetFileDate(file));
+      dvd_image_CloseFile(file);
+      if (check)
+        check(dir, name, path, out);
+    } else {
+      out.unopenable.insert(path);
+    }
+    out.entries[path] = e;
+  }
 }
 
 }  // namespace host_tree

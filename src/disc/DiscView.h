@@ -1,0 +1,149 @@
+// The disc view: every tree an image holds (UDF, Rock Ridge, Joliet, plain
+// ISO 9660), each served in full or refused with a reason, the whole El
+// Torito catalog, and positional reads that many threads may make at once.
+// Beside the exports, not under them: the tool, the mount and the tests use
+// it. Types stay plain (sizes, UTF-8 strings, structs) so that a C API can
+// be laid over it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace disc {
+
+enum class TreeKind { Udf, RockRidge, Joliet, Iso9660 };
+// "udf", "rockridge", "joliet", "iso9660"
+const char *TreeKindName(TreeKind kind);
+// The display name: "UDF", "Rock Ridge", "Joliet", "ISO 9660".
+const char *TreeKindTitle(TreeKind kind);
+
+enum class EntryKind { Directory, File, Symlink, BlockDevice, CharDevice, Fifo, Socket };
+
+// A moment in UTC. valid is false where the disc records no date.
+struct Time {
+  int64_t seconds = 0;  // since 1970-01-01 00:00:00 UTC
+  uint32_t nanoseconds = 0;
+  bool valid = false;
+};
+
+using EntryId = uint32_t;
+constexpr EntryId kRootId = 0;
+constexpr EntryId kNoEntry = 0xFFFFFFFFu;
+
+struct Entry {
+  EntryId id = 0;              // index in its tree; stable for the open image
+  EntryId parent = kNoEntry;   // kNoEntry for the root
+  std::string name;            // UTF-8; empty for the root
+  EntryKind kind = EntryKind::File;
+  uint64_t size = 0;           // bytes Read serves (inflated size for zisofs)
+  Time modified, accessed, changed, created;
+  bool hasMode = false;        // mode/uid/gid as recorded (Rock Ridge PX, UDF)
+  uint32_t mode = 0;           // permission bits (07777) only
+  bool hasOwner = false;
+  uint32_t uid = 0, gid = 0;
+  uint32_t links = 0;          // recorded link count; 0 where not recorded
+  uint64_t device = 0;         // major << 32 | minor for device entries
+  std::string linkTarget;      // symbolic links only
+  bool hidden = false;
+  // Entries of one tree with the same non-zero dataKey share their data
+  // (hard links): extract and mount make them one file.
+  uint64_t dataKey = 0;
+  // Children in recorded order: ids firstChild .. firstChild+childCount-1
+  // are not implied; use Tree::Children.
+  uint32_t childCount = 0;
+};
+
+// Where and why one tree was or was not served.
+struct TreeInfo {
+  TreeKind kind = TreeKind::Iso9660;
+  bool served = false;
+  std::string reason;          // one line, for trees not served
+  std::string label;           // volume label, UTF-8
+  std::string revision;        // UDF: "2.01"; Rock Ridge: "RRIP 1.12"; else empty
+  std::string volumeSet;       // UDF volume set / ISO volume set identifier
+  std::string applicationId;
+  Time created, modified;      // recording dates of the volume
+  uint64_t entries = 0;        // entries below the root, when served
+  std::vector<std::string> skipped;  // entries left out, each with its reason
+};
+
+struct BootEntry {
+  unsigned index = 0;          // 0 is the default entry, then section entries in order
+  int section = -1;            // -1 for the default entry
+  uint8_t platform = 0;        // 0 x86 BIOS, 1 PowerPC, 2 Mac, 0xEF UEFI
+  bool bootable = false;
+  uint8_t emulation = 0;       // 0 none, 1 1.2 MB, 2 1.44 MB, 3 2.88 MB, 4 hard disk
+  uint16_t loadSegment = 0;
+  uint8_t systemType = 0;
+  uint16_t sectorCount = 0;    // as recorded, in 512-byte sectors
+  uint32_t loadBlock = 0;      // 2048-byte block of the image
+  uint64_t size = 0;           // the image's size in bytes, cut at the image's end
+};
+
+const char *BootPlatformName(uint8_t platform);   // "BIOS", "UEFI", "PowerPC", "Mac", "0x.."
+const char *BootEmulationName(uint8_t emulation); // "none", "1.2M floppy", ..., "hard disk"
+
+class Tree {
+ public:
+  virtual ~Tree() = default;
+  virtual TreeKind Kind() const = 0;
+  virtual const Entry &Root() const = 0;
+  virtual const Entry *Get(EntryId id) const = 0;  // null outside the tree
+  // Children of a directory in recorded order; empty for anything else.
+  virtual std::vector<const Entry *> Children(const Entry &dir) const = 0;
+  // One child by exact name; null when absent.
+  virtual const Entry *Child(const Entry &dir, std::string_view name) const = 0;
+  // A '/'-separated path from the root ("" and "/" are the root; empty
+  // components and "." are skipped; ".." goes up, never above the root).
+  // On the plain ISO 9660 tree a component that matches no name exactly
+  // matches ignoring ASCII case. Null when absent.
+  virtual const Entry *Find(std::string_view path) const = 0;
+  // The '/'-joined path of an entry from the root, without a leading '/'.
+  virtual std::string PathOf(const Entry &entry) const = 0;
+  // Copies up to count bytes of a file (or symlink, device: nothing) from
+  // offset; stops at the size. Thread-safe. Returns the bytes copied, or -1
+  // when the image cannot be read there (*reason says why, when given).
+  virtual int64_t Read(const Entry &file, uint64_t offset, void *buffer, size_t count,
+                       std::string *reason = nullptr) const = 0;
+};
+
+struct OpenResult {
+  enum Status { Ok, CannotOpen, NoFileSystem } status = Ok;
+  int error = 0;               // errno (POSIX) or the Win32 error for CannotOpen
+  std::string message;         // one line for anything but Ok
+};
+
+class Disc {
+ public:
+  // Opens by UTF-8 path. Null with result filled when the file cannot be
+  // opened or holds no file system at all; a disc whose every tree is
+  // refused still opens, so that Trees() can say why.
+  static std::unique_ptr<Disc> Open(const std::string &utf8Path, OpenResult *result = nullptr);
+  virtual ~Disc() = default;
+
+  virtual uint64_t ImageSize() const = 0;
+  // Every tree found, served or not, in the order UDF, Rock Ridge, Joliet,
+  // ISO 9660.
+  virtual const std::vector<TreeInfo> &Trees() const = 0;
+  // A served tree, or null.
+  virtual const Tree *GetTree(TreeKind kind) const = 0;
+  // UDF when served, else Rock Ridge, else Joliet, else ISO 9660; null when
+  // none is served.
+  virtual const Tree *DefaultTree() const = 0;
+
+  // The El Torito catalog, from the ISO 9660 side (also of a UDF bridge).
+  virtual const std::vector<BootEntry> &BootEntries() const = 0;
+  // Empty when the catalog is fine or absent; why it was not read otherwise.
+  virtual const std::string &BootReason() const = 0;
+  virtual int64_t ReadBoot(const BootEntry &entry, uint64_t offset, void *buffer,
+                           size_t count) const = 0;
+
+  // Positional read of the image itself; thread-safe.
+  virtual int64_t ReadImage(uint64_t offset, void *buffer, size_t count) const = 0;
+};
+
+}  // namespace disc

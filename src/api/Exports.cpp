@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "../Iso/IsoAdapter.h"
-#include "../Udf/udfAdapter.h"
+#include "../Udf/UdfAdapter.h"
 #include "ImageRegistry.h"
 
 #if defined(__GNUC__) && !defined(_WIN32)

@@ -1,6 +1,6 @@
 // The UDF adapter's lifecycle, volume label and directory operations. Its
 // handles carry a reference index of the reader's index: one per path.
-#include "udfAdapter.h"
+#include "UdfAdapter.h"
 
 #include <cstring>
 

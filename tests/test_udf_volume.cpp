@@ -309,8 +309,8 @@ TEST(UdfVolume, ExceptionClearsTheModel) {
   EXPECT_EQ(0u, r.reader.LogVols.Size());
   EXPECT_EQ(0u, r.reader.Items.Size());
   EXPECT_EQ(0u, r.reader.Files.Size());
-  EXPECT_EQ(0u, r.reader.ProcessedBytes);
   EXPECT_EQ(0, r.reader.NumRefs);
+  EXPECT_EQ(FailReason::OutOfMemory, r.reader.Failure);
 }
 
 }  // namespace

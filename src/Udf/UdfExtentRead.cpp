@@ -56,6 +56,16 @@ bool CVolumeReader::ExtentInImage(int volIndex, UInt32 partitionRef, UInt32 bloc
   return BlockOffset(partition, LogVols[(unsigned)volIndex], blockPos) + length <= ImageSize;
 }
 
+FailReason CVolumeReader::ExtentCheck(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length) const {
+  if (PartitionIndexOf(volIndex, partitionRef) < 0)
+    return FailReason::BadPartitionReference;
+  if (!ExtentInPartition(volIndex, partitionRef, blockPos, length))
+    return FailReason::ExtentOutsidePartition;
+  if (!ExtentInImage(volIndex, partitionRef, blockPos, length))
+    return FailReason::ExtentOutsideImage;
+  return FailReason::None;
+}
+
 bool CVolumeReader::ItemExtentsInPartition(int volIndex, const CItem &item) const {
   for (const CMyExtent &e : item.Extents)
     if (!ExtentInPartition(volIndex, e.PartitionRef, e.BlockPos, e.GetLength()))

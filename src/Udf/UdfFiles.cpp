@@ -149,8 +149,8 @@ bool CVolumeReader::ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd 
   const UInt32 length = icb.GetLength();
   if (length != LogVols[(unsigned)volIndex].BlockSize)
     return Fail(FailReason::BadFileEntry);
-  if (!ExtentInImage(volIndex, icb.PartitionRef, icb.BlockPos, length))
-    return Fail(FailReason::ExtentOutsidePartition);
+  if (!Check(ExtentCheck(volIndex, icb.PartitionRef, icb.BlockPos, length)))
+    return false;
   const CPartition &partition = Partitions[(unsigned)PartitionIndexOf(volIndex, icb.PartitionRef)];
   const Byte *entry;
   if (!StreamResult(_readAhead.View(Stream, ImageSize,

@@ -238,8 +238,8 @@ bool CVolumeReader::ReadFileSet(int volIndex) {
   const UInt32 length = location.GetLength();
   if (length < kFsdMinSize)
     return Fail(FailReason::BadDescriptor);
-  if (!ExtentInImage(volIndex, location.PartitionRef, location.BlockPos, length))
-    return Fail(FailReason::ExtentOutsidePartition);
+  if (!Check(ExtentCheck(volIndex, location.PartitionRef, location.BlockPos, length)))
+    return false;
   CByteBuffer buffer(length);
   if (!ReadLongAd(volIndex, location, buffer))
     return false;

@@ -94,6 +94,8 @@ class CVolumeReader {
   UInt64 BlockOffset(const CPartition &partition, const CLogVol &vol, UInt32 blockPos) const;
   bool ExtentInPartition(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length) const;
   bool ExtentInImage(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length) const;
+  // None when the extent lies in its partition and in the image.
+  FailReason ExtentCheck(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length) const;
   bool ItemExtentsInPartition(int volIndex, const CItem &item) const;
   bool ReadBlocks(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length, Byte *buffer);
   bool ReadLongAd(int volIndex, const CLongAd &longAd, Byte *buffer);

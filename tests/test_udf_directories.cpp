@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Udf/UdfReader.h"
-#include "Udf/udfAdapter.h"
+#include "Udf/UdfAdapter.h"
 #include "api/Handles.h"
 #include "platform/Platform.h"
 #include "support/IsoExportImage.h"

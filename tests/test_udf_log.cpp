@@ -14,7 +14,8 @@
 #include <windows.h>
 #endif
 
-#include "Udf/udfAdapter.h"
+#include "Iso/IsoAdapter.h"
+#include "Udf/UdfAdapter.h"
 #include "api/Handles.h"
 #include "platform/Platform.h"
 #include "support/DiagnosticLog.h"

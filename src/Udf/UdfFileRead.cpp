@@ -86,7 +86,8 @@ NPlatform::FileTime CVolumeReader::GetFileTime(Int32 refIndex) const {
   const CItem *item = GetItemOfNode(refIndex);
   if (!item)
     return NPlatform::FileTime{0, 0};
-  return ConvertUdfTimestamp(item->ModificationTime.Data);
+  const CTimestamp &t = item->ModificationTime;
+  return ConvertUdfDate(UdfDateFields{t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second});
 }
 
 }  // namespace NUdf

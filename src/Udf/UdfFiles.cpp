@@ -69,7 +69,7 @@ HRESULT CFileIdentDesc::Parse(const Byte *p, size_t size, size_t &processed) {
   FileCharacteristics = p[kFidCharacteristics];
   const size_t idLength = p[kFidIdLength];
   Icb.Parse(p + kFidIcb);
-  const size_t impUseLength = GetUi16(p + kFidImpUseLength);
+  const size_t impUseLength = GetLe16(p + kFidImpUseLength);
   if (size < kFidFixedSize + impUseLength + idLength)
     return S_FALSE;
   processed = kFidFixedSize + impUseLength;
@@ -191,14 +191,14 @@ HRESULT CVolumeReader::ParseFileEntry(const CLongAd &icb, CItem &item, const Byt
   item.IcbTag.Parse(p + kFeIcbTag);
   if (item.IcbTag.FileType != kFileTypeDirectory && item.IcbTag.FileType != kFileTypeFile)
     return S_FALSE;
-  item.Size = GetUi64(p + kFeInfoLength);
-  item.NumLogBlocksRecorded = GetUi64(p + kFeBlocksRecorded);
+  item.Size = GetLe64(p + kFeInfoLength);
+  item.NumLogBlocksRecorded = GetLe64(p + kFeBlocksRecorded);
   item.AccessTime.Parse(p + kFeAccessTime);
   item.ModificationTime.Parse(p + kFeModificationTime);
   ProcessedBytes += item.NumLogBlocksRecorded * size + size;
 
-  const UInt32 eaLength = GetUi32(p + kFeEaLength);
-  const UInt32 adLength = GetUi32(p + kFeAdLength);
+  const UInt32 eaLength = GetLe32(p + kFeEaLength);
+  const UInt32 adLength = GetLe32(p + kFeAdLength);
   if (eaLength % 4 != 0 || eaLength > size - kFeFixedSize)
     return S_FALSE;
   const UInt32 pos = kFeFixedSize + eaLength;

@@ -65,7 +65,7 @@ HRESULT CVolumeReader::ReadVolumeStructure() {
   RINOK(Stream->Seek(0, NPlatform::kFileEnd, &ImageSize));
   CByteBuffer sector;
   RINOK(FindAnchor(sector));
-  const UInt32 sequence = GetUi32(sector + kAnchorMainSequence + kExtentAdLocation);
+  const UInt32 sequence = GetLe32(sector + kAnchorMainSequence + kExtentAdLocation);
   RINOK(ReadSequence(sequence, sector));
   UInt64 totalBytes = 0;
   RINOK(BindPartitions(totalBytes));
@@ -113,9 +113,9 @@ HRESULT CVolumeReader::AddPartition(const Byte *p) {
   if (Partitions.Size() >= kMaxPartitions)
     return S_FALSE;
   CPartition &partition = Partitions.AddNew();
-  partition.PartitionNumber = GetUi16(p + kPdNumber);
-  partition.StartSector = GetUi32(p + kPdStart);
-  partition.LengthInSectors = GetUi32(p + kPdLength);
+  partition.PartitionNumber = GetLe16(p + kPdNumber);
+  partition.StartSector = GetLe32(p + kPdStart);
+  partition.LengthInSectors = GetLe32(p + kPdLength);
   return S_OK;
 }
 
@@ -128,11 +128,11 @@ HRESULT CVolumeReader::AddLogVol(const Byte *p, size_t size) {
     return S_FALSE;
   CLogVol &vol = LogVols.AddNew();
   std::memcpy(vol.Identifier, p + kLvdIdentifier, kLvdIdentifierSize);
-  vol.BlockSize = GetUi32(p + kLvdBlockSize);
+  vol.BlockSize = GetLe32(p + kLvdBlockSize);
   if (vol.BlockSize < kMinBlockSize || vol.BlockSize > kMaxBlockSize)
     return S_FALSE;
   vol.FileSetLocation.Parse(p + kLvdFileSetLocation);
-  const UInt32 numMaps = GetUi32(p + kLvdNumMaps);
+  const UInt32 numMaps = GetLe32(p + kLvdNumMaps);
   if (numMaps > kMaxPartitionMaps)
     return S_FALSE;
   size_t pos = kLvdMaps;
@@ -150,7 +150,7 @@ HRESULT CVolumeReader::AddLogVol(const Byte *p, size_t size) {
       return S_FALSE;
     CPartitionMap &map = vol.PartitionMaps.AddNew();
     map.Type = type;
-    map.PartitionNumber = GetUi16(p + pos + kMapPartitionNumber);
+    map.PartitionNumber = GetLe16(p + pos + kMapPartitionNumber);
     pos += length;
   }
   return S_OK;

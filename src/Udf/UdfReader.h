@@ -1,4 +1,4 @@
-// The UDF reader: turns an image stream into the model of UdfModel.h, and
+// The UDF reader: turns an image stream into the model of UdfRecords.h, and
 // keeps the index and the read operations that the adapter serves from.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include "../platform/Platform.h"
 #include "../stream/StreamInterfaces.h"
 #include "UdfIndex.h"
-#include "UdfModel.h"
+#include "UdfRecords.h"
 #include "StableVector.h"
 #include "UdfNameStore.h"
 #include "UdfProgress.h"

@@ -1,7 +1,8 @@
 #include "UdfTag.h"
 
+#include "../common/ByteOrder.h"
 #include "UdfCrc16.h"
-#include "UdfRecords.h"
+#include "UdfLayout.h"
 
 namespace NArchive {
 namespace NUdf {
@@ -19,12 +20,12 @@ HRESULT CTag::Parse(const Byte *p, size_t size) {
     return S_FALSE;
   if (p[kTagReserved] != 0)
     return S_FALSE;
-  Id = GetUi16(p + kTagId);
-  Version = GetUi16(p + kTagVersion);
-  const size_t crcLength = GetUi16(p + kTagCrcLength);
+  Id = GetLe16(p + kTagId);
+  Version = GetLe16(p + kTagVersion);
+  const size_t crcLength = GetLe16(p + kTagCrcLength);
   if (size - kTagSize < crcLength)
     return S_FALSE;
-  return Crc16(p + kTagSize, crcLength) == GetUi16(p + kTagCrc) ? S_OK : S_FALSE;
+  return Crc16(p + kTagSize, crcLength) == GetLe16(p + kTagCrc) ? S_OK : S_FALSE;
 }
 
 }  // namespace NUdf

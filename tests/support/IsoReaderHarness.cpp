@@ -1,5 +1,6 @@
 #include "IsoReaderHarness.h"
 
+#include "Iso/IsoFailure.h"
 #include "IsoImageBuilder.h"
 #include "TestPaths.h"
 #include "stream/MemoryStream.h"
@@ -10,7 +11,7 @@ MemoryReader::MemoryReader(std::vector<uint8_t> image) : bytes(std::move(image))
   reader.Stream = new CMemoryInStream(bytes.data(), bytes.size());
 }
 
-HRESULT MemoryReader::Open() { return reader.Open(reader.Stream); }
+HRESULT MemoryReader::Open(const NArchive::NIso::COpenOptions &options) { return reader.Open(reader.Stream, options); }
 
 ForwardingStream::ForwardingStream(const std::vector<uint8_t> &bytes)
     : _inner(new CMemoryInStream(bytes.data(), bytes.size())) {}
@@ -31,13 +32,13 @@ HRESULT ForwardingStream::Seek(Int64 offset, UInt32 origin, UInt64 *newPosition)
   return _inner->Seek(offset, origin, newPosition);
 }
 
-int ThrownBy(const std::function<void()> &call) {
+FailReason FailureOf(const std::function<void()> &call) {
   try {
     call();
-  } catch (int e) {
-    return e;
+  } catch (const NArchive::NIso::CIsoFailure &f) {
+    return f.Reason;
   }
-  return -1;
+  return FailReason::None;
 }
 
 std::string WriteTempImage(const std::vector<uint8_t> &bytes, const std::string &tag) {

@@ -16,7 +16,7 @@ struct MemoryReader {
   NArchive::NIso::CVolumeReader reader;
 
   explicit MemoryReader(std::vector<uint8_t> image);
-  HRESULT Open();
+  HRESULT Open(const NArchive::NIso::COpenOptions &options = NArchive::NIso::COpenOptions());
 };
 
 // A stream passing every call to the stream over memory it wraps, for
@@ -33,8 +33,8 @@ class ForwardingStream : public IInStream, public CMyUnknownImp {
   HRESULT STDMETHODCALLTYPE_ Seek(Int64 offset, UInt32 origin, UInt64 *newPosition) override;
 };
 
-// The integer a call throws, or -1 when it returns.
-int ThrownBy(const std::function<void()> &call);
+// The reason a decoding call fails with, or None when it returns.
+FailReason FailureOf(const std::function<void()> &call);
 
 // Writes the bytes to a new file in a fresh temporary folder.
 std::string WriteTempImage(const std::vector<uint8_t> &bytes, const std::string &tag);

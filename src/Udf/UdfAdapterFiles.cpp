@@ -2,7 +2,7 @@
 // entry's shared position, and the dates of files and directories.
 #include "../support/TextConvert.h"
 #include "UdfReader.h"
-#include "udfAdapter.h"
+#include "UdfAdapter.h"
 
 using namespace NArchive::NUdf;
 

@@ -1,6 +1,6 @@
 // The UDF adapter's lifecycle, volume label and directory operations. Its
 // handles carry a reference index of the reader's index: one per path.
-#include "udfAdapter.h"
+#include "UdfAdapter.h"
 
 #include <cstring>
 
@@ -127,7 +127,7 @@ dvd_dir_t *UdfAdapter::OpenDir(dvd_dir_t *dir, const char *name) {
   return found < 0 ? nullptr : NewDirHandle(dir->image, found);
 }
 
-void UdfAdapter::CloseDir(dvd_dir_t *dir) { IsoAdapter::CloseDir(dir); }
+void UdfAdapter::CloseDir(dvd_dir_t *dir) { ImageAdapter::CloseDir(dir); }
 
 Int32 UdfAdapter::GetDirChildCount(dvd_dir_t *dir) {
   const CVolumeReader *reader = OwnReader(dir);

@@ -158,7 +158,9 @@ bool Extractor::PlaceDir(const disc::Entry &entry, const std::string &name, cons
 }
 
 void Extractor::PlaceFile(const disc::Entry &entry, const std::string &name, const std::string &shown) {
-  if (entry.dataKey) {
+  // A recorded link count of 1 says the shared data is no hard link, and
+  // empty files may share a location without being one.
+  if (entry.dataKey && entry.size > 0 && entry.links != 1) {
     auto first = firstOfData_.find(entry.dataKey);
     if (first != firstOfData_.end()) {
       links_.push_back(PendingLink{first->second, Placed{outDirs_.back(), name}, shown});

@@ -98,6 +98,7 @@ int RunInfo(const Arguments &args) {
     return status;
   const bool utc = args.Has("utc");
   const disc::Disc &d = *image.disc;
+  const disc::Disc &bootDisc = *image.bootDisc;
   Totals totals;
   if (image.tree)
     totals = Count(*image.tree);
@@ -153,10 +154,10 @@ int RunInfo(const Arguments &args) {
     }
     json.EndArray();
     json.Key("bootable");
-    json.Bool(!d.BootEntries().empty());
+    json.Bool(!bootDisc.BootEntries().empty());
     json.Key("boot");
     json.BeginArray();
-    for (const disc::BootEntry &b : d.BootEntries()) {
+    for (const disc::BootEntry &b : bootDisc.BootEntries()) {
       json.BeginObject();
       json.Key("entry");
       json.Unsigned(b.index);
@@ -177,9 +178,9 @@ int RunInfo(const Arguments &args) {
       json.EndObject();
     }
     json.EndArray();
-    if (!d.BootReason().empty()) {
+    if (!bootDisc.BootReason().empty()) {
       json.Key("bootReason");
-      json.String(d.BootReason());
+      json.String(bootDisc.BootReason());
     }
     json.EndObject();
     json.Finish();
@@ -203,11 +204,11 @@ int RunInfo(const Arguments &args) {
     for (const std::string &s : t.skipped)
       out += "    left out: " + s + "\n";
   }
-  if (d.BootEntries().empty())
-    Line(out, "Bootable", d.BootReason().empty() ? "no (no El Torito boot catalog)" : "no: " + d.BootReason());
+  if (bootDisc.BootEntries().empty())
+    Line(out, "Bootable", bootDisc.BootReason().empty() ? "no (no El Torito boot catalog)" : "no: " + bootDisc.BootReason());
   else
     out += "Boot catalog:\n";
-  for (const disc::BootEntry &b : d.BootEntries())
+  for (const disc::BootEntry &b : bootDisc.BootEntries())
     out += "  " + BootLine(b) + "\n";
   WriteStdout(out);
   return FinishStdout(kExitOk);

@@ -74,7 +74,8 @@ class CExtentWindow {
 };
 
 bool SameId(const CDirRecord &a, const CDirRecord &b) {
-  return a.FileId.Size() == b.FileId.Size() && (a.FileId.Size() == 0 || std::memcmp(a.FileId, b.FileId, a.FileId.Size()) == 0);
+  const size_t n = a.FileId.Size();
+  return n == b.FileId.Size() && (n == 0 || std::memcmp(a.FileId, b.FileId, n) == 0);
 }
 
 // Joins a file recorded in several extents into its first node, once the
@@ -122,18 +123,6 @@ class CRunJoiner {
 };
 
 }  // namespace
-
-unsigned CDir::FindExtent(UInt64 offset) const {
-  unsigned low = 0, high = NumExtents();
-  while (high - low > 1) {
-    const unsigned mid = low + (high - low) / 2;
-    if (Parts[mid].Start <= offset)
-      low = mid;
-    else
-      high = mid;
-  }
-  return low;
-}
 
 void CVolumeReader::ReadDirectoryExtent(CDir &d) {
   SeekToBlock(d.ExtentLocation);

@@ -108,15 +108,14 @@ std::unique_ptr<TableTree> BuildPlain(const std::shared_ptr<const ImageSource> &
 
 }  // namespace
 
-IsoBuilt BuildIsoTrees(const std::shared_ptr<const ImageSource> &source, const DiscProbe &,
-                       IsoTreeChoice choice) {
+IsoBuilt BuildIsoTrees(const std::shared_ptr<const ImageSource> &source, IsoTreeChoice choice) {
   IsoBuilt built;
   const TreeKind kind = choice == IsoTreeChoice::Joliet ? TreeKind::Joliet : TreeKind::Iso9660;
   built.plain.info.kind = kind;
-  COpenOptions options;
-  options.Tree = choice == IsoTreeChoice::Primary ? ETreeSource::Primary : ETreeSource::Exports;
   CVolumeReader reader;
   CMyComPtr<IInStream> stream(NewSourceStream(source));
+  COpenOptions options;
+  options.Tree = choice == IsoTreeChoice::Primary ? ETreeSource::Primary : ETreeSource::Exports;
   const HRESULT result = reader.Open(stream, options);
   const char *title = TreeKindTitle(kind);
   if (result != S_OK) {

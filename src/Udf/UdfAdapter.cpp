@@ -1,5 +1,5 @@
 // The UDF adapter's lifecycle, volume label and directory operations. Its
-// handles carry a reference index of the reader's index: one per path.
+// handles carry a reference index of the adapter's index: one per path.
 #include "UdfAdapter.h"
 
 #include <cstring>
@@ -113,7 +113,7 @@ dvd_dir_t *UdfAdapter::GetRootDir(dvd_image_t *img) {
     LogForeignImage();
     return nullptr;
   }
-  if (!reader->BuildAdapterIndex() || reader->GetNumFiles() == 0)
+  if (!_index.Build(*reader) || reader->GetNumFiles() == 0)
     return nullptr;
   return NewDirHandle(img, kRootRef);
 }
@@ -123,7 +123,7 @@ dvd_dir_t *UdfAdapter::OpenDir(dvd_dir_t *dir, const char *name) {
   UString wideName;
   if (!reader || !name || !AnsiToWide(name, wideName))
     return nullptr;
-  const Int32 found = reader->FindChildNode(dir->udfFileIndex, wideName);
+  const Int32 found = _index.FindChildNode(dir->udfFileIndex, wideName);
   return found < 0 ? nullptr : NewDirHandle(dir->image, found);
 }
 
@@ -133,13 +133,13 @@ Int32 UdfAdapter::GetDirChildCount(dvd_dir_t *dir) {
   const CVolumeReader *reader = OwnReader(dir);
   if (!reader || reader->GetNumPartitions() < 1 || reader->GetNumLogVols() < 1 || reader->GetNumItems() < 1)
     return 0;
-  const CItem *item = reader->GetItemOfNode(dir->udfFileIndex);
+  const CItem *item = _index.GetItemOfNode(dir->udfFileIndex);
   return item ? (Int32)item->SubFiles.Size() : 0;
 }
 
 Int32 UdfAdapter::IsDir(dvd_dir_t *dir) {
   const CVolumeReader *reader = OwnReader(dir);
-  const CItem *item = reader ? reader->GetItemOfNode(dir->udfFileIndex) : nullptr;
+  const CItem *item = reader ? _index.GetItemOfNode(dir->udfFileIndex) : nullptr;
   return item && item->IsDir() ? 1 : 0;
 }
 
@@ -148,7 +148,7 @@ Int32 UdfAdapter::GetChild(const dvd_dir_t *dir, Int32 index, char *name, Int32 
   const CVolumeReader *reader = OwnReader(dir);
   if (!reader)
     return 0;
-  const CIndexNode *child = reader->GetChildNode(dir->udfFileIndex, (UInt32)index);
+  const CIndexNode *child = _index.GetChildNode(dir->udfFileIndex, (UInt32)index);
   if (!child)
     return 0;
   const CFile *file = reader->GetFile(child->FileIndex);

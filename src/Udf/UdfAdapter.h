@@ -1,7 +1,9 @@
-// The adapter that serves UDF images through the reader's path index.
+// The adapter that serves UDF images through its path index over the
+// reader's model.
 #pragma once
 
 #include "../api/ImageAdapter.h"
+#include "UdfIndex.h"
 #include "UdfProgress.h"
 
 namespace NArchive {
@@ -14,7 +16,7 @@ class ReadProgress : public NArchive::NUdf::CProgressVirt {
  public:
   HRESULT ReportTotal(UInt64) override { return S_OK; }
   HRESULT CheckCancel() override { return S_OK; }
-  HRESULT ReportCompleted(UInt64, UInt64) override { return S_OK; }
+  HRESULT ReportCompleted(UInt64) override { return S_OK; }
 };
 
 class UdfAdapter : public ImageAdapter {
@@ -41,7 +43,12 @@ class UdfAdapter : public ImageAdapter {
   NPlatform::FileTime GetFileDate(dvd_file_t *file) override;
   NPlatform::FileTime GetDirDate(dvd_dir_t *dir) override;
 
+  // Built on the first GetRootDir.
+  const NArchive::NUdf::CAdapterIndex &Index() const { return _index; }
+
  private:
+  NArchive::NUdf::CAdapterIndex _index;
+
   // The reader of an image this adapter opened; null for any other image.
   NArchive::NUdf::CVolumeReader *OwnReader(const dvd_image_t *image) const;
   NArchive::NUdf::CVolumeReader *OwnReader(const dvd_dir_t *dir) const;

@@ -80,6 +80,7 @@ const unsigned kTimestampSecond = 8;
 const unsigned kTimestampCentiseconds = 9;
 const unsigned kTimestampHundredsOfMicroseconds = 10;
 const unsigned kTimestampMicroseconds = 11;
+const unsigned kTimestampSize = 12;
 
 // ECMA-167 3/10.2 Anchor Volume Descriptor Pointer: the main sequence's
 // extent_ad.

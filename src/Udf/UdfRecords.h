@@ -5,6 +5,7 @@
 
 #include "../common/MyBuffer.h"
 #include "../common/MyVector.h"
+#include "../common/ReadFailure.h"
 #include "Map32.h"
 #include "UdfPrimitives.h"
 
@@ -31,17 +32,30 @@ struct CRef {
 };
 
 struct CFileSet {
-  CTimestamp RecordingTime;
-  CLongAd RootDirIcb;
+  CTimestamp RecordingTime = {};
+  CLongAd RootDirIcb = {};
   CRecordVector<CRef> Refs;  // depth first, each parent before its children
 };
 
 struct CLogVol {
   Byte Identifier[128];
   UInt32 BlockSize = 0;
-  CLongAd FileSetLocation;
+  // The domain identifier's suffix (OSTA UDF 2.1.5.3): 0x0102 to 0x0260,
+  // or 0 where the domain is not OSTA's.
+  UInt16 UdfRevision = 0;
+  CLongAd FileSetLocation = {};
   CObjectVector<CPartitionMap> PartitionMaps;
   CObjectVector<CFileSet> FileSets;
+};
+
+// The first Primary Volume Descriptor of the sequence, undecoded strings.
+struct CPrimaryVolume {
+  bool Present = false;
+  Byte VolumeId[32] = {};  // d-string
+  Byte VolumeSetId[128] = {};  // d-string
+  // The application's regid identifier, its 23 bytes as recorded.
+  Byte ApplicationId[23] = {};
+  CTimestamp RecordingTime = {};
 };
 
 struct CMyExtent {
@@ -56,8 +70,12 @@ struct CItem {
   CIcbTag IcbTag = {};
   UInt64 Size = 0;  // information length; 0 for a directory once parsed
   UInt64 NumLogBlocksRecorded = 0;
+  UInt32 Uid = 0, Gid = 0;
+  UInt32 Permissions = 0;  // ECMA-167 4/14.9.5: other, group, owner, 5 bits each
+  UInt16 LinkCount = 0;
   CTimestamp AccessTime = {};
   CTimestamp ModificationTime = {};
+  CTimestamp AttributeTime = {};
   bool IsInline = false;
   CByteBuffer InlineData;
   CRecordVector<CMyExtent> Extents;
@@ -89,7 +107,7 @@ struct CFileIdentDesc {
   CLongAd Icb = {};
 
   // processed: the bytes the descriptor takes, padding included.
-  HRESULT Parse(const Byte *p, size_t size, size_t &processed);
+  FailReason Parse(const Byte *p, size_t size, size_t &processed);
 };
 
 }  // namespace NUdf

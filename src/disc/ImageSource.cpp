@@ -57,13 +57,13 @@ class SourceStream : public IInStream, public CMyUnknownImp {
  public:
   explicit SourceStream(std::shared_ptr<const ImageSource> source) : _source(std::move(source)) {}
   HRESULT STDMETHODCALLTYPE_ QueryInterface(const GUID_ &, void **) override { return E_NOINTERFACE; }
-  UInt32 STDMETHODCALLTYPE_ AddRef() override { return ++__m_RefCount; }
+  UInt32 STDMETHODCALLTYPE_ AddRef() override { return ++RefCount; }
   UInt32 STDMETHODCALLTYPE_ Release() override {
-    if (__m_RefCount == 1) {
+    if (RefCount == 1) {
       delete this;
       return 0;
     }
-    return --__m_RefCount;
+    return --RefCount;
   }
   HRESULT STDMETHODCALLTYPE_ Read(void *data, UInt32 size, UInt32 *processedSize) override {
     const int64_t n = _source->ReadAt(_pos, data, size);

@@ -17,7 +17,7 @@ class QuietProgress : public CProgressVirt {
  public:
   HRESULT ReportTotal(UInt64) override { return S_OK; }
   HRESULT CheckCancel() override { return S_OK; }
-  HRESULT ReportCompleted(UInt64, UInt64) override { return S_OK; }
+  HRESULT ReportCompleted(UInt64) override { return S_OK; }
 };
 
 std::string RefusalReason(const CVolumeReader &reader, HRESULT result, uint64_t imageSize) {

@@ -17,11 +17,11 @@ ForwardingStream::ForwardingStream(const std::vector<uint8_t> &bytes)
     : _inner(new CMemoryInStream(bytes.data(), bytes.size())) {}
 
 UInt32 ForwardingStream::Release() {
-  if (--__m_RefCount == 0) {
+  if (--RefCount == 0) {
     delete this;
     return 0;
   }
-  return __m_RefCount;
+  return RefCount;
 }
 
 HRESULT ForwardingStream::Read(void *data, UInt32 size, UInt32 *processed) {

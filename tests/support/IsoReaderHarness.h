@@ -27,7 +27,7 @@ class ForwardingStream : public IInStream, public CMyUnknownImp {
  public:
   ForwardingStream(const std::vector<uint8_t> &bytes);
   HRESULT STDMETHODCALLTYPE_ QueryInterface(const GUID_ &, void **) override { return E_NOINTERFACE; }
-  UInt32 STDMETHODCALLTYPE_ AddRef() override { return ++__m_RefCount; }
+  UInt32 STDMETHODCALLTYPE_ AddRef() override { return ++RefCount; }
   UInt32 STDMETHODCALLTYPE_ Release() override;
   HRESULT STDMETHODCALLTYPE_ Read(void *data, UInt32 size, UInt32 *processed) override;
   HRESULT STDMETHODCALLTYPE_ Seek(Int64 offset, UInt32 origin, UInt64 *newPosition) override;

@@ -51,7 +51,7 @@ class CNoProgress : public NArchive::NUdf::CProgressVirt {
  public:
   HRESULT ReportTotal(UInt64) override { return S_OK; }
   HRESULT CheckCancel() override { return S_OK; }
-  HRESULT ReportCompleted(UInt64, UInt64) override { return S_OK; }
+  HRESULT ReportCompleted(UInt64) override { return S_OK; }
 };
 
 // S_OK when the bytes opened as UDF.

@@ -209,6 +209,7 @@ chmod 0640 "$rr/docs/data.bin"
 chmod 4755 "$rr/docs/original.txt"  # setuid: recorded, never restored
 find "$rr" -exec touch -h -d '2020-07-08 09:10:11' {} +
 touch -h -d '2018-01-01 00:00:01' "$rr/readme-link" "$rr/docs/original.txt"
+rm -f "$out/tool-rr.iso" "$out/tool-efi.iso"
 quiet xorriso -outdev "$out/tool-rr.iso" -volid TOOL_RR -map "$rr" /
 
 efi=$(mktemp -d)

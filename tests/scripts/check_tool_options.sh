@@ -37,9 +37,12 @@ while IFS='|' read -r status pattern words; do
   [ -z "$pattern" ] || grep -Eq -- "$pattern" "$work/out" || fail "dvd-image $words: no line matches $pattern: $(cat "$work/out")"
 done <<<"$cases"
 
-# Local time by default, UTC on request; JSON always UTC.
-TZ=Asia/Tokyo run 0 ls -l "$plain" README.TXT && grep -q ' 2021-03-04 14:06:07 README.TXT$' "$work/out" ||
-  fail "local time: $(cat "$work/out")"
+# Local time by default, UTC on request; JSON always UTC. (Wine takes its
+# zone from the host's settings, not from TZ.)
+if [ "$system" != Windows ]; then
+  TZ=Asia/Tokyo run 0 ls -l "$plain" README.TXT && grep -q ' 2021-03-04 14:06:07 README.TXT$' "$work/out" ||
+    fail "local time: $(cat "$work/out")"
+fi
 TZ=Asia/Tokyo run 0 ls -l --utc "$plain" README.TXT && grep -q ' 2021-03-04 05:06:07 README.TXT$' "$work/out" ||
   fail "--utc: $(cat "$work/out")"
 TZ=Asia/Tokyo run 0 ls --json "$plain" README.TXT && grep -q '"date":"2021-03-04T05:06:07Z"' "$work/out" ||

@@ -9,7 +9,8 @@
 #   tool-unsafe.iso     Joliet names rewritten to "..", ".", "", "a/b", "a\b"
 #                       and "C:x", beside ok.txt and keep/inner.txt
 #   tool-winnames.iso   Joliet names Windows refuses: a device name, a
-#                       trailing dot and space, "<" and ">"
+#                       trailing dot and space, "<" and ">"; two names that
+#                       differ in letter case only
 #   tool-blank-udf.iso  UDF names rewritten to blanks: "   /   " holds
 #                       "blank file\n", beside ok.txt
 #   tool-escape.iso     Joliet names holding terminal escapes and a newline
@@ -119,7 +120,7 @@ PY
 rewrite_joliet "$out/tool-unsafe.iso" '{"QQ": "..", "P": ".", "E": "\0", "AXB": "a/b", "AYB": "a\\b", "CZX": "C:x", "DD": ".."}'
 
 winnames=$(mktemp -d)
-for name in CON aux.txt trail. 'end ' 'lt<gt>' plain.txt; do
+for name in CON aux.txt trail. 'end ' 'lt<gt>' plain.txt Case.txt CASE.TXT; do
   printf '%s\n' "$name" >"$winnames/$name"
 done
 quiet genisoimage -o "$out/tool-winnames.iso" -V WINNAMES -J "$winnames"

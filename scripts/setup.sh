@@ -6,22 +6,48 @@ set -euo pipefail
 need=()
 have() { command -v "$1" >/dev/null 2>&1; }
 pkg_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+# want <package> [command]: the package, unless the command is already there.
+want() {
+  if [ $# -gt 1 ] && have "$2"; then
+    return
+  fi
+  pkg_installed "$1" || need+=("$1")
+}
 
-have cmake || need+=(cmake)
-have ninja || need+=(ninja-build)
-have g++ || need+=(g++)
-have pkg-config || need+=(pkg-config)
-[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
-have i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix)
-have i686-w64-mingw32-objdump || need+=(binutils-mingw-w64-i686)
-have genisoimage || need+=(genisoimage)
-have xorriso || need+=(xorriso)
-have mkudffs || need+=(udftools)
-have clang++ || need+=(clang)
-pkg_installed libclang-rt-14-dev || need+=(libclang-rt-14-dev)
-pkg_installed libbenchmark-dev || need+=(libbenchmark-dev)
-pkg_installed python3-pycdlib || need+=(python3-pycdlib)
-[ -x /usr/bin/time ] || need+=(time)
+# Building: compilers, the Windows cross compiler, GoogleTest (the system
+# package on Linux, its source tree for the Windows build) and libraries.
+want cmake cmake
+want ninja-build ninja
+want g++ g++
+want pkg-config pkg-config
+want clang clang++
+want libclang-rt-14-dev
+want googletest
+want libgtest-dev
+want g++-mingw-w64-i686-posix i686-w64-mingw32-g++-posix
+want gcc-mingw-w64-i686-posix i686-w64-mingw32-gcc-posix
+want binutils-mingw-w64-i686 i686-w64-mingw32-objdump
+want zlib1g-dev
+want libz-mingw-w64-dev
+want libfuse3-dev
+want libcli11-dev
+want nlohmann-json3-dev
+want libbenchmark-dev
+# Mastering tools for the test images, FAT images for boot entries.
+want genisoimage genisoimage
+want xorriso xorriso
+want udftools mkudffs
+want udfclient udfclient
+want python3-pycdlib
+want dosfstools
+want mtools mcopy
+# Peers that results are compared with, the mount's runtime, timing.
+want libarchive-tools bsdtar
+want fuse3 fusermount3
+want fuseiso fuseiso
+want archivemount archivemount
+want hyperfine hyperfine
+want time /usr/bin/time
 
 wine_missing=0
 if ! have wine || ! pkg_installed wine32:i386; then

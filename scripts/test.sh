@@ -14,11 +14,23 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 step() { printf '\n==== %s ====\n' "$*"; }
 
+# Every Windows test starts Wine, and on a machine without a Wine prefix
+# they would all race to create it at once. Make (or update) it here, once,
+# without the .NET and HTML engines the tests do not use, and wait until its
+# server has finished.
+wine_prefix() {
+  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
+  wineserver -w
+}
+
 for preset in linux linux-asan windows-x86; do
   step "build $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   step "test $preset"
+  if [ "$preset" = windows-x86 ]; then
+    wine_prefix
+  fi
   ctest --preset "$preset" -j "$jobs"
 done
 

@@ -30,7 +30,7 @@ TEST(IsoDates, RecordingDateIsUtcLessItsOffset) {
   };
   for (const auto &c : cases) {
     FileTime out = {1, 1};
-    EXPECT_TRUE(ConvertRecordingDate(CRecordingDateTime{110, 6, 15, 12, 30, 45, c.offset}, out));
+    EXPECT_TRUE(ConvertRecordingDate(CRecordingDateTime{110, 6, 15, 12, 30, 45, c.offset}.Fields(), out));
     EXPECT_EQ(c.ticks, Ticks(out)) << "offset " << (int)c.offset;
   }
 }
@@ -43,13 +43,13 @@ TEST(IsoDates, FieldsOutsideTheCalendarAreRejectedAndLeaveTheOutputAlone) {
   };
   for (const CRecordingDateTime &d : bad) {
     FileTime out = {7, 9};
-    EXPECT_FALSE(ConvertRecordingDate(d, out)) << (int)d.Year << "-" << (int)d.Month << "-" << (int)d.Day;
+    EXPECT_FALSE(ConvertRecordingDate(d.Fields(), out)) << (int)d.Year << "-" << (int)d.Month << "-" << (int)d.Day;
     EXPECT_EQ(7u, out.dwLowDateTime);
     EXPECT_EQ(9u, out.dwHighDateTime);
   }
   FileTime leap = {};
-  EXPECT_TRUE(ConvertRecordingDate(CRecordingDateTime{100, 2, 29, 0, 0, 0, 0}, leap));
-  EXPECT_TRUE(ConvertRecordingDate(CRecordingDateTime{255, 12, 31, 23, 59, 59, 0}, leap));
+  EXPECT_TRUE(ConvertRecordingDate(CRecordingDateTime{100, 2, 29, 0, 0, 0, 0}.Fields(), leap));
+  EXPECT_TRUE(ConvertRecordingDate(CRecordingDateTime{255, 12, 31, 23, 59, 59, 0}.Fields(), leap));
 }
 
 TEST(IsoDates, VolumeDatesTakeYearsBelow1900AsSince1900) {
@@ -67,7 +67,7 @@ TEST(IsoDates, VolumeDatesTakeYearsBelow1900AsSince1900) {
   };
   for (const auto &c : cases) {
     FileTime out = {0, 0};
-    EXPECT_EQ(c.ok, ConvertVolumeDate(c.date, out)) << c.date.Year;
+    EXPECT_EQ(c.ok, ConvertVolumeDate(c.date.Fields(), out)) << c.date.Year;
     if (c.ok) {
       EXPECT_EQ(c.ticks, Ticks(out)) << c.date.Year;
     }

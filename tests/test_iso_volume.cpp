@@ -74,6 +74,29 @@ TEST(IsoVolume, JolietDescriptorIsTheMainOneAndItsTreeIsRead) {
   EXPECT_EQ(0, std::memcmp(primary.VolumeId, "TEST_VOLUME ", 12));
 }
 
+TEST(IsoVolume, ThePrimaryTreeIsReadWhenAskedForBesideAJolietOne) {
+  Options o;
+  o.joliet = true;
+  o.boot = true;
+  o.bootData = "boot";
+  const Built built = BuildImage(SmallTree(), o);
+  MemoryReader m(built.bytes);
+  COpenOptions primary;
+  primary.Tree = ETreeSource::Primary;
+  ASSERT_EQ(S_OK, m.Open(primary));
+  EXPECT_EQ(0, m.reader.MainDescriptorIndex);
+  EXPECT_FALSE(m.reader.IsJoliet());
+  EXPECT_EQ(2u, m.reader.VolumeDescriptors.Size());
+  EXPECT_EQ(m.reader.VolumeDescriptors[0].RootDirRecord.ExtentLocation, m.reader.RootDir.ExtentLocation);
+  EXPECT_NE(built.rootLba, m.reader.RootDir.ExtentLocation);
+  EXPECT_EQ((std::vector<std::string>{"README.TXT;1", "DIR", "EMPTY"}), ChildNames(m.reader.RootDir));
+  EXPECT_EQ((std::vector<std::string>{"A.TXT;1", "B.TXT;1"}), ChildNames(m.reader.RootDir.Children[1]));
+  UInt32 catalog = 0;
+  ASSERT_TRUE(m.reader.GetBootCatalogBlock(catalog));
+  EXPECT_EQ(built.catalogLba, catalog);
+  EXPECT_EQ(1u, m.reader.BootCatalogEntries.Size());
+}
+
 TEST(IsoVolume, TheLastJolietDescriptorWins) {
   Options o;
   o.joliet = true;

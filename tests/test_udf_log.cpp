@@ -14,6 +14,7 @@
 #include <windows.h>
 #endif
 
+#include "Iso/IsoAdapter.h"
 #include "Udf/udfAdapter.h"
 #include "api/Handles.h"
 #include "platform/Platform.h"

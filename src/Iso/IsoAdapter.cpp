@@ -7,7 +7,7 @@
 #include "../stream/InFileStream.h"
 #include "../support/TextConvert.h"
 #include "../support/TimeConvert.h"
-#include "IsoChildLookup.h"
+#include "IsoAdapterLookup.h"
 #include "IsoReader.h"
 
 using namespace NArchive::NIso;
@@ -76,8 +76,6 @@ dvd_dir_t *IsoAdapter::OpenDir(dvd_dir_t *dir, const char *name) {
   return NewDirHandle(dir->image, &dir->isoDir->Children[(unsigned)index]);
 }
 
-void IsoAdapter::CloseDir(dvd_dir_t *dir) { delete dir; }
-
 Int32 IsoAdapter::GetDirChildCount(dvd_dir_t *dir) {
   if (!dir || !dir->isoDir)
     return -1;
@@ -112,6 +110,6 @@ Int32 IsoAdapter::GetChild(const dvd_dir_t *dir, Int32 index, char *name, Int32 
 NPlatform::FileTime IsoAdapter::GetDirDate(dvd_dir_t *dir) {
   NPlatform::FileTime result = {0, 0};
   if (dir && dir->isoDir)
-    ConvertRecordingDate(dir->isoDir->RecordingTime, result);
+    ConvertRecordingDate(dir->isoDir->RecordingTime.Fields(), result);
   return result;
 }

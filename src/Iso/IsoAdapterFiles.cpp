@@ -5,7 +5,7 @@
 #include "../stream/InFileStream.h"
 #include "../support/TimeConvert.h"
 #include "IsoAdapter.h"
-#include "IsoChildLookup.h"
+#include "IsoAdapterLookup.h"
 #include "IsoReader.h"
 
 using namespace NArchive::NIso;
@@ -79,6 +79,6 @@ Int32 IsoAdapter::ReadFile(dvd_file_t *file, void *buffer, Int32 size) {
 NPlatform::FileTime IsoAdapter::GetFileDate(dvd_file_t *file) {
   NPlatform::FileTime result = {0, 0};
   if (file && file->isoEntry)
-    ConvertRecordingDate(file->isoEntry->RecordingTime, result);
+    ConvertRecordingDate(file->isoEntry->RecordingTime.Fields(), result);
   return result;
 }

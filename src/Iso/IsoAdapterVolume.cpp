@@ -36,7 +36,7 @@ void FillDates(const CVolumeDescriptor &d, ISOVolumeDiscriptor &record) {
   // The first date that is not a calendar date ends the chain.
   for (unsigned i = 0; i < 4; i++) {
     NPlatform::FileTime ft;
-    if (!ConvertVolumeDate(*dates[i], ft))
+    if (!ConvertVolumeDate(dates[i]->Fields(), ft))
       return;
     slots[i]->dwLowDateTime = ft.dwLowDateTime;
     slots[i]->dwHighDateTime = ft.dwHighDateTime;
@@ -44,13 +44,6 @@ void FillDates(const CVolumeDescriptor &d, ISOVolumeDiscriptor &record) {
 }
 
 }  // namespace
-
-Int32 IsoAdapter::ClearVolumeDescriptor(ISOVolumeDiscriptor *record) {
-  if (!record)
-    return 0;
-  std::memset(record, 0, sizeof(*record));
-  return 1;
-}
 
 Int32 IsoAdapter::GetVolumeDescriptor(dvd_image_t *img, ISOVolumeDiscriptor *record) {
   if (!img || !record)

@@ -2,6 +2,7 @@
 // and the boot image they locate.
 #include <cstring>
 
+#include "../common/ByteOrder.h"
 #include "IsoReader.h"
 
 namespace NArchive {
@@ -9,15 +10,22 @@ namespace NIso {
 
 using namespace NLayout;
 
-void CVolumeReader::ReadBootCatalog() {
+bool CVolumeReader::GetBootCatalogBlock(UInt32 &block) const {
   if (!BootRecordSeen)
-    return;
+    return false;
   Byte elTorito[sizeof BootRecord.BootSystemId] = {};
   std::memcpy(elTorito, kElToritoSystemId, sizeof kElToritoSystemId - 1);
   if (std::memcmp(BootRecord.BootSystemId, elTorito, sizeof elTorito) != 0)
+    return false;
+  block = GetLe32(BootRecord.BootSystemUse);
+  return true;
+}
+
+void CVolumeReader::ReadBootCatalog() {
+  UInt32 block;
+  if (!GetBootCatalogBlock(block))
     return;
-  const Byte *use = BootRecord.BootSystemUse;
-  SeekToBlock((UInt32)use[0] | (UInt32)use[1] << 8 | (UInt32)use[2] << 16 | (UInt32)use[3] << 24);
+  SeekToBlock(block);
 
   if (ReadByte() != kBcHeaderIdValidation)
     return;

@@ -8,14 +8,14 @@ namespace NIso {
 
 using namespace NLayout;
 
-HRESULT CVolumeReader::Open(IInStream *stream) {
+HRESULT CVolumeReader::Open(IInStream *stream, const COpenOptions &options) {
   Stream = stream;
   UInt64 start = 0;
   RINOK(Stream->Seek(0, NPlatform::kFileCurrent, &start));
   RINOK(Stream->Seek(0, NPlatform::kFileEnd, &ImageSize));
   RINOK(Stream->Seek((Int64)start, NPlatform::kFileBegin, &Position));
   try {
-    return ScanVolume();
+    return ScanVolume(options);
   } catch (...) {
     Clear();
     return S_FALSE;
@@ -29,7 +29,7 @@ void CVolumeReader::Clear() {
   BootRecordSeen = false;
 }
 
-HRESULT CVolumeReader::ScanVolume() {
+HRESULT CVolumeReader::ScanVolume(const COpenOptions &options) {
   Clear();
   RINOK(Stream->Seek(kDescriptorSetOffset, NPlatform::kFileCurrent, &Position));
   SectorBufferPos = 0;
@@ -67,10 +67,12 @@ HRESULT CVolumeReader::ScanVolume() {
   MainDescriptorIndex = 0;
   if (!primarySeen)
     return S_FALSE;
-  for (unsigned i = VolumeDescriptors.Size(); i-- > 0;) {
-    if (VolumeDescriptors[i].IsJoliet()) {
-      MainDescriptorIndex = (Int32)i;
-      break;
+  if (options.Tree == ETreeSource::Exports) {
+    for (unsigned i = VolumeDescriptors.Size(); i-- > 0;) {
+      if (VolumeDescriptors[i].IsJoliet()) {
+        MainDescriptorIndex = (Int32)i;
+        break;
+      }
     }
   }
   const CVolumeDescriptor &main = VolumeDescriptors[(unsigned)MainDescriptorIndex];

@@ -26,6 +26,14 @@ const int kReadFailure = 1;
 const unsigned kMaxDirDepth = 1024;
 const UInt64 kDirBlockBudgetSlack = 64;
 
+// Whose tree Open reads: the descriptor the exports serve (the last Joliet
+// one, else the primary), or the primary whatever else the set holds.
+enum class ETreeSource { Exports, Primary };
+
+struct COpenOptions {
+  ETreeSource Tree = ETreeSource::Exports;
+};
+
 class CVolumeReader {
  public:
   CMyComPtr<IInStream> Stream;
@@ -47,9 +55,12 @@ class CVolumeReader {
 
   // S_OK for a usable volume, S_FALSE for anything else, or the error of a
   // failed seek. Keeps its reference to the stream.
-  HRESULT Open(IInStream *stream);
+  HRESULT Open(IInStream *stream, const COpenOptions &options = COpenOptions());
   void Clear();
   bool IsJoliet() const { return VolumeDescriptors[(unsigned)MainDescriptorIndex].IsJoliet(); }
+
+  // The El Torito catalog's block, when the boot record names El Torito.
+  bool GetBootCatalogBlock(UInt32 &block) const;
 
   // Size of boot catalog entry n's image, cut at the end of the image.
   UInt64 GetBootEntryImageSize(unsigned n) const;
@@ -98,7 +109,7 @@ class CVolumeReader {
  private:
   void LoadBlock();
   void ReadBytesAcrossBlocks(Byte *dest, size_t n);
-  HRESULT ScanVolume();
+  HRESULT ScanVolume(const COpenOptions &options);
   // Reads the subtree of d, a node at the given depth, depth first.
   void ReadDirectory(CDir &d, unsigned depth);
   // One pass over d's extent, appending its entries to d.Children.

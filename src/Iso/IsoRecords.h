@@ -6,6 +6,7 @@
 #include "../common/MyString.h"
 #include "../common/MyTypes.h"
 #include "../common/MyVector.h"
+#include "../support/TimeConvert.h"
 #include "IsoLayout.h"
 
 namespace NArchive {
@@ -25,6 +26,8 @@ struct CRecordingDateTime {
   Byte Minute;
   Byte Second;
   signed char GmtOffset;  // 15-minute units
+
+  IsoDateFields Fields() const { return {Year, Month, Day, Hour, Minute, Second, GmtOffset}; }
 };
 
 // The 17-byte digit date of a volume descriptor, decoded.
@@ -37,6 +40,8 @@ struct CDateTime {
   Byte Second;
   Byte Hundredths;
   signed char GmtOffset;
+
+  IsoDateFields Fields() const { return {Year, Month, Day, Hour, Minute, Second, GmtOffset}; }
 };
 
 struct CDirRecord {

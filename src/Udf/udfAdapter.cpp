@@ -127,7 +127,7 @@ dvd_dir_t *UdfAdapter::OpenDir(dvd_dir_t *dir, const char *name) {
   return found < 0 ? nullptr : NewDirHandle(dir->image, found);
 }
 
-void UdfAdapter::CloseDir(dvd_dir_t *dir) { IsoAdapter::CloseDir(dir); }
+void UdfAdapter::CloseDir(dvd_dir_t *dir) { ImageAdapter::CloseDir(dir); }
 
 Int32 UdfAdapter::GetDirChildCount(dvd_dir_t *dir) {
   const CVolumeReader *reader = OwnReader(dir);

@@ -1,7 +1,7 @@
 // The adapter that serves UDF images through the reader's path index.
 #pragma once
 
-#include "../Iso/IsoAdapter.h"
+#include "../api/ImageAdapter.h"
 #include "UdfProgress.h"
 
 namespace NArchive {
@@ -17,7 +17,7 @@ class ReadProgress : public NArchive::NUdf::CProgressVirt {
   HRESULT ReportCompleted(UInt64, UInt64) override { return S_OK; }
 };
 
-class UdfAdapter : public IsoAdapter {
+class UdfAdapter : public ImageAdapter {
  public:
   dvd_image_t *Open(const char *path) override;
   void Close(dvd_image_t *image) override;

@@ -9,7 +9,7 @@
 #include "../common/MyTypes.h"
 
 class CInFileStream;
-class IsoAdapter;
+class ImageAdapter;
 namespace NArchive {
 namespace NIso {
 class CVolumeReader;
@@ -24,7 +24,7 @@ struct dvd_image_t {
   CInFileStream *stream;
   NArchive::NIso::CVolumeReader *isoReader;
   NArchive::NUdf::CVolumeReader *udfReader;
-  IsoAdapter *adapter;
+  ImageAdapter *adapter;
 };
 
 struct dvd_dir_t {

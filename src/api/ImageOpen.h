@@ -1,9 +1,9 @@
 // The open and close sequence both adapters share; only the reader differs.
 #pragma once
 
-#include "../Iso/IsoAdapter.h"
 #include "../stream/InFileStream.h"
 #include "Handles.h"
+#include "ImageAdapter.h"
 
 // Opens the image file read-only from its UTF-8 path and gives a stream
 // holding one reference, or null.
@@ -17,7 +17,7 @@ void DestroyImageRecord(dvd_image_t *image);
 // given kind stored in the given slot of a new record. On failure the reader
 // is destroyed and the stream released, closing the file.
 template <class TReader, class TOpenReader>
-dvd_image_t *OpenImageRecord(IsoAdapter &adapter, const char *path, TReader *dvd_image_t::*slot,
+dvd_image_t *OpenImageRecord(ImageAdapter &adapter, const char *path, TReader *dvd_image_t::*slot,
                              TOpenReader openReader) {
   CInFileStream *stream = OpenImageStream(path);
   if (!stream)

@@ -7,16 +7,16 @@
 
 #include "../common/MyString.h"
 
-class IsoAdapter;
+class ImageAdapter;
 
 class ImageRegistry {
-  std::map<AString, IsoAdapter *> _map;
+  std::map<AString, ImageAdapter *> _map;
 
  public:
-  IsoAdapter *Find(const AString &path) const;
-  void Set(const AString &path, IsoAdapter *adapter) { _map[path] = adapter; }
-  // Erases the first entry whose key equals the adapter's path.
-  void Erase(const IsoAdapter *adapter);
+  ImageAdapter *Find(const AString &path) const;
+  void Set(const AString &path, ImageAdapter *adapter) { _map[path] = adapter; }
+  // Nothing when the path has no entry.
+  void Erase(const AString &path) { _map.erase(path); }
   size_t Size() const { return _map.size(); }
 
   static ImageRegistry &Instance();

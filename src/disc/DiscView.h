@@ -123,6 +123,8 @@ class Disc {
   // opened or holds no file system at all; a disc whose every tree is
   // refused still opens, so that Trees() can say why.
   static std::unique_ptr<Disc> Open(const std::string &utf8Path, OpenResult *result = nullptr);
+  // The same over bytes in memory that outlive the Disc (tests, fuzzing).
+  static std::unique_ptr<Disc> OpenMemory(const void *data, size_t size, OpenResult *result = nullptr);
   virtual ~Disc() = default;
 
   virtual uint64_t ImageSize() const = 0;

@@ -1,5 +1,6 @@
 #include "TextConvert.h"
 
+#include "../common/ByteOrder.h"
 #include "../platform/Platform.h"
 
 using namespace NPlatform;
@@ -68,7 +69,7 @@ void SwapUcs2(const Byte *src, size_t n, char16_t *dest) {
   // Whole units first, in a loop the compiler can widen; then an odd byte.
   const size_t units = n / 2;
   for (size_t k = 0; k < units; k++)
-    dest[k] = (char16_t)((unsigned)src[2 * k] << 8 | src[2 * k + 1]);
+    dest[k] = (char16_t)GetBe16(src + 2 * k);
   if (n & 1)
     dest[units] = (char16_t)((unsigned)src[n - 1] << 8);
 }

@@ -1,6 +1,6 @@
 #include "TimeConvert.h"
 
-#include "../Iso/IsoRecords.h"
+#include "../common/ByteOrder.h"
 
 using NPlatform::FileTime;
 using NPlatform::SystemTime;
@@ -22,7 +22,7 @@ SystemTime MakeSystemTime(unsigned year, unsigned month, unsigned day, unsigned 
   return st;
 }
 
-bool ToUtcFileTime(const SystemTime &st, signed char gmtOffset, FileTime &out) {
+bool ToUtcFileTime(const SystemTime &st, int gmtOffset, FileTime &out) {
   FileTime ft;
   if (!NPlatform::SystemTimeToFileTime(&st, &ft))
     return false;
@@ -36,20 +36,19 @@ bool ToUtcFileTime(const SystemTime &st, signed char gmtOffset, FileTime &out) {
 
 }  // namespace
 
-bool ConvertRecordingDate(const NArchive::NIso::CRecordingDateTime &d, FileTime &out) {
+bool ConvertRecordingDate(const IsoDateFields &d, FileTime &out) {
   return ToUtcFileTime(MakeSystemTime(d.Year + 1900u, d.Month, d.Day, d.Hour, d.Minute, d.Second),
                        d.GmtOffset, out);
 }
 
-bool ConvertVolumeDate(const NArchive::NIso::CDateTime &d, FileTime &out) {
+bool ConvertVolumeDate(const IsoDateFields &d, FileTime &out) {
   const unsigned year = d.Year >= 1900 ? d.Year : d.Year + 1900u;
   return ToUtcFileTime(MakeSystemTime(year, d.Month, d.Day, d.Hour, d.Minute, d.Second), d.GmtOffset, out);
 }
 
 FileTime ConvertUdfTimestamp(const Byte raw[12]) {
   FileTime out = {0, 0};
-  const SystemTime st = MakeSystemTime((unsigned)raw[2] | (unsigned)raw[3] << 8, raw[4], raw[5], raw[6], raw[7],
-                                       raw[8]);
+  const SystemTime st = MakeSystemTime(GetLe16(raw + 2), raw[4], raw[5], raw[6], raw[7], raw[8]);
   NPlatform::SystemTimeToFileTime(&st, &out);
   return out;
 }

@@ -5,18 +5,20 @@
 #include "../common/MyTypes.h"
 #include "../platform/Platform.h"
 
-namespace NArchive {
-namespace NIso {
-struct CRecordingDateTime;
-struct CDateTime;
-}  // namespace NIso
-}  // namespace NArchive
+// An ISO 9660 date as recorded: the calendar fields as local time at
+// GmtOffset quarter hours east of Greenwich.
+struct IsoDateFields {
+  unsigned Year;
+  unsigned Month, Day, Hour, Minute, Second;
+  int GmtOffset;
+};
 
 // Both ISO conversions leave the output untouched and return false when the
-// fields are not a calendar date. The fields are local time at GmtOffset
-// quarter hours east of Greenwich, so the offset is taken off to give UTC.
-bool ConvertRecordingDate(const NArchive::NIso::CRecordingDateTime &date, NPlatform::FileTime &out);
-bool ConvertVolumeDate(const NArchive::NIso::CDateTime &date, NPlatform::FileTime &out);
+// fields are not a calendar date; the offset is taken off to give UTC.
+// A recording date counts its year from 1900; a volume date's year is in
+// full, one below 1900 (an unset 0) counted from 1900.
+bool ConvertRecordingDate(const IsoDateFields &date, NPlatform::FileTime &out);
+bool ConvertVolumeDate(const IsoDateFields &date, NPlatform::FileTime &out);
 
 // The 12 raw bytes of a UDF timestamp; no time zone is applied. All zero
 // when the fields are rejected.

@@ -10,7 +10,7 @@ MemoryReader::MemoryReader(std::vector<uint8_t> image) : bytes(std::move(image))
   reader.Stream = new CMemoryInStream(bytes.data(), bytes.size());
 }
 
-HRESULT MemoryReader::Open() { return reader.Open(reader.Stream); }
+HRESULT MemoryReader::Open(const NArchive::NIso::COpenOptions &options) { return reader.Open(reader.Stream, options); }
 
 ForwardingStream::ForwardingStream(const std::vector<uint8_t> &bytes)
     : _inner(new CMemoryInStream(bytes.data(), bytes.size())) {}

@@ -16,7 +16,7 @@ struct MemoryReader {
   NArchive::NIso::CVolumeReader reader;
 
   explicit MemoryReader(std::vector<uint8_t> image);
-  HRESULT Open();
+  HRESULT Open(const NArchive::NIso::COpenOptions &options = NArchive::NIso::COpenOptions());
 };
 
 // A stream passing every call to the stream over memory it wraps, for

@@ -1,4 +1,4 @@
-#include "IsoChildLookup.h"
+#include "IsoAdapterLookup.h"
 
 #include "IsoReader.h"
 

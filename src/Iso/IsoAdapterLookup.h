@@ -1,5 +1,5 @@
-// Names of ISO entries as the host sees them, and the lookup of a child by
-// name through a directory handle's cache.
+// The ISO adapter's names of entries as the host sees them, and its lookup
+// of a child by name through a directory handle's cache.
 #pragma once
 
 #include <string_view>

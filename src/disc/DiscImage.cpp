@@ -1,0 +1,139 @@
+// Opening an image for the view: a look at its first sectors says which
+// trees it holds; each tree is read on first use, once.
+#include <array>
+#include <mutex>
+
+#include "DiscProbe.h"
+#include "TreeBuild.h"
+
+namespace disc {
+
+namespace {
+
+const TreeKind kOrder[] = {TreeKind::Udf, TreeKind::RockRidge, TreeKind::Joliet, TreeKind::Iso9660};
+
+class DiscImage : public Disc {
+ public:
+  DiscImage(std::shared_ptr<const ImageSource> source, DiscProbe probe)
+      : _source(std::move(source)), _probe(std::move(probe)) {}
+
+  uint64_t ImageSize() const override { return _source->Size(); }
+
+  const std::vector<TreeInfo> &Trees() const override {
+    std::call_once(_treesOnce, [this] {
+      for (TreeKind kind : kOrder) {
+        if (!Present(kind))
+          continue;
+        const BuiltTree &b = Built(kind);
+        if (kind == TreeKind::Udf && !b.info.served && !_probe.udfRecognised)
+          continue;
+        _trees.push_back(b.info);
+      }
+    });
+    return _trees;
+  }
+
+  const Tree *GetTree(TreeKind kind) const override {
+    if (!Present(kind))
+      return nullptr;
+    return Built(kind).tree.get();
+  }
+
+  const Tree *DefaultTree() const override {
+    for (TreeKind kind : kOrder)
+      if (const Tree *t = GetTree(kind))
+        return t;
+    return nullptr;
+  }
+
+  const std::vector<BootEntry> &BootEntries() const override { return _boot; }
+  const std::string &BootReason() const override { return _bootReason; }
+  int64_t ReadBoot(const BootEntry &, uint64_t, void *, size_t) const override { return -1; }
+
+  int64_t ReadImage(uint64_t offset, void *buffer, size_t count) const override {
+    return _source->ReadAt(offset, buffer, count);
+  }
+
+  // A tree the image may hold: UDF is tried on every image, as the exports
+  // do; the others only where their descriptors are.
+  bool Present(TreeKind kind) const {
+    switch (kind) {
+      case TreeKind::Udf:
+        return true;
+      case TreeKind::RockRidge:
+        return false;
+      case TreeKind::Joliet:
+        return _probe.joliet;
+      case TreeKind::Iso9660:
+        return _probe.primary;
+    }
+    return false;
+  }
+
+  const BuiltTree &Built(TreeKind kind) const {
+    switch (kind) {
+      case TreeKind::Udf:
+        std::call_once(_udfOnce, [this] { _udf = BuildUdfTree(_source); });
+        return _udf;
+      case TreeKind::Joliet:
+        std::call_once(_jolietOnce, [this] { _joliet = BuildIsoTrees(_source, _probe, IsoTreeChoice::Joliet); });
+        return _joliet.plain;
+      case TreeKind::RockRidge:
+      case TreeKind::Iso9660:
+        break;
+    }
+    std::call_once(_primaryOnce, [this] { _primary = BuildIsoTrees(_source, _probe, IsoTreeChoice::Primary); });
+    return kind == TreeKind::RockRidge ? _primary.rockRidge : _primary.plain;
+  }
+
+ private:
+  std::shared_ptr<const ImageSource> _source;
+  DiscProbe _probe;
+  mutable std::once_flag _udfOnce, _jolietOnce, _primaryOnce, _treesOnce;
+  mutable BuiltTree _udf;
+  mutable IsoBuilt _joliet, _primary;
+  mutable std::vector<TreeInfo> _trees;
+  std::vector<BootEntry> _boot;
+  std::string _bootReason;
+};
+
+std::unique_ptr<Disc> OpenSource(std::shared_ptr<const ImageSource> source, OpenResult *result) {
+  DiscProbe probe = ProbeDisc(*source);
+  auto disc = std::make_unique<DiscImage>(std::move(source), std::move(probe));
+  const bool isoSide = disc->Present(TreeKind::Iso9660) || disc->Present(TreeKind::Joliet);
+  bool udfFound = false;
+  if (!isoSide)
+    udfFound = disc->GetTree(TreeKind::Udf) != nullptr || !disc->Trees().empty();
+  if (!isoSide && !udfFound) {
+    if (result) {
+      result->status = OpenResult::NoFileSystem;
+      result->message = "no UDF or ISO 9660 file system found";
+    }
+    return nullptr;
+  }
+  if (result)
+    *result = OpenResult();
+  return disc;
+}
+
+}  // namespace
+
+std::unique_ptr<Disc> Disc::Open(const std::string &utf8Path, OpenResult *result) {
+  int error = 0;
+  std::shared_ptr<ImageSource> source = OpenFileSource(utf8Path, &error);
+  if (!source) {
+    if (result) {
+      result->status = OpenResult::CannotOpen;
+      result->error = error;
+      result->message = "cannot open " + utf8Path;
+    }
+    return nullptr;
+  }
+  return OpenSource(std::move(source), result);
+}
+
+std::unique_ptr<Disc> Disc::OpenMemory(const void *data, size_t size, OpenResult *result) {
+  return OpenSource(MemorySource(data, size), result);
+}
+
+}  // namespace disc

@@ -1,0 +1,28 @@
+// What an image holds, found from a few sectors before any tree is read:
+// the ISO 9660 descriptor set, the UDF volume recognition sequence and the
+// boot record.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ImageSource.h"
+
+namespace disc {
+
+struct DiscProbe {
+  bool udfRecognised = false;   // NSR02 or NSR03 in the recognition sequence
+  bool primary = false;
+  bool joliet = false;          // a supplementary descriptor the exports take as Joliet
+  bool bootRecord = false;      // an El Torito boot record
+  uint32_t bootCatalogBlock = 0;
+  // Image offsets of the supplementary descriptors' type bytes.
+  std::vector<uint64_t> supplementary;
+  // The primary descriptor's root directory extent.
+  uint32_t rootBlock = 0;
+  uint32_t rootLength = 0;
+};
+
+DiscProbe ProbeDisc(const ImageSource &source);
+
+}  // namespace disc

@@ -1,0 +1,28 @@
+// Names and labels to UTF-8, as the view serves them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "../common/MyTypes.h"
+
+namespace disc {
+
+// UTF-16 units to UTF-8; a pair of surrogates is one character, a lone
+// surrogate (which no UTF-8 can carry) becomes U+FFFD.
+void AppendUtf16(std::string &out, const char16_t *units, size_t count);
+// Big-endian UCS-2 / UTF-16 bytes (Joliet), up to the first zero unit.
+std::string FromUtf16Be(const Byte *p, size_t size);
+// A UDF d-string's characters (compression id first), up to a zero unit.
+std::string FromDChars(const Byte *p, size_t size);
+// A fixed UDF dstring field: the count of used bytes in its last byte.
+std::string FromDString(const Byte *p, size_t fieldSize);
+// Each byte a code point below 256.
+std::string FromLatin1(const Byte *p, size_t size);
+// An ISO 9660 a- or d-characters field: trailing spaces removed; bytes
+// outside ASCII are taken as Latin-1.
+std::string FromIsoChars(const Byte *p, size_t size);
+// Same, for a Joliet field of big-endian UCS-2.
+std::string FromJolietChars(const Byte *p, size_t size);
+
+}  // namespace disc

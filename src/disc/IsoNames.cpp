@@ -1,0 +1,60 @@
+#include "IsoNames.h"
+
+#include <cstring>
+
+#include "DiscText.h"
+
+namespace disc {
+
+namespace {
+
+bool IsUtf8(const Byte *p, size_t n) {
+  for (size_t i = 0; i < n;) {
+    const Byte c = p[i];
+    const size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+    // Overlong two-byte forms and lead bytes past U+10FFFF are no UTF-8.
+    if (extra == 4 || (c & 0xFE) == 0xC0 || c > 0xF4 || i + extra >= n + (extra == 0))
+      return false;
+    for (size_t k = 1; k <= extra; k++)
+      if ((p[i + k] & 0xC0) != 0x80)
+        return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+void DropVersion(std::string &name) {
+  const size_t semi = name.rfind(';');
+  if (semi == std::string::npos || semi + 1 == name.size())
+    return;
+  for (size_t i = semi + 1; i < name.size(); i++)
+    if (name[i] < '0' || name[i] > '9')
+      return;
+  name.resize(semi);
+}
+
+std::string IsoPlainName(const Byte *id, size_t size) {
+  const void *zero = size ? std::memchr(id, 0, size) : nullptr;
+  if (zero)
+    size = (size_t)(static_cast<const Byte *>(zero) - id);
+  std::string name;
+  if (IsUtf8(id, size)) {
+    name.assign(reinterpret_cast<const char *>(id), size);
+  } else {
+    name = FromLatin1(id, size);
+  }
+  DropVersion(name);
+  if (name.size() > 1 && name.back() == '.')
+    name.pop_back();
+  return name;
+}
+
+std::string JolietName(const Byte *id, size_t size) {
+  std::string name = FromUtf16Be(id, size);
+  DropVersion(name);
+  return name;
+}
+
+}  // namespace disc

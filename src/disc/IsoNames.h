@@ -1,0 +1,18 @@
+// ISO 9660 and Joliet identifiers as names people see.
+#pragma once
+
+#include <string>
+
+#include "../common/MyTypes.h"
+
+namespace disc {
+
+// A primary identifier without its version (";1") and without the dot of
+// an empty extension; bytes that are not UTF-8 are taken as Latin-1.
+std::string IsoPlainName(const Byte *id, size_t size);
+// A Joliet identifier (big-endian UCS-2) without its version.
+std::string JolietName(const Byte *id, size_t size);
+// Drops a trailing ";digits".
+void DropVersion(std::string &name);
+
+}  // namespace disc

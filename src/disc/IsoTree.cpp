@@ -1,0 +1,161 @@
+// The ISO 9660 trees: the Joliet tree the exports serve, or the primary
+// descriptor's tree, each from the reader's records.
+#include <cstring>
+#include <vector>
+
+#include "../Iso/IsoReader.h"
+#include "DiscText.h"
+#include "DiscTime.h"
+#include "IsoNames.h"
+#include "TreeBuild.h"
+
+namespace disc {
+
+namespace {
+
+using namespace NArchive::NIso;
+
+// Until the reader can be asked for the primary tree, it is shown the
+// image with its supplementary descriptors turned into ones it passes over.
+class PrimaryOnlySource : public ImageSource {
+  std::shared_ptr<const ImageSource> _inner;
+  std::vector<uint64_t> _typeBytes;
+
+ public:
+  PrimaryOnlySource(std::shared_ptr<const ImageSource> inner, std::vector<uint64_t> typeBytes)
+      : _inner(std::move(inner)), _typeBytes(std::move(typeBytes)) {}
+  uint64_t Size() const override { return _inner->Size(); }
+  int64_t ReadAt(uint64_t offset, void *buffer, size_t count) const override {
+    const int64_t n = _inner->ReadAt(offset, buffer, count);
+    for (uint64_t at : _typeBytes)
+      if (n > 0 && at >= offset && at < offset + (uint64_t)n)
+        static_cast<Byte *>(buffer)[at - offset] = NLayout::kVdTypePartition;
+    return n;
+  }
+};
+
+struct Walk {
+  const CDir *dir;
+  EntryId id;
+};
+
+bool SameId(const CDirRecord &a, const CDirRecord &b) {
+  return a.FileId.Size() == b.FileId.Size() && std::memcmp(a.FileId, b.FileId, a.FileId.Size()) == 0;
+}
+
+// The records from first that make one file recorded in several extents:
+// all flagged but the last, one identifier, no directory. 1 when the run
+// is not complete, so that its records stay as they are.
+unsigned MultiExtentRun(const CObjectVector<CDir> &children, unsigned first) {
+  const CDir &head = children[first];
+  if (!(head.FileFlags & NLayout::kFileFlagMultiExtent) || head.IsDir())
+    return 1;
+  for (unsigned i = first + 1; i < children.Size(); i++) {
+    const CDir &c = children[i];
+    if (c.IsDir() || !SameId(head, c))
+      return 1;
+    if (!(c.FileFlags & NLayout::kFileFlagMultiExtent))
+      return i - first + 1;
+  }
+  return 1;
+}
+
+std::string IsoLabel(const CVolumeDescriptor &d, bool joliet) {
+  return joliet ? FromJolietChars(d.VolumeId, sizeof d.VolumeId) : FromIsoChars(d.VolumeId, sizeof d.VolumeId);
+}
+
+void FillVolumeInfo(TreeInfo &info, const CVolumeDescriptor &d, bool joliet) {
+  info.label = IsoLabel(d, joliet);
+  info.volumeSet = joliet ? FromJolietChars(d.VolumeSetId, sizeof d.VolumeSetId)
+                          : FromIsoChars(d.VolumeSetId, sizeof d.VolumeSetId);
+  info.applicationId = joliet ? FromJolietChars(d.ApplicationId, sizeof d.ApplicationId)
+                              : FromIsoChars(d.ApplicationId, sizeof d.ApplicationId);
+  info.created = FromVolumeDate(d.CreationTime);
+  info.modified = FromVolumeDate(d.ModificationTime);
+}
+
+std::unique_ptr<TableTree> BuildPlain(const std::shared_ptr<const ImageSource> &source, const CVolumeReader &reader,
+                                      TreeKind kind, uint64_t &entries) {
+  const bool joliet = kind == TreeKind::Joliet;
+  auto tree = std::make_unique<TableTree>(kind, source, kind == TreeKind::Iso9660);
+  Entry root;
+  root.kind = EntryKind::Directory;
+  root.modified = FromRecordingDate(reader.RootDir.RecordingTime);
+  tree->Add(std::move(root));
+  std::vector<Walk> stack;
+  stack.push_back({&reader.RootDir, kRootId});
+  while (!stack.empty()) {
+    const Walk w = stack.back();
+    stack.pop_back();
+    const CObjectVector<CDir> &children = w.dir->Children;
+    std::vector<Walk> subdirs;
+    for (unsigned i = 0; i < children.Size();) {
+      const unsigned run = MultiExtentRun(children, i);
+      const CDir &c = children[i];
+      Entry e;
+      e.parent = w.id;
+      e.name = joliet ? JolietName(c.FileId, c.FileId.Size()) : IsoPlainName(c.FileId, c.FileId.Size());
+      e.kind = c.IsDir() ? EntryKind::Directory : EntryKind::File;
+      e.hidden = c.IsHidden();
+      e.modified = FromRecordingDate(c.RecordingTime);
+      const EntryId id = tree->Add(std::move(e));
+      if (c.IsDir()) {
+        subdirs.push_back({&c, id});
+      } else {
+        uint64_t size = 0;
+        for (unsigned k = 0; k < run; k++) {
+          const CDir &part = children[i + k];
+          tree->AddPiece(Piece::Image, (uint64_t)part.ExtentLocation * NLayout::kBlockSize, part.DataLength);
+          size += part.DataLength;
+        }
+        Entry &added = tree->At(id);
+        added.size = size;
+        // Files that share their first extent share their data.
+        if (size > 0)
+          added.dataKey = (uint64_t)c.ExtentLocation + 1;
+      }
+      i += run;
+    }
+    // Depth first, children in recorded order.
+    for (size_t k = subdirs.size(); k-- > 0;)
+      stack.push_back(subdirs[k]);
+  }
+  entries = tree->Count() - 1;
+  tree->Finish();
+  return tree;
+}
+
+}  // namespace
+
+IsoBuilt BuildIsoTrees(const std::shared_ptr<const ImageSource> &source, const DiscProbe &probe,
+                       IsoTreeChoice choice) {
+  IsoBuilt built;
+  const TreeKind kind = choice == IsoTreeChoice::Joliet ? TreeKind::Joliet : TreeKind::Iso9660;
+  built.plain.info.kind = kind;
+  std::shared_ptr<const ImageSource> shown = source;
+  if (choice == IsoTreeChoice::Primary && !probe.supplementary.empty())
+    shown = std::make_shared<PrimaryOnlySource>(source, probe.supplementary);
+  CVolumeReader reader;
+  CMyComPtr<IInStream> stream(NewSourceStream(shown));
+  const HRESULT result = reader.Open(stream);
+  const char *title = TreeKindTitle(kind);
+  if (result != S_OK) {
+    built.plain.info.reason = std::string(title) + ": the volume could not be read";
+    return built;
+  }
+  if (reader.IsJoliet() != (kind == TreeKind::Joliet)) {
+    built.plain.info.reason = std::string(title) + ": the reader chose another descriptor";
+    return built;
+  }
+  FillVolumeInfo(built.plain.info, reader.VolumeDescriptors[(unsigned)reader.MainDescriptorIndex],
+                 kind == TreeKind::Joliet);
+  try {
+    built.plain.tree = BuildPlain(source, reader, kind, built.plain.info.entries);
+    built.plain.info.served = true;
+  } catch (const std::bad_alloc &) {
+    built.plain.info.reason = std::string(title) + ": out of memory";
+  }
+  return built;
+}
+
+}  // namespace disc

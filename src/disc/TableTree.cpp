@@ -1,0 +1,217 @@
+#include "TableTree.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace disc {
+
+namespace {
+
+char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); i++)
+    if (FoldAscii(a[i]) != FoldAscii(b[i]))
+      return false;
+  return true;
+}
+
+void SetReason(std::string *reason, const char *text) {
+  if (reason)
+    *reason = text;
+}
+
+}  // namespace
+
+TableTree::TableTree(TreeKind kind, std::shared_ptr<const ImageSource> source, bool foldCaseFallback)
+    : _kind(kind), _source(std::move(source)), _foldCase(foldCaseFallback) {}
+
+EntryId TableTree::Add(Entry entry) {
+  const EntryId id = (EntryId)_entries.size();
+  entry.id = id;
+  entry.childCount = 0;
+  _entries.push_back(std::move(entry));
+  _pieceSpans.push_back(Span{(uint32_t)_pieces.size(), 0});
+  return id;
+}
+
+void TableTree::AddPiece(Piece::Kind kind, uint64_t at, uint64_t length) {
+  if (length == 0)
+    return;
+  Piece p;
+  p.kind = kind;
+  p.at = at;
+  p.length = length;
+  _pieces.push_back(p);
+  _pieceSpans.back().count++;
+}
+
+uint64_t TableTree::AddInline(const Byte *p, size_t size) {
+  const uint64_t at = _inline.size();
+  _inline.insert(_inline.end(), p, p + size);
+  return at;
+}
+
+void TableTree::SetDecoder(EntryId id, std::unique_ptr<DataDecoder> decoder) {
+  if (_decoders.size() <= id)
+    _decoders.resize((size_t)id + 1);
+  _decoders[id] = std::move(decoder);
+}
+
+void TableTree::Finish() {
+  const size_t n = _entries.size();
+  _childSpans.assign(n, Span());
+  for (const Entry &e : _entries)
+    if (e.parent != kNoEntry && e.parent < n)
+      _childSpans[e.parent].count++;
+  uint32_t next = 0;
+  for (Span &s : _childSpans) {
+    s.first = next;
+    next += s.count;
+    s.count = 0;
+  }
+  _children.assign(next, kNoEntry);
+  for (const Entry &e : _entries)
+    if (e.parent != kNoEntry && e.parent < n) {
+      Span &s = _childSpans[e.parent];
+      _children[s.first + s.count++] = e.id;
+    }
+  for (Entry &e : _entries)
+    e.childCount = _childSpans[e.id].count;
+  _entries.shrink_to_fit();
+  _pieces.shrink_to_fit();
+  _inline.shrink_to_fit();
+}
+
+std::vector<const Entry *> TableTree::Children(const Entry &dir) const {
+  std::vector<const Entry *> out;
+  if (dir.id >= _childSpans.size())
+    return out;
+  const Span s = _childSpans[dir.id];
+  out.reserve(s.count);
+  for (uint32_t i = 0; i < s.count; i++)
+    out.push_back(&_entries[_children[s.first + i]]);
+  return out;
+}
+
+const Entry *TableTree::ChildExact(const Entry &dir, std::string_view name) const {
+  std::call_once(_indexOnce, [this] {
+    _byName = _children;
+    std::sort(_byName.begin(), _byName.end(), [this](EntryId a, EntryId b) {
+      const Entry &x = _entries[a], &y = _entries[b];
+      return x.parent != y.parent ? x.parent < y.parent : x.name < y.name;
+    });
+  });
+  auto it = std::lower_bound(_byName.begin(), _byName.end(), 0, [&](EntryId a, int) {
+    const Entry &x = _entries[a];
+    return x.parent != dir.id ? x.parent < dir.id : std::string_view(x.name) < name;
+  });
+  if (it == _byName.end() || _entries[*it].parent != dir.id || _entries[*it].name != name)
+    return nullptr;
+  return &_entries[*it];
+}
+
+const Entry *TableTree::Child(const Entry &dir, std::string_view name) const {
+  if (dir.id >= _childSpans.size() || dir.kind != EntryKind::Directory)
+    return nullptr;
+  if (const Entry *e = ChildExact(dir, name))
+    return e;
+  if (!_foldCase)
+    return nullptr;
+  const Span s = _childSpans[dir.id];
+  for (uint32_t i = 0; i < s.count; i++) {
+    const Entry &e = _entries[_children[s.first + i]];
+    if (EqualIgnoringAsciiCase(e.name, name))
+      return &e;
+  }
+  return nullptr;
+}
+
+const Entry *TableTree::Find(std::string_view path) const {
+  const Entry *at = &_entries[kRootId];
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t end = path.find('/', pos);
+    if (end == std::string_view::npos)
+      end = path.size();
+    const std::string_view part = path.substr(pos, end - pos);
+    pos = end + 1;
+    if (part.empty() || part == ".")
+      continue;
+    if (part == "..") {
+      if (at->parent != kNoEntry)
+        at = &_entries[at->parent];
+      continue;
+    }
+    at = Child(*at, part);
+    if (!at)
+      return nullptr;
+  }
+  return at;
+}
+
+std::string TableTree::PathOf(const Entry &entry) const {
+  std::vector<const Entry *> chain;
+  // Parents always come before their children, so the walk ends.
+  for (const Entry *e = &entry; e && e->parent != kNoEntry; e = Get(e->parent)) {
+    chain.push_back(e);
+    if (chain.size() > _entries.size())
+      break;
+  }
+  std::string path;
+  for (size_t i = chain.size(); i-- > 0;) {
+    if (!path.empty())
+      path += '/';
+    path += chain[i]->name;
+  }
+  return path;
+}
+
+int64_t TableTree::ReadStored(EntryId id, uint64_t offset, void *buffer, size_t count,
+                              std::string *reason) const {
+  if (id >= _pieceSpans.size())
+    return 0;
+  const Span s = _pieceSpans[id];
+  Byte *dest = static_cast<Byte *>(buffer);
+  size_t done = 0;
+  uint64_t start = 0;
+  for (uint32_t i = 0; i < s.count && done < count; i++) {
+    const Piece &p = _pieces[s.first + i];
+    const uint64_t end = start + p.length;
+    if (offset + done < end) {
+      const uint64_t within = offset + done - start;
+      const uint64_t left = p.length - within;
+      const size_t n = left < count - done ? (size_t)left : count - done;
+      if (p.kind == Piece::Zeros) {
+        std::memset(dest + done, 0, n);
+      } else if (p.kind == Piece::Inline) {
+        // The pool holds every inline piece whole.
+        std::memcpy(dest + done, _inline.data() + p.at + within, n);
+      } else if (!_source->ReadExactAt(p.at + within, dest + done, n)) {
+        SetReason(reason, p.at + within + n > _source->Size() ? "the file's data lie beyond the end of the image"
+                                                              : "the image could not be read");
+        return -1;
+      }
+      done += n;
+    }
+    start = end;
+  }
+  return (int64_t)done;
+}
+
+int64_t TableTree::Read(const Entry &file, uint64_t offset, void *buffer, size_t count,
+                        std::string *reason) const {
+  if (file.id >= _entries.size() || &_entries[file.id] != &file || file.kind != EntryKind::File)
+    return 0;
+  if (offset >= file.size || count == 0)
+    return 0;
+  if (count > file.size - offset)
+    count = (size_t)(file.size - offset);
+  if (file.id < _decoders.size() && _decoders[file.id])
+    return _decoders[file.id]->Read(offset, buffer, count, reason);
+  return ReadStored(file.id, offset, buffer, count, reason);
+}
+
+}  // namespace disc

@@ -1,0 +1,82 @@
+// A tree held as flat tables: the entries, each directory's children in
+// recorded order, and where each file's bytes lie. Every format's tree is
+// built into one of these, so look-up, paths and reads are written once.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "DiscView.h"
+#include "ImageSource.h"
+
+namespace disc {
+
+// One run of a file's bytes, in file order.
+struct Piece {
+  enum Kind : uint8_t { Image, Zeros, Inline };
+  Kind kind = Image;
+  uint64_t at = 0;      // image offset (Image) or offset in the inline pool
+  uint64_t length = 0;
+};
+
+// A file whose bytes are not stored as they are served (zisofs): reads go
+// to the decoder, which takes the stored pieces.
+class DataDecoder {
+ public:
+  virtual ~DataDecoder() = default;
+  virtual int64_t Read(uint64_t offset, void *buffer, size_t count, std::string *reason) const = 0;
+};
+
+class TableTree : public Tree {
+ public:
+  TableTree(TreeKind kind, std::shared_ptr<const ImageSource> source, bool foldCaseFallback);
+
+  // Building. The root is added first; children in recorded order.
+  EntryId Add(Entry entry);
+  Entry &At(EntryId id) { return _entries[id]; }
+  size_t Count() const { return _entries.size(); }
+  // Pieces for the entry added last.
+  void AddPiece(Piece::Kind kind, uint64_t at, uint64_t length);
+  uint64_t AddInline(const Byte *p, size_t size);
+  void SetDecoder(EntryId id, std::unique_ptr<DataDecoder> decoder);
+  // Bytes of the stored pieces, for a decoder.
+  int64_t ReadStored(EntryId id, uint64_t offset, void *buffer, size_t count, std::string *reason) const;
+  // Sets each directory's children and childCount, in the order added.
+  void Finish();
+
+  TreeKind Kind() const override { return _kind; }
+  const Entry &Root() const override { return _entries[kRootId]; }
+  const Entry *Get(EntryId id) const override { return id < _entries.size() ? &_entries[id] : nullptr; }
+  std::vector<const Entry *> Children(const Entry &dir) const override;
+  const Entry *Child(const Entry &dir, std::string_view name) const override;
+  const Entry *Find(std::string_view path) const override;
+  std::string PathOf(const Entry &entry) const override;
+  int64_t Read(const Entry &file, uint64_t offset, void *buffer, size_t count,
+               std::string *reason = nullptr) const override;
+
+ private:
+  struct Span {
+    uint32_t first = 0, count = 0;
+  };
+
+  TreeKind _kind;
+  std::shared_ptr<const ImageSource> _source;
+  bool _foldCase;
+  std::vector<Entry> _entries;
+  std::vector<Span> _pieceSpans;  // per entry
+  std::vector<Piece> _pieces;
+  std::vector<Byte> _inline;
+  std::vector<std::unique_ptr<DataDecoder>> _decoders;  // per entry, mostly null
+  std::vector<Span> _childSpans;  // per entry, into _children
+  std::vector<EntryId> _children;
+  // Look-up by name, made on the first Child call: ids sorted by parent,
+  // then name.
+  mutable std::once_flag _indexOnce;
+  mutable std::vector<EntryId> _byName;
+
+  const Entry *ChildExact(const Entry &dir, std::string_view name) const;
+};
+
+}  // namespace disc

@@ -1,0 +1,125 @@
+// The UDF tree: file set 0 of logical volume 0, as the exports serve it,
+// with each path its own entry and hard links sharing their item.
+#include <string>
+
+#include "../Udf/UdfReader.h"
+#include "DiscText.h"
+#include "DiscTime.h"
+#include "TreeBuild.h"
+
+namespace disc {
+
+namespace {
+
+using namespace NArchive::NUdf;
+
+class QuietProgress : public CProgressVirt {
+ public:
+  HRESULT ReportTotal(UInt64) override { return S_OK; }
+  HRESULT CheckCancel() override { return S_OK; }
+  HRESULT ReportCompleted(UInt64, UInt64) override { return S_OK; }
+};
+
+std::string RefusalReason(const CVolumeReader &reader, HRESULT result, uint64_t imageSize) {
+  (void)reader;
+  if (result != S_FALSE)
+    return "UDF: the image could not be read";
+  if (imageSize < 2048)
+    return "UDF: the image is smaller than one sector";
+  return "UDF: the volume could not be read";
+}
+
+// Where the file's data lie: recorded extents as image bytes, the others as
+// zeros, up to the information length; a continuation extent ends them.
+uint64_t AddExtents(TableTree &tree, const CVolumeReader &reader, const CLogVol &vol, const CItem &item) {
+  if (item.IsInline) {
+    const uint64_t n = item.InlineData.Size() < item.Size ? item.InlineData.Size() : item.Size;
+    tree.AddPiece(Piece::Inline, tree.AddInline(item.InlineData, (size_t)n), n);
+    return n;
+  }
+  uint64_t covered = 0;
+  for (const CMyExtent &e : item.Extents) {
+    if (covered >= item.Size || e.GetType() == NLayout::kExtentNextAllocation)
+      break;
+    uint64_t length = e.GetLength();
+    if (length > item.Size - covered)
+      length = item.Size - covered;
+    if (e.GetType() != NLayout::kExtentRecorded) {
+      tree.AddPiece(Piece::Zeros, 0, length);
+    } else {
+      // The reader checked every extent against its partition.
+      if (e.PartitionRef >= vol.PartitionMaps.Size())
+        break;
+      const int p = vol.PartitionMaps[e.PartitionRef].PartitionIndex;
+      if (p < 0 || (unsigned)p >= reader.Partitions.Size())
+        break;
+      const uint64_t at = ((uint64_t)reader.Partitions[(unsigned)p].StartSector << reader.SectorSizeLog) +
+                          (uint64_t)e.BlockPos * vol.BlockSize;
+      tree.AddPiece(Piece::Image, at, length);
+    }
+    covered += length;
+  }
+  return covered;
+}
+
+}  // namespace
+
+BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
+  BuiltTree built;
+  built.info.kind = TreeKind::Udf;
+  CVolumeReader reader;
+  QuietProgress progress;
+  CMyComPtr<IInStream> stream(NewSourceStream(source));
+  const HRESULT result = reader.Open(stream, &progress);
+  if (result != S_OK) {
+    built.info.reason = RefusalReason(reader, result, source->Size());
+    return built;
+  }
+  if (reader.LogVols.Size() == 0 || reader.LogVols[0].FileSets.Size() == 0) {
+    built.info.reason = "UDF: the volume holds no logical volume";
+    return built;
+  }
+  const CLogVol &vol = reader.LogVols[0];
+  const CFileSet &fileSet = vol.FileSets[0];
+  if (fileSet.Refs.Size() == 0) {
+    built.info.reason = "UDF: the file set has no root";
+    return built;
+  }
+  built.info.label = FromDString(vol.Identifier, sizeof vol.Identifier);
+  built.info.created = FromUdfTimestamp(fileSet.RecordingTime.Data);
+  for (unsigned i = 1; i < reader.LogVols.Size(); i++)
+    built.info.skipped.push_back("logical volume " + std::to_string(i) + " (\"" +
+                                 FromDString(reader.LogVols[i].Identifier, 128) +
+                                 "\"): only the first logical volume is served");
+
+  auto tree = std::make_unique<TableTree>(TreeKind::Udf, source, false);
+  const CRecordVector<CRef> &refs = fileSet.Refs;
+  for (unsigned r = 0; r < refs.Size(); r++) {
+    const CRef &ref = refs[r];
+    Entry e;
+    e.parent = ref.Parent < 0 ? kNoEntry : (EntryId)ref.Parent;
+    const CFile &file = reader.Files[(unsigned)ref.FileIndex];
+    const CItem *item = file.ItemIndex >= 0 ? &reader.Items[(unsigned)file.ItemIndex] : nullptr;
+    if (r > 0)
+      e.name = FromDChars(file.Identifier.Data(), file.Identifier.Size());
+    e.hidden = (file.FileCharacteristics & NLayout::kCharHidden) != 0;
+    e.kind = item && !item->IsDir() ? EntryKind::File : EntryKind::Directory;
+    tree->Add(std::move(e));
+    if (!item)
+      continue;
+    Entry &added = tree->At((EntryId)r);
+    added.modified = FromUdfTimestamp(item->ModificationTime.Data);
+    added.accessed = FromUdfTimestamp(item->AccessTime.Data);
+    if (added.kind == EntryKind::File) {
+      added.size = AddExtents(*tree, reader, vol, *item);
+      added.dataKey = (uint64_t)file.ItemIndex + 1;
+    }
+  }
+  built.info.entries = refs.Size() > 0 ? refs.Size() - 1 : 0;
+  tree->Finish();
+  built.info.served = true;
+  built.tree = std::move(tree);
+  return built;
+}
+
+}  // namespace disc

@@ -1,0 +1,247 @@
+// The disc view over crafted images: which trees it finds and serves, the
+// names, sizes, dates and bytes of their entries, look-up by path, and
+// reads from many threads.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "support/DiscViewTest.h"
+#include "support/IsoImageBuilder.h"
+#include "support/UdfImageBuilder.h"
+
+using namespace disc;
+using disc_test::InfoOf;
+using disc_test::OpenBytes;
+using disc_test::ReadAll;
+
+namespace {
+
+iso_test::Node SampleTree() {
+  using iso_test::Node;
+  return Node::Dir("", {Node::File("A.TXT;1", "alpha"), Node::File("NOEXT.;1", "x"),
+                        Node::Dir("SUB", {Node::File("B.BIN;1", std::string(5000, 'b'))}),
+                        Node::File("\xF0\x9D\x84\x9E MUSIC.TXT;1", "clef")});
+}
+
+TEST(DiscTrees, PrimaryAndJolietAreBothServedWithTheirOwnNames) {
+  iso_test::Options o;
+  o.joliet = true;
+  o.volumeId = "LABEL";
+  auto m = OpenBytes(iso_test::BuildImage(SampleTree(), o).bytes);
+  ASSERT_TRUE(m.disc) << m.result.message;
+  ASSERT_TRUE(InfoOf(*m.disc, TreeKind::Joliet) && InfoOf(*m.disc, TreeKind::Iso9660));
+  EXPECT_TRUE(InfoOf(*m.disc, TreeKind::Joliet)->served);
+  EXPECT_EQ(InfoOf(*m.disc, TreeKind::Iso9660)->label, "LABEL");
+  EXPECT_EQ(InfoOf(*m.disc, TreeKind::Udf), nullptr);
+  EXPECT_EQ(m.disc->DefaultTree(), m.disc->GetTree(TreeKind::Joliet));
+
+  struct Case {
+    TreeKind kind;
+    const char *path;
+    const char *data;
+  } cases[] = {
+      {TreeKind::Iso9660, "A.TXT", "alpha"},
+      {TreeKind::Iso9660, "NOEXT", "x"},
+      {TreeKind::Joliet, "A.TXT", "alpha"},
+      // A character outside the BMP, as a surrogate pair in UCS-2.
+      {TreeKind::Joliet, "\xF0\x9D\x84\x9E MUSIC.TXT", "clef"},
+      {TreeKind::Joliet, "SUB/B.BIN", nullptr},
+  };
+  for (const Case &c : cases) {
+    const Tree *t = m.disc->GetTree(c.kind);
+    ASSERT_TRUE(t);
+    const Entry *e = t->Find(c.path);
+    ASSERT_TRUE(e) << TreeKindName(c.kind) << " " << c.path;
+    EXPECT_EQ(t->PathOf(*e), c.path);
+    EXPECT_EQ(ReadAll(*t, *e, 3), c.data ? c.data : std::string(5000, 'b'));
+  }
+}
+
+TEST(DiscTrees, FindFoldsAsciiCaseOnPlainIso9660Only) {
+  iso_test::Options o;
+  o.joliet = true;
+  auto m = OpenBytes(iso_test::BuildImage(SampleTree(), o).bytes);
+  ASSERT_TRUE(m.disc);
+  const Tree *plain = m.disc->GetTree(TreeKind::Iso9660);
+  const Tree *joliet = m.disc->GetTree(TreeKind::Joliet);
+  struct Case {
+    const char *path;
+    bool plain, joliet;
+  } cases[] = {
+      {"sub/b.bin", true, false},    {"/SUB//./B.BIN", true, true}, {"SUB/../A.TXT", true, true},
+      {"../../A.TXT", true, true},   {"A.TXT/x", false, false},     {"SUB/NONE", false, false},
+      {"", true, true},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(plain->Find(c.path) != nullptr, c.plain) << c.path;
+    EXPECT_EQ(joliet->Find(c.path) != nullptr, c.joliet) << c.path;
+  }
+}
+
+// Directory records of one file in three extents, or of a run that does
+// not end, placed by hand.
+std::vector<uint8_t> MultiExtentImage(bool completeRun) {
+  using namespace iso_test;
+  Image image;
+  const uint32_t root = 20, data = 22;
+  image.Put((uint64_t)data * kBlock, std::string(iso_test::kBlock, '1').data(), kBlock);
+  image.Put((uint64_t)(data + 1) * kBlock, std::string(iso_test::kBlock, '2').data(), kBlock);
+  image.Put((uint64_t)(data + 2) * kBlock, "333", 3);
+  std::vector<Record> records = {DirRecord(std::string(1, '\0'), root, kBlock),
+                                 DirRecord(std::string(1, '\1'), root, kBlock)};
+  Record part = FileRecord("BIG.DAT;1", data, kBlock);
+  part.flags = 0x80;
+  records.push_back(part);
+  part.extent = data + 1;
+  records.push_back(part);
+  part.extent = data + 2;
+  part.length = 3;
+  part.flags = completeRun ? 0 : 0x80;
+  records.push_back(part);
+  records.push_back(FileRecord("NEXT.TXT;1", data + 2, 3));
+  image.PutDirectory(root, records);
+  VolumeFields v;
+  v.volumeId = Bytes("MULTI");
+  v.spaceSize = 26;
+  v.root = DirRecord(std::string(1, '\0'), root, kBlock);
+  image.PutVolume(16, v);
+  image.PutTerminator(17);
+  image.Block(25);
+  return image.Finish();
+}
+
+TEST(DiscTrees, AFileInSeveralExtentsIsOneEntryOnlyWhenItsRunIsComplete) {
+  auto whole = OpenBytes(MultiExtentImage(true));
+  ASSERT_TRUE(whole.disc);
+  const Tree *t = whole.disc->GetTree(TreeKind::Iso9660);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(disc_test::Listing(*t), (std::vector<std::string>{"f BIG.DAT 4099", "f NEXT.TXT 3"}));
+  const Entry *big = t->Find("BIG.DAT");
+  EXPECT_EQ(ReadAll(*t, *big, 1000), std::string(iso_test::kBlock, '1') + std::string(iso_test::kBlock, '2') + "333");
+  char tail[8] = {};
+  EXPECT_EQ(t->Read(*big, 4096, tail, sizeof tail), 3);
+
+  auto broken = OpenBytes(MultiExtentImage(false));
+  ASSERT_TRUE(broken.disc);
+  EXPECT_EQ(disc_test::Listing(*broken.disc->GetTree(TreeKind::Iso9660)),
+            (std::vector<std::string>{"f BIG.DAT 2048", "f BIG.DAT 2048", "f BIG.DAT 3", "f NEXT.TXT 3"}));
+}
+
+// 2021-03-04 05:06:07 as recorded, in each zone.
+TEST(DiscTrees, UdfDatesAreTakenInTheirRecordedZone) {
+  const int64_t recorded = 1614834367;  // 2021-03-04 05:06:07 UTC
+  struct Case {
+    uint16_t typeAndZone;
+    int64_t utc;
+  } cases[] = {
+      {(uint16_t)(0x1000 | (-300 & 0xFFF)), recorded + 5 * 3600},
+      {(uint16_t)(0x1000 | 540), recorded - 9 * 3600},
+      {(uint16_t)(0x1000 | (-2047 & 0xFFF)), recorded},
+      {0x0000, recorded},
+  };
+  for (const Case &c : cases) {
+    udf_image::Volume v;
+    udf_image::Node root = udf_image::Dir(u"", {udf_image::File(u"a.txt", "hello")});
+    root.children[0].modified.typeAndZone = c.typeAndZone;
+    root.modified.typeAndZone = c.typeAndZone;
+    v.fileSet.rootBlock = udf_image::AddTree(v, root);
+    auto m = OpenBytes(v.Build());
+    ASSERT_TRUE(m.disc);
+    const Tree *t = m.disc->GetTree(TreeKind::Udf);
+    ASSERT_TRUE(t);
+    const Entry *a = t->Find("a.txt");
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->modified.valid);
+    EXPECT_EQ(a->modified.seconds, c.utc) << std::hex << c.typeAndZone;
+    EXPECT_EQ(t->Root().modified.seconds, c.utc);
+  }
+}
+
+TEST(DiscTrees, UdfServesInlineSparseAndSharedFiles) {
+  using namespace udf_image;
+  Volume v;
+  const uint32_t root = v.AllocBlocks(1);
+  const uint32_t inlineFile = v.AllocBlocks(1);
+  FileEntry in;
+  in.alloc = Alloc::Inline;
+  in.inlineData = Bytes{'i', 'n', 'l'};
+  in.size = 3;
+  v.PutBlocks(inlineFile, MakeFileEntry(in, v.BlockSize(), inlineFile));
+  const uint32_t dataBlock = v.AllocBlocks(1);
+  v.PutBlocks(dataBlock, Bytes(2048, 'd'));
+  FileEntry sparse;
+  sparse.size = 2048 + 1000 + 10;
+  sparse.extents = {Extent{2048, dataBlock}, Extent{1000, 0, 0, kNotRecorded}, Extent{10, dataBlock}};
+  const uint32_t sparseFile = v.AllocBlocks(1);
+  v.PutBlocks(sparseFile, MakeFileEntry(sparse, v.BlockSize(), sparseFile));
+  v.PutDirectory(root, {v.ParentEntry(root), v.Entry(u"inline", inlineFile), v.Entry(u"sparse", sparseFile),
+                        v.Entry(u"link", sparseFile, kCharHidden), v.Entry(u"\u65e5\u672c", inlineFile)});
+  v.fileSet.rootBlock = root;
+  auto m = OpenBytes(v.Build());
+  ASSERT_TRUE(m.disc);
+  const Tree *t = m.disc->GetTree(TreeKind::Udf);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(m.disc->DefaultTree(), t);
+  EXPECT_EQ(ReadAll(*t, *t->Find("inline")), "inl");
+  EXPECT_EQ(ReadAll(*t, *t->Find("\xE6\x97\xA5\xE6\x9C\xAC")), "inl");
+  const Entry *s = t->Find("sparse");
+  const Entry *link = t->Find("link");
+  ASSERT_TRUE(s && link);
+  EXPECT_EQ(ReadAll(*t, *s, 700), std::string(2048, 'd') + std::string(1000, '\0') + std::string(10, 'd'));
+  EXPECT_FALSE(s->hidden);
+  EXPECT_TRUE(link->hidden);
+  EXPECT_NE(s->dataKey, 0u);
+  EXPECT_EQ(s->dataKey, link->dataKey);
+  EXPECT_NE(s->dataKey, t->Find("inline")->dataKey);
+}
+
+TEST(DiscTrees, ManyThreadsReadOneFileAtOnce) {
+  using namespace udf_image;
+  std::string data(300000, '\0');
+  for (size_t i = 0; i < data.size(); i++)
+    data[i] = (char)(i * 7 + i / 251);
+  Volume v;
+  Node root = Dir(u"", {File(u"f", data)});
+  root.children[0].partSizes = {100000, 120000, 80000};
+  v.fileSet.rootBlock = AddTree(v, root);
+  const std::string path = testing::TempDir() + "disc_threads.img";
+  ASSERT_TRUE(WriteImage(path, v.Build()));
+  OpenResult result;
+  auto d = Disc::Open(path, &result);
+  ASSERT_TRUE(d) << result.message;
+  const Tree *t = d->GetTree(TreeKind::Udf);
+  const Entry *f = t->Find("f");
+  ASSERT_TRUE(f);
+  std::vector<std::thread> threads;
+  std::vector<int> bad(8, 0);
+  for (int k = 0; k < 8; k++)
+    threads.emplace_back([&, k] {
+      std::vector<char> buffer(4093);
+      for (uint64_t at = (uint64_t)k * 977; at < data.size(); at += 8 * 4093) {
+        const int64_t n = t->Read(*f, at, buffer.data(), buffer.size());
+        const size_t want = std::min(buffer.size(), data.size() - (size_t)at);
+        if (n != (int64_t)want || std::memcmp(buffer.data(), data.data() + at, want) != 0)
+          bad[(size_t)k]++;
+      }
+    });
+  for (std::thread &th : threads)
+    th.join();
+  EXPECT_EQ(bad, std::vector<int>(8, 0));
+  std::remove(path.c_str());
+}
+
+TEST(DiscTrees, OpenSaysWhyNothingWasServed) {
+  OpenResult result;
+  EXPECT_FALSE(Disc::Open(testing::TempDir() + "no-such-image.iso", &result));
+  EXPECT_EQ(result.status, OpenResult::CannotOpen);
+  EXPECT_NE(result.error, 0);
+
+  auto zeros = OpenBytes(std::vector<uint8_t>(100000, 0));
+  EXPECT_FALSE(zeros.disc);
+  EXPECT_EQ(zeros.result.status, OpenResult::NoFileSystem);
+  EXPECT_FALSE(zeros.result.message.empty());
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// Positional reads of one open file from many threads at once, offsets past
+// 4 GiB, the end of the file, and the system's error codes on open.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "platform/PositionalFile.h"
+#include "support/TestPaths.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <errno.h>
+#endif
+
+using NPlatform::PositionalFile;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each byte names its offset, so a read from the wrong place cannot match.
+uint8_t PatternByte(uint64_t o) { return (uint8_t)((o * 2654435761u) >> 13 ^ (o >> 32) * 71); }
+
+class PositionalFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = MakeTempDir("positional"); }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(fs::u8path(dir), ignored);
+  }
+  std::string WritePattern(const std::string &name, size_t size) {
+    const fs::path path = fs::u8path(dir) / fs::u8path(name);
+    std::vector<char> bytes(size);
+    for (size_t i = 0; i < size; i++)
+      bytes[i] = (char)PatternByte(i);
+    std::ofstream(path, std::ios::binary).write(bytes.data(), (std::streamsize)size);
+    return dir + "/" + name;
+  }
+  std::string dir;
+};
+
+TEST_F(PositionalFileTest, ThreadsReadOneFileAtRandomOffsets) {
+  const size_t size = 3 * 1024 * 1024 + 517;
+  PositionalFile file;
+  ASSERT_EQ(0, file.Open(WritePattern("pattern.bin", size).c_str()));
+  ASSERT_EQ(size, file.Size());
+
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < 8; t++)
+    threads.emplace_back([&, t] {
+      std::mt19937_64 random(t + 1);
+      std::vector<uint8_t> buffer(70000);
+      for (int i = 0; i < 1500; i++) {
+        // Some reads start near or past the end and must come back short.
+        const uint64_t offset = random() % (size + 1000);
+        const size_t count = (size_t)(random() % buffer.size());
+        const int64_t got = file.ReadAt(offset, buffer.data(), count);
+        const size_t expected = offset >= size ? 0 : std::min<uint64_t>(count, size - offset);
+        if (got != (int64_t)expected) {
+          wrong++;
+          continue;
+        }
+        for (size_t k = 0; k < expected; k++)
+          if (buffer[k] != PatternByte(offset + k)) {
+            wrong++;
+            break;
+          }
+      }
+    });
+  for (std::thread &t : threads)
+    t.join();
+  EXPECT_EQ(0, wrong.load());
+}
+
+TEST_F(PositionalFileTest, OffsetsBeyond4GiBAndTheEnd) {
+  const uint64_t distant = (5ull << 30) + 123;
+  const std::string path = dir + "/sparse";
+  {
+    std::ofstream out(fs::u8path(path), std::ios::binary);
+    out.seekp((std::streamoff)distant);
+    out.write("FAR!", 4);
+  }
+  PositionalFile file;
+  ASSERT_EQ(0, file.Open(path.c_str()));
+  EXPECT_EQ(distant + 4, file.Size());
+  char buffer[16] = {};
+  EXPECT_EQ(4, file.ReadAt(distant, buffer, sizeof buffer));
+  EXPECT_EQ(std::string("FAR!"), std::string(buffer, 4));
+  EXPECT_EQ(2, file.ReadAt(distant + 2, buffer, 2));
+  EXPECT_EQ(std::string("R!"), std::string(buffer, 2));
+  EXPECT_EQ(0, file.ReadAt(distant + 4, buffer, sizeof buffer));
+  EXPECT_EQ(0, file.ReadAt(~0ull, buffer, sizeof buffer));
+  EXPECT_EQ(0, file.ReadAt(0, buffer, 0));
+}
+
+TEST_F(PositionalFileTest, OpensUtf8PathsAndSharesWithReaders) {
+  const std::string name = "d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xF0\x9F\x98\x80.iso";
+  const std::string path = WritePattern(name, 5000);
+  PositionalFile first, second;
+  ASSERT_EQ(0, first.Open(path.c_str()));
+  ASSERT_EQ(0, second.Open(path.c_str()));
+  uint8_t byte = 0;
+  EXPECT_EQ(1, second.ReadAt(4999, &byte, 1));
+  EXPECT_EQ(PatternByte(4999), byte);
+  second.Close();
+  EXPECT_FALSE(second.IsOpen());
+  EXPECT_EQ(0u, second.Size());
+  EXPECT_TRUE(first.IsOpen());
+}
+
+TEST_F(PositionalFileTest, OpenFailuresGiveTheSystemsCode) {
+#ifdef _WIN32
+  const int missing = ERROR_FILE_NOT_FOUND, noFolder = ERROR_PATH_NOT_FOUND, folder = ERROR_ACCESS_DENIED;
+#else
+  const int missing = ENOENT, noFolder = ENOENT, folder = EISDIR;
+#endif
+  struct Case {
+    std::string path;
+    int error;
+  } cases[] = {
+      {dir + "/missing.iso", missing},
+      {dir + "/no/such/folder/x.iso", noFolder},
+      {dir, folder},
+  };
+  for (const Case &c : cases) {
+    PositionalFile file;
+    EXPECT_EQ(c.error, file.Open(c.path.c_str())) << c.path;
+    EXPECT_FALSE(file.IsOpen()) << c.path;
+    EXPECT_FALSE(NPlatform::ErrorText(c.error).empty());
+  }
+}
+
+}  // namespace

@@ -311,7 +311,11 @@ write("loop", image)
 image = bytearray(base)  # a directory claiming 4 GiB
 image[sub_pos + 10:sub_pos + 18] = both(0xFFFFF800)
 write("huge-dir", image)
-write("truncated", base[:len(base) - 150 * 1024])  # data.bin runs past the end
+deeper = [rec for pos, rec in records(base, struct.unpack_from("<I", sub[0][1], 2)[0],
+                                      struct.unpack_from("<I", sub[0][1], 10)[0]) if rec[33:33 + rec[32]] == b"DEEPER"][0]
+data = [rec for pos, rec in records(base, struct.unpack_from("<I", deeper, 2)[0], struct.unpack_from("<I", deeper, 10)[0])
+        if rec[33:33 + rec[32]].startswith(b"DATA.BIN")][0]
+write("truncated", base[:struct.unpack_from("<I", data, 2)[0] * 2048 + 100000])  # data.bin runs past the end
 for seed in range(12):  # random damage to the descriptors and directories
     rng = random.Random(seed)
     source = open(os.path.join(out, "base-udf.iso" if seed % 2 else "base.iso"), "rb").read()

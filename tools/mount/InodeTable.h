@@ -18,8 +18,8 @@ class InodeTable {
     uid_t uid;
     gid_t gid;
   };
-  // fallback owns entries without a recorded owner; fallbackTime dates
-  // entries the disc leaves undated.
+  // fallback owns entries without a recorded owner; fallbackTime (the
+  // root's date) dates entries the disc leaves undated.
   InodeTable(const disc::Tree &tree, Owner fallback, disc::Time fallbackTime);
 
   const disc::Tree &Tree() const { return tree_; }

@@ -19,6 +19,7 @@
 #include "ImageFs.h"
 #include "Mount.h"
 #include "MountArgs.h"
+#include "ReadAhead.h"
 
 const char kMountSynopsis[] = "IMAGE DIR [--fs auto|udf|rockridge|joliet|iso9660] [-f] [-o OPTIONS]";
 const char kMountHelp[] =
@@ -168,17 +169,20 @@ int Mount(const MountArgs &args, const std::string &dir, ImageFs &fs, Session &s
   if (fuse_session_mount(session.se, dir.c_str()) != 0)
     return Fail(kMountFailed, "FUSE could not mount " + image + " at " + dir);
   session.mounted = true;
+  RaiseReadAhead(dir, kMaxRead);  // where the kernel lets us; else its default stands
   return kMountOk;
 }
 
-int Serve(Session &session) {
+int Serve(Session &session, ImageFs &fs) {
   struct fuse_loop_config *config = fuse_loop_cfg_create();
   if (!config)
     return kMountFailed;
   // Enough workers for parallel readers plus the kernel's read-ahead.
   fuse_loop_cfg_set_max_threads(config, 16);
   fuse_loop_cfg_set_idle_threads(config, 8);
+  fs.Attach(session.se);
   const int status = fuse_session_loop_mt(session.se, config);
+  fs.Detach();
   fuse_loop_cfg_destroy(config);
   return status == 0 ? kMountOk : kMountFailed;
 }
@@ -224,7 +228,7 @@ int MountAndServe(const MountArgs &args, int report) {
     }
   }
   tell(kMountOk);
-  return Serve(session);
+  return Serve(session, fs);
 }
 
 int Background(const MountArgs &args) {

@@ -246,6 +246,26 @@ for tree in auto udf rockridge joliet; do
   unmount "$dir"
 done
 
+# --- Without root: through fusermount3, where /dev/fuse is open to users.
+if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1 && command -v setpriv >/dev/null; then
+  as_nobody() { setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$@"; }
+  if as_nobody test -r /dev/fuse -a -w /dev/fuse; then
+    user=$work/user
+    mkdir -p "$user/mnt"
+    cp "$bridge" "$user/bridge.iso"
+    chown -R nobody "$user"
+    chmod o+x "$work"
+    if as_nobody "$tool_exe" mount "$user/bridge.iso" "$user/mnt" 2>"$work/err"; then
+      as_nobody diff -r "$plain" "$user/mnt" >"$work/diff" 2>&1 || fail "unprivileged mount: $(head -c 300 "$work/diff")"
+      as_nobody "$tool_exe" umount "$user/mnt" || fail "unprivileged umount failed"
+    else
+      fail "unprivileged mount failed: $(cat "$work/err")"
+    fi
+  else
+    echo "SKIPPED: the unprivileged mount (/dev/fuse is not open to other users here)"
+  fi
+fi
+
 # --- Refusals: one line, their own status, nothing mounted.
 head -c 300000 /dev/urandom >"$work/random.bin"
 mkdir -p "$work/mnt-busy" "$work/mnt-free" "$work/folder"

@@ -39,14 +39,16 @@ bool SameTime(const disc::Time &a, const disc::Time &b) {
   return a.valid == b.valid && a.seconds == b.seconds && a.nanoseconds == b.nanoseconds;
 }
 
-}  // namespace
-
+// True when two entries with one dataKey may be shown as one file: a stat
+// of either must not tell them apart. Empty files often share one recorded
+// extent without being links.
 bool SameFile(const disc::Entry &a, const disc::Entry &b) {
-  // Empty files often share one recorded extent without being links.
   return a.kind == disc::EntryKind::File && b.kind == disc::EntryKind::File && a.size == b.size && a.size != 0 &&
          a.hasMode == b.hasMode && a.mode == b.mode && a.hasOwner == b.hasOwner && a.uid == b.uid &&
          a.gid == b.gid && SameTime(a.modified, b.modified);
 }
+
+}  // namespace
 
 InodeTable::InodeTable(const disc::Tree &tree, Owner fallback, disc::Time fallbackTime)
     : tree_(tree), fallback_(fallback), fallbackTime_(fallbackTime) {

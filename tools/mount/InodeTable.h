@@ -39,7 +39,3 @@ class InodeTable {
   std::vector<disc::EntryId> canonical_;  // by entry id: the entry whose inode it shares
   std::vector<uint32_t> links_;           // by canonical id: names, or 2 + subdirectories
 };
-
-// True when two entries with one dataKey may be shown as one file: a
-// stat of either must not tell them apart.
-bool SameFile(const disc::Entry &a, const disc::Entry &b);

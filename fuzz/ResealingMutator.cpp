@@ -2,7 +2,7 @@
 // resealed: otherwise nearly every mutated UDF descriptor fails its
 // checksum or CRC and the parsers behind the tag check are never reached.
 // A quarter keep their broken tags for the tag check itself. Built
-// without coverage instrumentation (build.sh), so that the mutator's own
+// without coverage instrumentation (CMakeLists.txt), so that the mutator's own
 // branches do not count as the target's.
 #include <cstddef>
 #include <cstdint>

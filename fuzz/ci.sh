@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What CI runs: builds the fuzz targets, replays the saved crash inputs
-# through each, then fuzzes every target for about a minute (all three at
+# through each, then fuzzes every target for about a minute (all of them at
 # once) from the seed corpus. Any crash, sanitizer report, leak, timeout
 # or memory blow-up fails the script.
 #   fuzz/ci.sh [seconds per target, default 60]
@@ -12,6 +12,7 @@ root=$(cd "$here/.." && pwd)
 seconds=${1:-60}
 out=${FUZZ_OUT:-$root/build/fuzz}
 bash "$here/build.sh" "$out"
+bin=$out/bin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -19,7 +20,7 @@ shopt -s nullglob
 regressions=("$here"/regressions/*)
 for t in "${fuzz_targets[@]}"; do
   if [ ${#regressions[@]} -gt 0 ]; then
-    "$out/$t" -timeout=10 -rss_limit_mb=2048 "${regressions[@]}" >"$work/$t.replay.log" 2>&1 || {
+    "$bin/$t" -timeout=10 -rss_limit_mb=2048 "${regressions[@]}" >"$work/$t.replay.log" 2>&1 || {
       cat "$work/$t.replay.log"
       echo "fuzz/ci.sh: $t fails on a saved regression input" >&2
       exit 1
@@ -31,7 +32,7 @@ pids=()
 for t in "${fuzz_targets[@]}"; do
   mkdir -p "$work/$t/corpus" "$work/$t/artifacts"
   # shellcheck disable=SC2046
-  "$out/$t" -dict="$here/formats.dict" -max_len="$fuzz_max_len" -max_total_time="$seconds" -timeout=10 \
+  "$bin/$t" -dict="$here/formats.dict" -max_len="$fuzz_max_len" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$t/artifacts/" \
     "$work/$t/corpus" $(seeds_of "$here" "$t") >"$work/$t.log" 2>&1 &
   pids+=($!)

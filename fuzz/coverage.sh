@@ -12,11 +12,12 @@ target=${1:?usage: fuzz/coverage.sh <target> [corpus-folder...]}
 shift
 out=$root/build/fuzz-coverage
 FUZZ_COVERAGE=1 bash "$here/build.sh" "$out" >/dev/null
+bin=$out/bin
 # shellcheck disable=SC2046
 folders=("$@")
 [ ${#folders[@]} -eq 0 ] && read -r -a folders <<<"$(seeds_of "$here" "$target")"
 profiles=$(mktemp -d)
 trap 'rm -rf "$profiles"' EXIT
-LLVM_PROFILE_FILE="$profiles/%p.profraw" "$out/$target" -runs=0 -timeout=10 -rss_limit_mb=4096 "${folders[@]}" >/dev/null 2>&1 || true
+LLVM_PROFILE_FILE="$profiles/%p.profraw" "$bin/$target" -runs=0 -timeout=10 -rss_limit_mb=4096 "${folders[@]}" >/dev/null 2>&1 || true
 llvm-profdata merge -sparse "$profiles"/*.profraw -o "$profiles/all.profdata"
-llvm-cov report "$out/$target" -instr-profile="$profiles/all.profdata" "$root/src" | tail -n +1
+llvm-cov report "$bin/$target" -instr-profile="$profiles/all.profdata" "$root/src" | tail -n +1

@@ -10,6 +10,7 @@
 #include "Iso/IsoReader.h"
 #include "support/HostileOpen.h"
 #include "support/IsoImageBuilder.h"
+#include "support/IsoReaderHarness.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -247,6 +248,35 @@ TEST_P(HostileIso, FailsCleanlyQuicklyAndWithinMemory) {
 
 INSTANTIATE_TEST_SUITE_P(Classes, HostileIso, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<HostileCase> &i) { return std::string(i.param.name); });
+
+// Why the reader refuses the classes it refuses: the walk above sees only
+// the refusal.
+TEST(HostileIsoReasons, RefusalsCarryTheirReason) {
+  const struct {
+    const char *name;
+    FailReason reason;
+  } expected[] = {
+      {"loop_to_root", FailReason::DirectoryLoop},
+      {"loop_to_grandparent", FailReason::DirectoryLoop},
+      {"chain_5000_deep", FailReason::TooDeep},
+      {"chain_past_depth_bound", FailReason::TooDeep},
+      {"many_records_one_extent", FailReason::SharedExtent},
+      {"shared_power_tree", FailReason::SharedExtent},
+      {"root_length_huge", FailReason::DirectoryBudget},
+      {"dir_extent_beyond_end", FailReason::Truncated},
+      {"catalog_beyond_end", FailReason::Truncated},
+  };
+  for (const auto &e : expected) {
+    const HostileCase *c = nullptr;
+    for (const HostileCase &k : kCases)
+      if (std::string(k.name) == e.name)
+        c = &k;
+    ASSERT_NE(nullptr, c) << e.name;
+    MemoryReader m(c->make());
+    EXPECT_EQ(S_FALSE, m.Open()) << e.name;
+    EXPECT_STREQ(FailReasonText(e.reason), FailReasonText(m.reader.Failure)) << e.name;
+  }
+}
 
 // The boot image answers of the two boot classes, which the walk only
 // bounds.

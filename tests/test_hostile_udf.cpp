@@ -8,6 +8,7 @@
 
 #include "support/HostileOpen.h"
 #include "support/TestPaths.h"
+#include "support/UdfReaderHarness.h"
 #include "support/UdfImageBuilder.h"
 #include "support/UdfTagSeal.h"
 
@@ -261,5 +262,37 @@ TEST_P(HostileUdf, FailsCleanlyQuicklyAndWithinMemory) {
 
 INSTANTIATE_TEST_SUITE_P(Classes, HostileUdf, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<HostileCase> &i) { return std::string(i.param.name); });
+
+// Why the reader refuses the classes it refuses: the walk above sees only
+// the refusal.
+TEST(HostileUdfReasons, RefusalsCarryTheirReason) {
+  const struct {
+    const char *name;
+    FailReason reason;
+  } expected[] = {
+      {"loop_to_root", FailReason::DirectoryLoop},
+      {"loop_to_grandparent", FailReason::DirectoryLoop},
+      {"chain_1100_deep", FailReason::TooDeep},
+      {"chain_past_depth_bound", FailReason::TooDeep},
+      {"file_set_length_huge", FailReason::ExtentOutsideImage},
+      {"directory_length_huge", FailReason::DirectoryBudget},
+      {"endless_sequence", FailReason::Truncated},
+      {"entry_partition_ref_out_of_range", FailReason::BadPartitionReference},
+      {"file_set_partition_ref_out_of_range", FailReason::BadPartitionReference},
+      {"icb_beyond_partition", FailReason::ExtentOutsidePartition},
+      {"icb_beyond_image_end", FailReason::ExtentOutsideImage},
+      {"sequence_beyond_image_end", FailReason::Truncated},
+  };
+  for (const auto &e : expected) {
+    const HostileCase *c = nullptr;
+    for (const HostileCase &k : kCases)
+      if (std::string(k.name) == e.name)
+        c = &k;
+    ASSERT_NE(nullptr, c) << e.name;
+    udf_test::UdfMemoryReader m(c->make());
+    EXPECT_EQ(S_FALSE, m.Open()) << e.name;
+    EXPECT_STREQ(FailReasonText(e.reason), FailReasonText(m.reader.Failure)) << e.name;
+  }
+}
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST(IsoBoot, TheSizeIsCutAtTheEndOfTheImageAndKeptBeyondIt) {
   EXPECT_EQ(1474560u, beyondEnd.reader.GetBootEntryImageSize(0));
   std::vector<Byte> buffer(1474560);
   UInt64 size = 0;
-  EXPECT_EQ(1, ThrownBy([&] { beyondEnd.reader.ReadBootImage(buffer.data(), size); }));
+  EXPECT_EQ(-1, beyondEnd.reader.ReadBootImage(buffer.data(), size));
 }
 
 TEST(IsoBoot, StartOffsetsAreSixtyFourBits) {
@@ -108,8 +108,6 @@ TEST(IsoBoot, ReadBootImageCopiesTheImageOrOnlyReportsItsSize) {
   UInt64 size = 0;
   EXPECT_EQ(2048, m.reader.ReadBootImage(nullptr, size));
   EXPECT_EQ(2048u, size);
-  const UInt64 loadOffset = (UInt64)m.reader.BootCatalogEntries[0].LoadRba * kBlock;
-  EXPECT_EQ(loadOffset, m.reader.Position);
 
   std::vector<Byte> buffer(2048 + 16, 0xA5);
   size = 0;
@@ -117,7 +115,8 @@ TEST(IsoBoot, ReadBootImageCopiesTheImageOrOnlyReportsItsSize) {
   EXPECT_EQ(0, std::memcmp(buffer.data(), data.data(), 2048));
   EXPECT_EQ(0xA5, buffer[2048]);
   // Again, wherever the stream was left.
-  m.reader.SeekToBlock(0);
+  UInt64 ignored = 0;
+  m.reader.Stream->Seek(0, NPlatform::kFileEnd, &ignored);
   std::vector<Byte> again(2048);
   EXPECT_EQ(2048, m.reader.ReadBootImage(again.data(), size));
   EXPECT_EQ(0, std::memcmp(again.data(), data.data(), 2048));
@@ -155,20 +154,28 @@ TEST(IsoBoot, MalformedCatalogsRefuseTheImage) {
   struct Case {
     const char *what;
     std::function<void(std::vector<uint8_t> &, const Built &)> patch;
+    FailReason reason;
   } cases[] = {
-      {"key bytes 0x55 0xAB", [](std::vector<uint8_t> &b, const Built &x) { b[CatalogByte(x, 31)] = 0xAB; }},
-      {"key byte 0x54", [](std::vector<uint8_t> &b, const Built &x) { b[CatalogByte(x, 30)] = 0x54; }},
-      {"reserved word", [](std::vector<uint8_t> &b, const Built &x) { b[CatalogByte(x, 3)] = 1; }},
-      {"unused byte 37", [](std::vector<uint8_t> &b, const Built &x) { b[CatalogByte(x, 37)] = 1; }},
-      {"unused byte 44", [](std::vector<uint8_t> &b, const Built &x) { b[CatalogByte(x, 44)] = 1; }},
+      {"key bytes 0x55 0xAB", [](std::vector<uint8_t> &b, const Built &x) { b[CatalogByte(x, 31)] = 0xAB; },
+       FailReason::BadBootCatalog},
+      {"key byte 0x54", [](std::vector<uint8_t> &b, const Built &x) { b[CatalogByte(x, 30)] = 0x54; },
+       FailReason::BadBootCatalog},
+      {"reserved word", [](std::vector<uint8_t> &b, const Built &x) { b[CatalogByte(x, 3)] = 1; },
+       FailReason::BadBootCatalog},
+      {"unused byte 37", [](std::vector<uint8_t> &b, const Built &x) { b[CatalogByte(x, 37)] = 1; },
+       FailReason::BadBootCatalog},
+      {"unused byte 44", [](std::vector<uint8_t> &b, const Built &x) { b[CatalogByte(x, 44)] = 1; },
+       FailReason::BadBootCatalog},
       {"catalog beyond the image",
-       [](std::vector<uint8_t> &b, const Built &x) { b[(size_t)x.bootRecordLba * kBlock + 73] = 0x10; }},
+       [](std::vector<uint8_t> &b, const Built &x) { b[(size_t)x.bootRecordLba * kBlock + 73] = 0x10; },
+       FailReason::Truncated},
   };
   for (const Case &c : cases) {
     Built built = Bootable(Boot(0, 4));
     c.patch(built.bytes, built);
     MemoryReader m(built.bytes);
     EXPECT_EQ(S_FALSE, m.Open()) << c.what;
+    EXPECT_STREQ(FailReasonText(c.reason), FailReasonText(m.reader.Failure)) << c.what;
     EXPECT_FALSE(m.reader.BootRecordSeen) << c.what;
   }
 }

@@ -105,6 +105,7 @@ TEST(IsoBounds, ADirectoryLeadingBackToAnAncestorFails) {
     MemoryReader m(image.Finish());
     const Timed t = OpenTimed(m);
     EXPECT_EQ(S_FALSE, t.result) << c.what;
+    EXPECT_EQ(FailReason::DirectoryLoop, m.reader.Failure) << c.what;
     EXPECT_LT(t.seconds, 1.0) << c.what;
   }
 }
@@ -123,6 +124,7 @@ TEST(IsoBounds, ADirectoryExtentIsWalkedOnce) {
     PutDescriptors(image, kBlock);
     MemoryReader m(image.Finish());
     EXPECT_EQ(c.result, m.Open()) << c.length;
+    EXPECT_EQ(c.result == S_OK ? FailReason::None : FailReason::SharedExtent, m.reader.Failure) << c.length;
   }
 }
 
@@ -155,6 +157,7 @@ TEST(IsoBounds, OverlappingExtentsReadNoMoreThanTheImage) {
   CountingStream *counter = new CountingStream(bytes);
   CMyComPtr<IInStream> stream = counter;
   EXPECT_EQ(S_FALSE, reader.Open(stream));
+  EXPECT_EQ(FailReason::DirectoryBudget, reader.Failure);
   EXPECT_LE(counter->bytesRead, 2 * bytes.size());
 }
 
@@ -166,6 +169,7 @@ TEST(IsoBounds, AChainDeeperThanTheBoundFailsAndOneAtTheBoundOpens) {
   MemoryReader deeper(Chain(kMaxDirDepth + 1));
   const Timed t = OpenTimed(deeper);
   EXPECT_EQ(S_FALSE, t.result);
+  EXPECT_EQ(FailReason::TooDeep, deeper.reader.Failure);
   EXPECT_LT(t.seconds, 1.0);
   EXPECT_TRUE(deeper.reader.RootDir.Children.IsEmpty());
 }
@@ -176,20 +180,22 @@ TEST(IsoBounds, HundredThousandRecordsSharingOneExtent) {
     const char *what;
     std::vector<uint8_t> image;
     HRESULT result;
+    FailReason reason;
   } cases[] = {
       // Each record would read the shared directory again.
       {"a directory with a file", SharedExtent(100000, shared, kBlock, {Self(shared), Parent(kRootLba),
                                                                          FileRecord("F;1", 0, 1)}),
-       S_FALSE},
+       S_FALSE, FailReason::SharedExtent},
       // The shared extent is the root's own: a loop.
-      {"the root itself", SharedExtent(100000, kRootLba, kBlock, {}), S_FALSE},
+      {"the root itself", SharedExtent(100000, kRootLba, kBlock, {}), S_FALSE, FailReason::DirectoryLoop},
       // Nothing to read below them: a flat tree as large as the image.
-      {"an empty directory", SharedExtent(100000, shared, 0, {}), S_OK},
+      {"an empty directory", SharedExtent(100000, shared, 0, {}), S_OK, FailReason::None},
   };
   for (Case &c : cases) {
     MemoryReader m(c.image);
     const Timed t = OpenTimed(m);
     EXPECT_EQ(c.result, t.result) << c.what;
+    EXPECT_EQ(c.reason, m.reader.Failure) << c.what;
     EXPECT_LT(t.seconds, 1.0) << c.what;
     EXPECT_LT(TreeBytes(m.reader.RootDir), (size_t)32 << 20) << c.what;
     if (c.result == S_OK) {
@@ -210,6 +216,7 @@ TEST(IsoBounds, SharedExtentsCannotMultiplyTheTree) {
   MemoryReader m(SharedExtent(20000, middle, middleLength, middleRecords));
   const Timed t = OpenTimed(m);
   EXPECT_EQ(S_FALSE, t.result);
+  EXPECT_EQ(FailReason::SharedExtent, m.reader.Failure);
   EXPECT_LT(t.seconds, 1.0);
 }
 

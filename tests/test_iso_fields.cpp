@@ -5,84 +5,48 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Iso/IsoDecode.h"
 #include "support/IsoImageBuilder.h"
 #include "support/IsoReaderHarness.h"
 
 using namespace NArchive::NIso;
-using iso_test::MemoryReader;
-using iso_test::ThrownBy;
+using iso_test::FailureOf;
 
 namespace {
-
-// Bytes at the start of a block-sized image, the rest filled with filler.
-MemoryReader At(const std::vector<uint8_t> &head, size_t blocks = 1, uint8_t filler = 0) {
-  std::vector<uint8_t> image(blocks * 2048, filler);
-  std::copy(head.begin(), head.end(), image.begin());
-  return MemoryReader(image);
-}
 
 TEST(IsoFields, BothEndian32ComparesItsHalves) {
   struct Case {
     std::vector<uint8_t> bytes;
-    int thrown;
+    FailReason failure;
     UInt32 value;
   } cases[] = {
-      {{0x78, 0x56, 0x34, 0x12, 0x12, 0x34, 0x56, 0x78}, -1, 0x12345678},
-      {{0, 0, 0, 0, 0, 0, 0, 0}, -1, 0},
-      {{0x78, 0x56, 0x34, 0x12, 0x12, 0x34, 0x56, 0x79}, 1, 0},
-      {{0x01, 0, 0, 0, 0, 0, 0, 0}, 1, 0},
+      {{0x78, 0x56, 0x34, 0x12, 0x12, 0x34, 0x56, 0x78}, FailReason::None, 0x12345678},
+      {{0, 0, 0, 0, 0, 0, 0, 0}, FailReason::None, 0},
+      {{0x78, 0x56, 0x34, 0x12, 0x12, 0x34, 0x56, 0x79}, FailReason::BadBothEndian, 0},
+      {{0x01, 0, 0, 0, 0, 0, 0, 0}, FailReason::BadBothEndian, 0},
   };
   for (const Case &c : cases) {
-    MemoryReader m = At(c.bytes);
     UInt32 value = 0;
-    EXPECT_EQ(c.thrown, ThrownBy([&] { value = m.reader.ReadBothEndian32(); }));
-    if (c.thrown < 0) {
-      EXPECT_EQ(c.value, value);
-      EXPECT_EQ(8u, m.reader.Position);
-    }
+    EXPECT_EQ(c.failure, FailureOf([&] { value = DecodeBoth32(c.bytes.data()); }));
+    EXPECT_EQ(c.value, value);
   }
-}
-
-TEST(IsoFields, BothEndian16TakesTheLittleEndianHalfWithoutComparing) {
-  MemoryReader m = At({0x34, 0x12, 0x99, 0x99, 0x00, 0x08, 0x08, 0x00});
-  EXPECT_EQ(0x1234, m.reader.ReadBothEndian16());
-  EXPECT_EQ(0x0800, m.reader.ReadBothEndian16());
-  EXPECT_EQ(8u, m.reader.Position);
-}
-
-TEST(IsoFields, OneByteOrderIntegers) {
-  MemoryReader m = At({0x01, 0x02, 0x03, 0x04, 0x01, 0x02, 0x03, 0x04, 0xAA, 0xBB});
-  EXPECT_EQ(0x04030201u, m.reader.ReadUInt32Le());
-  EXPECT_EQ(0x01020304u, m.reader.ReadUInt32Be());
-  EXPECT_EQ(0xBBAA, m.reader.ReadUInt16Le());
-}
-
-TEST(IsoFields, FieldsStraddleBlocks) {
-  std::vector<uint8_t> image(4096, 0);
-  const uint8_t both[8] = {0x78, 0x56, 0x34, 0x12, 0x12, 0x34, 0x56, 0x78};
-  std::memcpy(&image[2044], both, 8);
-  MemoryReader m(image);
-  m.reader.Skip(2044);
-  EXPECT_EQ(0x12345678u, m.reader.ReadBothEndian32());
-  EXPECT_EQ(2052u, m.reader.Position);
 }
 
 TEST(IsoFields, DigitsCountZeroBytesAsZeroAndRefuseOtherBytes) {
   struct Case {
     const char *bytes;
-    int thrown;
+    FailReason failure;
     UInt32 value;
   } cases[] = {
-      {"2010", -1, 2010}, {"0007", -1, 7}, {"\0\0\0\0", -1, 0}, {"1\0\09", -1, 1009},
-      {"20 0", 1, 0},     {"201A", 1, 0},  {"-100", 1, 0},
+      {"2010", FailReason::None, 2010},          {"0007", FailReason::None, 7},
+      {"\0\0\0\0", FailReason::None, 0},         {"1\0\09", FailReason::None, 1009},
+      {"20 0", FailReason::BadDescriptor, 0}, {"201A", FailReason::BadDescriptor, 0},
+      {"-100", FailReason::BadDescriptor, 0},
   };
   for (const Case &c : cases) {
-    MemoryReader m = At(std::vector<uint8_t>(c.bytes, c.bytes + 4));
     UInt32 value = 0;
-    EXPECT_EQ(c.thrown, ThrownBy([&] { value = m.reader.ReadDigits(4); })) << c.bytes;
-    if (c.thrown < 0) {
-      EXPECT_EQ(c.value, value) << c.bytes;
-    }
+    EXPECT_EQ(c.failure, FailureOf([&] { value = DecodeDigits((const Byte *)c.bytes, 4); })) << c.bytes;
+    EXPECT_EQ(c.value, value) << c.bytes;
   }
 }
 
@@ -91,10 +55,8 @@ TEST(IsoFields, VolumeDatesDecodeDigitsAndAllZeroForms) {
   for (const char *text : texts) {
     std::vector<uint8_t> bytes(text, text + 16);
     bytes.push_back(0xF8);  // -8: two hours west
-    MemoryReader m = At(bytes);
     CDateTime d = {};
-    m.reader.ReadDateTime(d);
-    EXPECT_EQ(17u, m.reader.Position);
+    DecodeDateTime(bytes.data(), d);
     EXPECT_EQ(-8, d.GmtOffset);
     if (text[0] == '2') {
       EXPECT_EQ(2010, d.Year);
@@ -108,19 +70,20 @@ TEST(IsoFields, VolumeDatesDecodeDigitsAndAllZeroForms) {
       EXPECT_EQ(0, d.Year + d.Month + d.Day + d.Hour + d.Minute + d.Second + d.Hundredths);
     }
   }
-  MemoryReader zeros = At({});
+  const Byte zeros[17] = {};
   CDateTime d = {1, 1, 1, 1, 1, 1, 1, 1};
-  zeros.reader.ReadDateTime(d);
+  DecodeDateTime(zeros, d);
   EXPECT_EQ(0, d.Year + d.Month + d.Day + d.Hour + d.Minute + d.Second + d.Hundredths + d.GmtOffset);
 
-  MemoryReader letters = At(iso_test::Bytes("2010O61512304500"));
-  EXPECT_EQ(1, ThrownBy([&] { letters.reader.ReadDateTime(d); }));
+  std::vector<uint8_t> letters = iso_test::Bytes("2010O61512304500");
+  letters.push_back(0);
+  EXPECT_EQ(FailReason::BadDescriptor, FailureOf([&] { DecodeDateTime(letters.data(), d); }));
 }
 
 TEST(IsoFields, RecordingDateIsStoredAsRead) {
-  MemoryReader m = At({200, 13, 40, 25, 61, 99, 0xD0});
+  const Byte bytes[7] = {200, 13, 40, 25, 61, 99, 0xD0};
   CRecordingDateTime t = {};
-  m.reader.ReadRecordingDateTime(t);
+  DecodeRecordingDateTime(bytes, t);
   EXPECT_EQ(200, t.Year);
   EXPECT_EQ(13, t.Month);
   EXPECT_EQ(40, t.Day);
@@ -144,26 +107,27 @@ std::vector<uint8_t> RawRecord(unsigned l, unsigned n, uint8_t extAttr = 0) {
   return b;
 }
 
-TEST(IsoFields, DirectoryRecordConsumesExactlyItsLength) {
+TEST(IsoFields, DirectoryRecordTakesExactlyItsLength) {
   struct Case {
     unsigned length, idLength;
     uint8_t extAttr;
-    int thrown;
+    FailReason failure;
     size_t systemUse;
   } cases[] = {
-      {34, 1, 0, -1, 0},    {34, 0, 0, -1, 0},   {40, 1, 0, -1, 6},   {40, 4, 0, -1, 2},
-      {255, 7, 0, -1, 215}, {37, 4, 0, 1, 0},    {33, 0, 0, 1, 0},    {20, 1, 0, 1, 0},
-      {1, 0, 0, 1, 0},      {40, 1, 1, 1, 0},    {37, 3, 0, -1, 1},   {36, 3, 0, -1, 0},
+      {34, 1, 0, FailReason::None, 0},    {34, 0, 0, FailReason::None, 0},
+      {40, 1, 0, FailReason::None, 6},    {40, 4, 0, FailReason::None, 2},
+      {255, 7, 0, FailReason::None, 215}, {37, 4, 0, FailReason::BadDirectoryEntry, 0},
+      {33, 0, 0, FailReason::BadDirectoryEntry, 0}, {20, 1, 0, FailReason::BadDirectoryEntry, 0},
+      {1, 0, 0, FailReason::BadDirectoryEntry, 0},  {40, 1, 1, FailReason::BadDirectoryEntry, 0},
+      {37, 3, 0, FailReason::None, 1},    {36, 3, 0, FailReason::None, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "L=" << c.length << " N=" << c.idLength);
-    MemoryReader m = At(RawRecord(c.length, c.idLength, c.extAttr));
+    const std::vector<uint8_t> bytes = RawRecord(c.length, c.idLength, c.extAttr);
     CDirRecord r;
-    const unsigned l = m.reader.ReadByte();
-    EXPECT_EQ(c.thrown, ThrownBy([&] { m.reader.ReadDirRecordBody(r, l); }));
-    if (c.thrown >= 0)
+    EXPECT_EQ(c.failure, FailureOf([&] { DecodeDirRecord(bytes.data(), c.length, r); }));
+    if (c.failure != FailReason::None)
       continue;
-    EXPECT_EQ(c.length, m.reader.Position);
     EXPECT_EQ(0x1234u, r.ExtentLocation);
     EXPECT_EQ(0x5678u, r.DataLength);
     EXPECT_TRUE(r.IsHidden());
@@ -174,6 +138,15 @@ TEST(IsoFields, DirectoryRecordConsumesExactlyItsLength) {
     for (size_t i = 0; i < r.SystemUse.Size(); i++)
       EXPECT_EQ(0x5A, r.SystemUse[i]);
   }
+}
+
+TEST(IsoFields, BothEndian16TakesTheLittleEndianHalfWithoutComparing) {
+  std::vector<uint8_t> bytes = RawRecord(34, 1);
+  const uint8_t sequence[4] = {0x34, 0x12, 0x99, 0x99};
+  std::memcpy(&bytes[28], sequence, 4);
+  CDirRecord r;
+  DecodeDirRecord(bytes.data(), 34, r);
+  EXPECT_EQ(0x1234, r.VolumeSequenceNumber);
 }
 
 TEST(IsoFields, SelfAndParentAreOneByteZeroOrOne) {
@@ -261,15 +234,6 @@ TEST(IsoFields, JolietNeedsAUcs2EscapeAndNoFlagBit0) {
     d.VolumeFlags = c.flags;
     EXPECT_EQ(c.joliet, d.IsJoliet()) << c.escape << " flags " << (int)c.flags;
   }
-}
-
-TEST(IsoFields, BlocksAreReadWhole) {
-  // 2048 bytes and a partial block: the first block reads, the partial
-  // one does not.
-  std::vector<uint8_t> image(2048 + 100, 7);
-  MemoryReader m(image);
-  m.reader.Skip(2048);
-  EXPECT_EQ(1, ThrownBy([&] { m.reader.ReadByte(); }));
 }
 
 }  // namespace

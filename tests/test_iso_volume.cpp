@@ -262,6 +262,7 @@ TEST(IsoVolume, AnImageWithAPartialLastBlockReadsUpToItsLastWholeBlock) {
 // Each cause of failure of the scan, and whether the reader is cleared.
 struct Fault {
   const char *name;
+  FailReason reason;
   bool joliet;
   std::function<void(std::vector<uint8_t> &, const Built &)> patch;
   bool cleared;
@@ -271,7 +272,7 @@ void PrintTo(const Fault &f, std::ostream *os) { *os << f.name; }
 
 class IsoVolumeFault : public testing::TestWithParam<Fault> {};
 
-TEST_P(IsoVolumeFault, OpenAnswersSFalse) {
+TEST_P(IsoVolumeFault, OpenAnswersSFalseWithTheReason) {
   const Fault &f = GetParam();
   Options o;
   o.joliet = f.joliet;
@@ -279,6 +280,7 @@ TEST_P(IsoVolumeFault, OpenAnswersSFalse) {
   f.patch(built.bytes, built);
   MemoryReader m(built.bytes);
   EXPECT_EQ(S_FALSE, m.Open());
+  EXPECT_STREQ(FailReasonText(f.reason), FailReasonText(m.reader.Failure));
   if (f.cleared) {
     EXPECT_TRUE(Cleared(m.reader));
   }
@@ -289,52 +291,52 @@ size_t RecordOf(const Built &b, const std::string &path) { return b.recordOffset
 INSTANTIATE_TEST_SUITE_P(
     Table, IsoVolumeFault,
     testing::Values(
-        Fault{"header without CD001", false,
+        Fault{"header without CD001", FailReason::NoSignature, false,
               [](std::vector<uint8_t> &b, const Built &x) { b[At(x.primaryLba, 5)] = '2'; }, false},
-        Fault{"second primary", false,
+        Fault{"second primary", FailReason::TwoPrimaries, false,
               [](std::vector<uint8_t> &b, const Built &x) {
                 CopyBlock(b, x.terminatorLba, x.terminatorLba + 1);
                 CopyBlock(b, x.primaryLba, x.terminatorLba);
               },
               false},
-        Fault{"no primary before the terminator", false,
+        Fault{"no primary before the terminator", FailReason::NoPrimary, false,
               [](std::vector<uint8_t> &b, const Built &x) { b[At(x.primaryLba)] = 3; }, false},
-        Fault{"main block size 512", false,
+        Fault{"main block size 512", FailReason::BadBlockSize, false,
               [](std::vector<uint8_t> &b, const Built &x) { PatchBoth16(b, At(x.primaryLba, 128), 512); }, false},
-        Fault{"Joliet block size 512", true,
+        Fault{"Joliet block size 512", FailReason::BadBlockSize, true,
               [](std::vector<uint8_t> &b, const Built &x) { PatchBoth16(b, At(x.jolietLba, 128), 512); }, false},
-        Fault{"version 3", false, [](std::vector<uint8_t> &b, const Built &x) { b[At(x.primaryLba, 6)] = 3; },
+        Fault{"version 3", FailReason::BadVersion, false, [](std::vector<uint8_t> &b, const Built &x) { b[At(x.primaryLba, 6)] = 3; },
               true},
-        Fault{"version 3 on the terminator", false,
+        Fault{"version 3 on the terminator", FailReason::BadVersion, false,
               [](std::vector<uint8_t> &b, const Built &x) { b[At(x.terminatorLba, 6)] = 3; }, true},
-        Fault{"terminator missing, next sector no CD001", false,
+        Fault{"terminator missing, next sector no CD001", FailReason::BadDescriptor, false,
               [](std::vector<uint8_t> &b, const Built &x) { std::memset(&b[At(x.terminatorLba)], 0, kBlock); },
               false},
-        Fault{"terminator missing at the end of the image", false,
+        Fault{"terminator missing at the end of the image", FailReason::Truncated, false,
               [](std::vector<uint8_t> &b, const Built &x) { b.resize(At(x.terminatorLba)); }, true},
-        Fault{"shorter than 16 blocks and a descriptor", false,
+        Fault{"shorter than 16 blocks and a descriptor", FailReason::Truncated, false,
               [](std::vector<uint8_t> &b, const Built &) { b.resize(34815); }, true},
-        Fault{"image ends inside the tree", false,
+        Fault{"image ends inside the tree", FailReason::Truncated, false,
               [](std::vector<uint8_t> &b, const Built &x) { b.resize(At(x.rootLba + 1) - 1); }, true},
-        Fault{"volume space size halves differ", false,
+        Fault{"volume space size halves differ", FailReason::BadBothEndian, false,
               [](std::vector<uint8_t> &b, const Built &x) { b[At(x.primaryLba, 87)] ^= 1; }, true},
-        Fault{"extent halves differ in a record", false,
+        Fault{"extent halves differ in a record", FailReason::BadBothEndian, false,
               [](std::vector<uint8_t> &b, const Built &x) { b[RecordOf(x, "DIR") + 9] ^= 1; }, true},
-        Fault{"length halves differ in a file record", true,
+        Fault{"length halves differ in a file record", FailReason::BadBothEndian, true,
               [](std::vector<uint8_t> &b, const Built &x) { b[RecordOf(x, "DIR/B.TXT;1") + 10] ^= 1; }, true},
-        Fault{"non-zero byte at 72", false,
+        Fault{"non-zero byte at 72", FailReason::BadDescriptor, false,
               [](std::vector<uint8_t> &b, const Built &x) { b[At(x.primaryLba, 75)] = 1; }, true},
-        Fault{"non-zero byte at 882", false,
+        Fault{"non-zero byte at 882", FailReason::BadDescriptor, false,
               [](std::vector<uint8_t> &b, const Built &x) { b[At(x.primaryLba, 882)] = 1; }, true},
-        Fault{"non-zero byte in the last 653", true,
+        Fault{"non-zero byte in the last 653", FailReason::BadDescriptor, true,
               [](std::vector<uint8_t> &b, const Built &x) { b[At(x.jolietLba, 2047)] = 1; }, true},
-        Fault{"bad digit in a date", false,
+        Fault{"bad digit in a date", FailReason::BadDescriptor, false,
               [](std::vector<uint8_t> &b, const Built &x) { b[At(x.primaryLba, 813 + 5)] = ' '; }, true},
-        Fault{"extended attribute record", false,
+        Fault{"extended attribute record", FailReason::BadDirectoryEntry, false,
               [](std::vector<uint8_t> &b, const Built &x) { b[RecordOf(x, "DIR/A.TXT;1") + 1] = 1; }, true},
-        Fault{"record too short for its identifier", false,
+        Fault{"record too short for its identifier", FailReason::BadDirectoryEntry, false,
               [](std::vector<uint8_t> &b, const Built &x) { b[RecordOf(x, "README.TXT;1")] = 40; }, true},
-        Fault{"directory extent beyond the image", false,
+        Fault{"directory extent beyond the image", FailReason::Truncated, false,
               [](std::vector<uint8_t> &b, const Built &x) { PatchBoth32(b, RecordOf(x, "DIR") + 2, 100000); },
               true}));
 

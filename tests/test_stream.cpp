@@ -31,8 +31,8 @@ class CCountingStream : public ISequentialInStream, public CMyUnknownImp {
   int Calls = 0;
   explicit CCountingStream(ISequentialInStream *inner) : Inner(inner) {}
   HRESULT STDMETHODCALLTYPE_ QueryInterface(const GUID_ &, void **) override { return E_NOINTERFACE; }
-  UInt32 STDMETHODCALLTYPE_ AddRef() override { return ++__m_RefCount; }
-  UInt32 STDMETHODCALLTYPE_ Release() override { return --__m_RefCount; }
+  UInt32 STDMETHODCALLTYPE_ AddRef() override { return ++RefCount; }
+  UInt32 STDMETHODCALLTYPE_ Release() override { return --RefCount; }
   HRESULT STDMETHODCALLTYPE_ Read(void *data, UInt32 size, UInt32 *processed) override {
     Calls++;
     return Inner->Read(data, size, processed);

@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "Udf/UdfReader.h"
-#include "Udf/udfAdapter.h"
+#include "Udf/UdfAdapter.h"
+#include "support/UdfPaths.h"
 #include "api/Handles.h"
 #include "platform/Platform.h"
 #include "support/IsoExportImage.h"
@@ -278,12 +279,13 @@ TEST(UdfDirectories, EveryPathFindsItsOwnReference) {
   v.fileSet.rootBlock = root;
   ExportImage udf(v.Build(), "udf-every-path");
   ASSERT_NE(nullptr, udf.root);
-  NArchive::NUdf::CVolumeReader &reader = *udf.image->udfReader;
+  const NArchive::NUdf::CVolumeReader &reader = *udf.image->udfReader;
+  const NArchive::NUdf::CAdapterIndex &index = static_cast<UdfAdapter *>(udf.image->adapter)->Index();
   const unsigned refs = reader.LogVols[0].FileSets[0].Refs.Size();
   ASSERT_EQ(11u, refs);
   for (unsigned r = 0; r < refs; r++) {
-    const UString path = reader.GetItemPath(0, 0, (Int32)r);
-    EXPECT_EQ((Int32)r, reader.FindChildNode(0, path)) << r;
+    const UString path = udf_test::ItemPath(reader, 0, 0, (Int32)r);
+    EXPECT_EQ((Int32)r, index.FindChildNode(0, path)) << r;
   }
 }
 

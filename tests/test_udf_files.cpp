@@ -470,18 +470,20 @@ TEST(UdfFiles, CounterLimits) {
   auto root = [](Reader &r) { return r.ReadFileEntry(0, 0, r.LogVols[0].FileSets[0].RootDirIcb, 5); };
   struct Case {
     const char *what;
-    std::function<HRESULT(Reader &)> run;
-    HRESULT result;
+    std::function<bool(Reader &)> run;
+    FailReason reason;
   } cases[] = {
-      {"extents at the limit", [&](Reader &r) { r.NumExtents = 0x40000000 - 2; return entry(r, twoExtents); }, S_OK},
+      {"extents at the limit", [&](Reader &r) { r.NumExtents = 0x40000000 - 2; return entry(r, twoExtents); }, FailReason::None},
       {"extents over the limit", [&](Reader &r) { r.NumExtents = 0x40000000 - 1; return entry(r, twoExtents); },
-       S_FALSE},
+       FailReason::TooManyEntries},
       {"inline bytes at the limit", [&](Reader &r) { r.TotalInlineBytes = (1ull << 33) - 9; return entry(r, inlineNine); },
-       S_OK},
+       FailReason::None},
       {"inline bytes over the limit",
-       [&](Reader &r) { r.TotalInlineBytes = (1ull << 33) - 8; return entry(r, inlineNine); }, S_FALSE},
-      {"name bytes at the limit", [&](Reader &r) { r.TotalNameBytes = (1ull << 33) - 11; return root(r); }, S_OK},
-      {"name bytes over the limit", [&](Reader &r) { r.TotalNameBytes = (1ull << 33) - 10; return root(r); }, S_FALSE},
+       [&](Reader &r) { r.TotalInlineBytes = (1ull << 33) - 8; return entry(r, inlineNine); },
+       FailReason::TooManyEntries},
+      {"name bytes at the limit", [&](Reader &r) { r.TotalNameBytes = (1ull << 33) - 11; return root(r); }, FailReason::None},
+      {"name bytes over the limit", [&](Reader &r) { r.TotalNameBytes = (1ull << 33) - 10; return root(r); },
+       FailReason::TooManyEntries},
       // Below 10 GiB the image's size bounds the references before 2^28 does.
       {"references at the limit",
        [](Reader &r) {
@@ -489,44 +491,45 @@ TEST(UdfFiles, CounterLimits) {
          r.NumRefs = (1 << 28) - 3;
          return r.BuildRefs(r.LogVols[0].FileSets[0], 0, -1, 5);
        },
-       S_OK},
+       FailReason::None},
       {"references over the limit",
        [](Reader &r) {
          r.ImageSize = 1ull << 40;
          r.NumRefs = (1 << 28) - 2;
          return r.BuildRefs(r.LogVols[0].FileSets[0], 0, -1, 5);
        },
-       S_FALSE},
+       FailReason::TooManyEntries},
       {"references at the image's worth",
        [](Reader &r) {
          r.NumRefs = (Int32)(r.ImageSize / 40) - 3;
          return r.BuildRefs(r.LogVols[0].FileSets[0], 0, -1, 5);
        },
-       S_OK},
+       FailReason::None},
       {"references over the image's worth",
        [](Reader &r) {
          r.NumRefs = (Int32)(r.ImageSize / 40) - 2;
          return r.BuildRefs(r.LogVols[0].FileSets[0], 0, -1, 5);
        },
-       S_FALSE},
+       FailReason::TooManyEntries},
       // After the open only the root's data were read.
       {"directory data at the image's size",
        [&](Reader &r) {
          r.DirectoryBytes = r.ImageSize - r.DirectoryBytes;
          return root(r);
        },
-       S_OK},
+       FailReason::None},
       {"directory data over the image's size",
        [&](Reader &r) {
          r.DirectoryBytes = r.ImageSize - r.DirectoryBytes + 1;
          return root(r);
        },
-       S_FALSE},
+       FailReason::DirectoryBudget},
   };
   for (const Case &c : cases) {
     UdfMemoryReader r(image);
     ASSERT_EQ(S_OK, r.Open());
-    EXPECT_EQ(c.result, c.run(r.reader)) << c.what;
+    EXPECT_EQ(c.reason == FailReason::None, c.run(r.reader)) << c.what;
+    EXPECT_EQ(c.reason, r.reader.Failure) << c.what;
   }
 }
 

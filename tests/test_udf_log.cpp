@@ -15,7 +15,7 @@
 #endif
 
 #include "Iso/IsoAdapter.h"
-#include "Udf/udfAdapter.h"
+#include "Udf/UdfAdapter.h"
 #include "api/Handles.h"
 #include "platform/Platform.h"
 #include "support/DiagnosticLog.h"

@@ -58,18 +58,18 @@ TEST(UdfTag, ChecksInOrder) {
     const char *what;
     Bytes bytes;
     size_t available;
-    HRESULT result;
+    FailReason result;
   } cases[] = {
-      {"good, bytes to spare", Descriptor(80, 48), 80, S_OK},
-      {"exactly 16 + CRC length bytes", Descriptor(64, 48), 64, S_OK},
-      {"one byte short of the CRC range", Descriptor(64, 48), 63, S_FALSE},
-      {"fewer than 16 bytes", Descriptor(64, 48), 15, S_FALSE},
-      {"checksum", Descriptor(64, 48, TagFault::Checksum), 64, S_FALSE},
-      {"reserved byte with checksum adjusted", Descriptor(64, 48, TagFault::Reserved), 64, S_FALSE},
-      {"CRC", Descriptor(64, 48, TagFault::Crc), 64, S_FALSE},
-      {"CRC length past the end", Descriptor(64, 48, TagFault::CrcLengthPastEnd), 64, S_FALSE},
-      {"CRC length 0 with CRC 0", Descriptor(64, 0), 64, S_OK},
-      {"exactly the tag, CRC length 0", Descriptor(16, 0), 16, S_OK},
+      {"good, bytes to spare", Descriptor(80, 48), 80, FailReason::None},
+      {"exactly 16 + CRC length bytes", Descriptor(64, 48), 64, FailReason::None},
+      {"one byte short of the CRC range", Descriptor(64, 48), 63, FailReason::Truncated},
+      {"fewer than 16 bytes", Descriptor(64, 48), 15, FailReason::Truncated},
+      {"checksum", Descriptor(64, 48, TagFault::Checksum), 64, FailReason::TagChecksum},
+      {"reserved byte with checksum adjusted", Descriptor(64, 48, TagFault::Reserved), 64, FailReason::BadDescriptor},
+      {"CRC", Descriptor(64, 48, TagFault::Crc), 64, FailReason::TagCrc},
+      {"CRC length past the end", Descriptor(64, 48, TagFault::CrcLengthPastEnd), 64, FailReason::Truncated},
+      {"CRC length 0 with CRC 0", Descriptor(64, 0), 64, FailReason::None},
+      {"exactly the tag, CRC length 0", Descriptor(16, 0), 16, FailReason::None},
   };
   for (const Case &c : cases) {
     CTag tag;
@@ -81,7 +81,7 @@ TEST(UdfTag, ChecksInOrder) {
   nonZeroCrc[8] = 1;
   FixChecksum(nonZeroCrc);
   CTag tag;
-  EXPECT_EQ(S_FALSE, tag.Parse(nonZeroCrc.data(), nonZeroCrc.size()));
+  EXPECT_EQ(FailReason::TagCrc, tag.Parse(nonZeroCrc.data(), nonZeroCrc.size()));
 }
 
 TEST(UdfTag, StoresIdAndVersionAndIgnoresLocationAndSerial) {
@@ -92,7 +92,7 @@ TEST(UdfTag, StoresIdAndVersionAndIgnoresLocationAndSerial) {
     d[12] = 0x99;  // location
     FixChecksum(d);
     CTag tag;
-    ASSERT_EQ(S_OK, tag.Parse(d.data(), d.size())) << version;
+    ASSERT_EQ(FailReason::None, tag.Parse(d.data(), d.size())) << version;
     EXPECT_EQ(261, tag.Id);
     EXPECT_EQ(version, tag.Version);
   }

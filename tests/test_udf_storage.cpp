@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Udf/StableVector.h"
-#include "Udf/UdfModel.h"
+#include "Udf/UdfRecords.h"
 #include "Udf/UdfNameStore.h"
 
 using NArchive::NUdf::CItem;

@@ -29,7 +29,7 @@ void Reseal(Bytes &d) { SealTag(d, (uint16_t)(d[0] | d[1] << 8), 0, TagFault::No
 struct VolumeCase {
   const char *name;
   std::function<void(Volume &)> change;
-  HRESULT result;
+  FailReason reason;
   std::function<void(Bytes &)> changeBytes = nullptr;
 };
 
@@ -64,17 +64,17 @@ void SetMapLengths(Volume &v, std::vector<uint8_t> lengths) {
 }
 
 const VolumeCase kVolumeCases[] = {
-    {"good", [](Volume &) {}, S_OK},
-    {"no anchor in the last sector", [](Volume &v) { v.writeAnchor = false; }, S_FALSE},
-    {"anchor with a bad checksum", [](Volume &v) { v.anchorFault = TagFault::Checksum; }, S_FALSE},
-    {"anchor at sector 256 only", [](Volume &v) { v.writeAnchor = false; v.AllocBlocks(300); }, S_FALSE,
+    {"good", [](Volume &) {}, FailReason::None},
+    {"no anchor in the last sector", [](Volume &v) { v.writeAnchor = false; }, FailReason::NoSignature},
+    {"anchor with a bad checksum", [](Volume &v) { v.anchorFault = TagFault::Checksum; }, FailReason::NoSignature},
+    {"anchor at sector 256 only", [](Volume &v) { v.writeAnchor = false; v.AllocBlocks(300); }, FailReason::NoSignature,
      [](Bytes &image) {
        Bytes anchor(kSector, 0);
        Put32(anchor, 20, 16);
        SealTag(anchor, 2, 256, TagFault::None, 496);
        std::copy(anchor.begin(), anchor.end(), image.begin() + 256 * kSector);
      }},
-    {"sequence runs off the end of the image", [](Volume &) {}, S_FALSE,
+    {"sequence runs off the end of the image", [](Volume &) {}, FailReason::Truncated,
      [](Bytes &image) {
        // The anchor names itself: skipped, and the next sector is past the end.
        Bytes anchor(image.end() - kSector, image.end());
@@ -83,9 +83,9 @@ const VolumeCase kVolumeCases[] = {
        std::copy(anchor.begin(), anchor.end(), image.end() - kSector);
      }},
     {"sequence descriptor with a bad tag",
-     [](Volume &v) { v.editSequence = [](std::vector<Bytes> &s) { s[0][20] ^= 1; }; }, S_FALSE},
+     [](Volume &v) { v.editSequence = [](std::vector<Bytes> &s) { s[0][20] ^= 1; }; }, FailReason::TagCrc},
     {"sequence without a terminator, then a bad sector",
-     [](Volume &v) { v.editSequence = [](std::vector<Bytes> &s) { s.back() = Bytes(kSector, 0xEE); }; }, S_FALSE},
+     [](Volume &v) { v.editSequence = [](std::vector<Bytes> &s) { s.back() = Bytes(kSector, 0xEE); }; }, FailReason::TagChecksum},
     {"other descriptors are skipped",
      [](Volume &v) {
        v.editSequence = [](std::vector<Bytes> &s) {
@@ -94,35 +94,35 @@ const VolumeCase kVolumeCases[] = {
          s.insert(s.begin(), primary);
        };
      },
-     S_OK},
+     FailReason::None},
     {"64 partition descriptors",
      [](Volume &v) {
        v.partitionStart = 100;
        for (uint16_t n = 1; n < 64; n++)
          v.partitions.push_back(PartitionFields{n});
      },
-     S_OK},
+     FailReason::None},
     {"65 partition descriptors",
      [](Volume &v) {
        v.partitionStart = 100;
        for (uint16_t n = 1; n < 65; n++)
          v.partitions.push_back(PartitionFields{n});
      },
-     S_FALSE},
+     FailReason::TooManyEntries},
     {"64 logical volumes",
      [](Volume &v) {
        v.partitionStart = 200;
        AddVolumesSharingThePartition(v, 64);
      },
-     S_OK},
+     FailReason::None},
     {"65 logical volumes",
      [](Volume &v) {
        v.partitionStart = 200;
        AddVolumesSharingThePartition(v, 64);
        v.logicalVolumes.push_back(v.logicalVolumes[1]);
      },
-     S_FALSE},
-    {"block size 511", [](Volume &v) { v.logicalVolumes[0].blockSize = 511; }, S_FALSE},
+     FailReason::TooManyEntries},
+    {"block size 511", [](Volume &v) { v.logicalVolumes[0].blockSize = 511; }, FailReason::BadBlockSize},
     {"block size 2^30 in an image of a few blocks",
      [](Volume &v) {
        v.editSequence = [](std::vector<Bytes> &s) {
@@ -130,7 +130,7 @@ const VolumeCase kVolumeCases[] = {
          Reseal(s[1]);
        };
      },
-     S_FALSE},
+     FailReason::BadFileEntry},
     {"block size 2^30 + 1",
      [](Volume &v) {
        v.editSequence = [](std::vector<Bytes> &s) {
@@ -138,7 +138,7 @@ const VolumeCase kVolumeCases[] = {
          Reseal(s[1]);
        };
      },
-     S_FALSE},
+     FailReason::BadBlockSize},
     {"64 partition maps, one per partition",
      [](Volume &v) {
        v.partitionStart = 100;
@@ -151,41 +151,41 @@ const VolumeCase kVolumeCases[] = {
          v.logicalVolumes[0].maps.push_back(m);
        }
      },
-     S_OK},
-    {"65 partition maps", [](Volume &v) { v.logicalVolumes[0].numMaps = 65; }, S_FALSE},
+     FailReason::None},
+    {"65 partition maps", [](Volume &v) { v.logicalVolumes[0].numMaps = 65; }, FailReason::TooManyEntries},
     {"seven long maps inside the sector", [](Volume &v) { SetMapLengths(v, {255, 255, 255, 255, 255, 255, 77}); },
-     S_OK},
+     FailReason::None},
     {"map running past the sector", [](Volume &v) { SetMapLengths(v, {255, 255, 255, 255, 255, 255, 255}); },
-     S_FALSE},
+     FailReason::BadDescriptor},
     {"map header past the sector", [](Volume &v) { SetMapLengths(v, {255, 255, 255, 255, 255, 255, 77, 6}); },
-     S_FALSE},
+     FailReason::BadDescriptor},
     {"map of 4 bytes at the end of the sector",
-     [](Volume &v) { SetMapLengths(v, {255, 255, 255, 255, 255, 255, 74, 4}); }, S_FALSE},
-    {"type 2 map", [](Volume &v) { v.logicalVolumes[0].maps[0].type = 2; }, S_FALSE},
-    {"one map of length 0", [](Volume &v) { SetMapLengths(v, {0}); }, S_OK},
+     [](Volume &v) { SetMapLengths(v, {255, 255, 255, 255, 255, 255, 74, 4}); }, FailReason::BadDescriptor},
+    {"type 2 map", [](Volume &v) { v.logicalVolumes[0].maps[0].type = 2; }, FailReason::UnsupportedPartitionMap},
+    {"one map of length 0", [](Volume &v) { SetMapLengths(v, {0}); }, FailReason::None},
     {"map of length 0 is read again and claims its partition twice",
      [](Volume &v) {
        SetMapLengths(v, {0});
        v.logicalVolumes[0].numMaps = 2;
      },
-     S_FALSE},
+     FailReason::BadPartitionReference},
     {"map names a partition number no descriptor has",
-     [](Volume &v) { v.logicalVolumes[0].maps[0].partitionNumber = 9; }, S_FALSE},
+     [](Volume &v) { v.logicalVolumes[0].maps[0].partitionNumber = 9; }, FailReason::BadPartitionReference},
     {"two logical volumes map one partition",
-     [](Volume &v) { v.logicalVolumes.push_back(v.logicalVolumes[0]); }, S_FALSE},
-    {"file set location of 511 bytes", [](Volume &v) { v.logicalVolumes[0].fileSetLength = 511; }, S_FALSE},
-    {"file set location of 512 bytes", [](Volume &v) { v.logicalVolumes[0].fileSetLength = 512; }, S_OK},
-    {"file set outside its partition", [](Volume &v) { v.logicalVolumes[0].fileSetBlock = 100000; }, S_FALSE},
-    {"file set with a bad CRC", [](Volume &v) { v.fileSet.fault = TagFault::Crc; }, S_FALSE},
-    {"file set descriptor of another kind", [](Volume &v) { v.fileSet.tagId = 257; }, S_FALSE},
+     [](Volume &v) { v.logicalVolumes.push_back(v.logicalVolumes[0]); }, FailReason::BadPartitionReference},
+    {"file set location of 511 bytes", [](Volume &v) { v.logicalVolumes[0].fileSetLength = 511; }, FailReason::BadDescriptor},
+    {"file set location of 512 bytes", [](Volume &v) { v.logicalVolumes[0].fileSetLength = 512; }, FailReason::None},
+    {"file set outside its partition", [](Volume &v) { v.logicalVolumes[0].fileSetBlock = 100000; }, FailReason::ExtentOutsidePartition},
+    {"file set with a bad CRC", [](Volume &v) { v.fileSet.fault = TagFault::Crc; }, FailReason::TagCrc},
+    {"file set descriptor of another kind", [](Volume &v) { v.fileSet.tagId = 257; }, FailReason::TagIdentifier},
     {"file set partition reference beyond the maps",
-     [](Volume &v) { v.logicalVolumes[0].fileSetPartitionRef = 1; }, S_FALSE},
+     [](Volume &v) { v.logicalVolumes[0].fileSetPartitionRef = 1; }, FailReason::BadPartitionReference},
     {"file set claiming nearly 2^30 bytes of a partition claiming 4 GiB",
      [](Volume &v) {
        v.partitions[0].length = 1 << 21;
        v.logicalVolumes[0].fileSetLength = (1u << 30) - 2048;
      },
-     S_FALSE},
+     FailReason::ExtentOutsideImage},
 };
 
 class UdfVolumeCases : public ::testing::TestWithParam<VolumeCase> {};
@@ -197,7 +197,8 @@ TEST_P(UdfVolumeCases, OpenResult) {
   if (GetParam().changeBytes)
     GetParam().changeBytes(image);
   UdfMemoryReader r(image);
-  EXPECT_EQ(GetParam().result, r.Open());
+  EXPECT_EQ(GetParam().reason == FailReason::None ? S_OK : S_FALSE, r.Open());
+  EXPECT_STREQ(FailReasonText(GetParam().reason), FailReasonText(r.reader.Failure));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UdfVolumeCases, ::testing::ValuesIn(kVolumeCases),
@@ -225,6 +226,7 @@ TEST(UdfVolume, SectorSizeFromTheLastSector) {
   withVolume.fileSet.rootBlock = AddTree(withVolume, Dir(u"", {}));
   UdfMemoryReader refused(withVolume.Build());
   EXPECT_EQ(S_FALSE, refused.Open());
+  EXPECT_EQ(FailReason::BadDescriptor, refused.reader.Failure);
 }
 
 TEST(UdfVolume, TooSmallForASectorFailsBeforeAnyRead) {
@@ -232,6 +234,7 @@ TEST(UdfVolume, TooSmallForASectorFailsBeforeAnyRead) {
   CMyComPtr<IInStream> holder = stream;
   UdfMemoryReader r({});
   EXPECT_EQ(S_FALSE, r.Open(stream));
+  EXPECT_EQ(FailReason::NoSignature, r.reader.Failure);
   EXPECT_EQ(0u, stream->reads);
 }
 
@@ -278,6 +281,7 @@ TEST(UdfVolume, ProgressAndStreamCodesEndTheOpen) {
     UdfMemoryReader r(image);
     r.progress.totalResult = (HRESULT)0x80004004;
     EXPECT_EQ((HRESULT)0x80004004, r.Open());
+    EXPECT_EQ(FailReason::Cancelled, r.reader.Failure);
   }
   {
     FaultyStream *stream = new FaultyStream(image);
@@ -285,6 +289,7 @@ TEST(UdfVolume, ProgressAndStreamCodesEndTheOpen) {
     stream->seekEndError = (HRESULT)0x80070006;
     UdfMemoryReader r({});
     EXPECT_EQ((HRESULT)0x80070006, r.Open(stream));
+    EXPECT_EQ(FailReason::ReadError, r.reader.Failure);
   }
   for (int failing = 0; failing < 3; failing++) {
     FaultyStream *stream = new FaultyStream(image);
@@ -292,6 +297,7 @@ TEST(UdfVolume, ProgressAndStreamCodesEndTheOpen) {
     stream->failingRead = failing;
     UdfMemoryReader r({});
     EXPECT_EQ(stream->readError, r.Open(stream)) << "read " << failing;
+    EXPECT_EQ(FailReason::ReadError, r.reader.Failure) << "read " << failing;
   }
 }
 
@@ -309,8 +315,8 @@ TEST(UdfVolume, ExceptionClearsTheModel) {
   EXPECT_EQ(0u, r.reader.LogVols.Size());
   EXPECT_EQ(0u, r.reader.Items.Size());
   EXPECT_EQ(0u, r.reader.Files.Size());
-  EXPECT_EQ(0u, r.reader.ProcessedBytes);
   EXPECT_EQ(0, r.reader.NumRefs);
+  EXPECT_EQ(FailReason::OutOfMemory, r.reader.Failure);
 }
 
 }  // namespace

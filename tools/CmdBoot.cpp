@@ -1,53 +1,100 @@
-// boot: the El Torito boot image to a file or to standard output.
-#include <memory>
+// boot: the El Torito catalog, and one boot image to a file or to standard
+// output.
+#include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
-#include "CommandSupport.h"
 #include "Commands.h"
-#include "Console.h"
-#include "ExitCode.h"
-#include "OutputTree.h"
-#include "Report.h"
+#include "Output.h"
+
+namespace {
+
+// "sample.iso" entry 0 -> "sample-boot0.img", in the current directory.
+std::string DefaultOutput(const std::string &imagePath, unsigned entry) {
+  std::string name = imagePath.substr(imagePath.find_last_of("/\\") + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0)
+    name.resize(dot);
+  return name + "-boot" + std::to_string(entry) + ".img";
+}
+
+int List(const disc::Disc &bootDisc) {
+  std::string out = "entry  platform  emulation     bootable  segment  sectors  load block        size\n";
+  for (const disc::BootEntry &b : bootDisc.BootEntries()) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%5u  %-8s  %-12s  %-8s  0x%04x   %7u  %10u  %10llu\n", b.index,
+                  BootPlatformText(b.platform).c_str(), BootEmulationText(b.emulation), b.bootable ? "yes" : "no",
+                  b.loadSegment, b.sectorCount, b.loadBlock, (unsigned long long)b.size);
+    out += line;
+  }
+  WriteStdout(out);
+  return FinishStdout(kExitOk);
+}
+
+}  // namespace
 
 int RunBoot(const Arguments &args) {
-  if (!args.Has("output")) {
-    ReportError("boot: -o FILE is required (see dvd-image boot --help)");
-    return kExitUsage;
-  }
-  Image image;
-  const int status = OpenImage(args.operands[0], image);
+  OpenedImage image;
+  const int status = OpenForCommand(args, image, true);
   if (status != kExitOk)
     return status;
-  if (image.Kind() == FileSystemKind::Udf) {
-    ReportError("no boot image available: UDF serves this image, and El Torito is read through ISO 9660 only");
+  const disc::Disc &bootDisc = *image.bootDisc;
+  if (bootDisc.BootEntries().empty()) {
+    if (!bootDisc.BootReason().empty())
+      ReportError("no boot image available: " + bootDisc.BootReason());
+    else
+      ReportError("the image is not bootable (no El Torito boot record)");
     return kExitFailure;
   }
-  const long long size = dvd_image_GetBootImageSize(image.Handle());
-  if (!dvd_image_IsoCanBoot(image.Handle()) || size <= 0) {
-    ReportError(dvd_image_IsoCanBoot(image.Handle()) ? "the image has a boot record but no boot image entry"
-                                                     : "the image is not bootable (no El Torito boot record)");
+  if (args.Has("list"))
+    return List(bootDisc);
+
+  const disc::BootEntry *entry = &bootDisc.BootEntries()[0];
+  if (args.Has("entry")) {
+    const std::string wanted = args.Value("entry");
+    entry = nullptr;
+    for (const disc::BootEntry &b : bootDisc.BootEntries())
+      if (wanted == std::to_string(b.index))
+        entry = &b;
+    if (!entry) {
+      ReportError("no boot entry " + Quoted(wanted) + " (boot --list shows them)");
+      return kExitNoPath;
+    }
+  }
+  // Bounded by the image file, but a hard-disk emulation image may still be
+  // more than this machine holds at once.
+  std::vector<char> data;
+  try {
+    data.resize((size_t)entry->size);
+  } catch (const std::bad_alloc &) {
+    ReportError("the boot image is too large to hold in memory: " + std::to_string(entry->size) + " bytes");
     return kExitFailure;
   }
-  // The size is bounded by the image file, but a hard-disk emulation image
-  // may still be more than this machine can hold at once.
-  std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[(size_t)size]);
-  if (!data || (unsigned long long)size != (size_t)size) {
-    ReportError("the boot image is too large to hold in memory: " + std::to_string(size) + " bytes");
+  uint64_t done = 0;
+  while (done < entry->size) {
+    const int64_t got = bootDisc.ReadBoot(*entry, done, data.data() + done, (size_t)(entry->size - done));
+    if (got <= 0)
+      break;
+    done += (uint64_t)got;
+  }
+  if (done < entry->size) {
+    ReportError("cannot read boot image " + std::to_string(entry->index) + ": the image ends or is damaged there");
     return kExitFailure;
   }
-  if (dvd_image_GetBootImage(image.Handle(), data.get()) != size) {
-    ReportError("cannot read the boot image: the image ends or is damaged there");
-    return kExitFailure;
+  const bool named = args.Has("output");
+  const std::string out = named ? args.Value("output") : DefaultOutput(args.operands[0], entry->index);
+  if (out == "-") {
+    WriteStdout(data.data(), data.size());
+    return FinishStdout(kExitOk);
   }
-  const std::string out = args.Value("output");
-  if (out == "-")
-    return FinishStdout(WriteStdout(data.get(), (size_t)size) ? kExitOk : kExitFailure);
-  const WriteStatus s = WriteFileAtPath(out, reinterpret_cast<const char *>(data.get()), (size_t)size,
-                                        args.Has("force"));
+  const WriteStatus s = WriteFileAtPath(out, data.data(), data.size(), args.Has("force"));
   if (!s.ok()) {
-    ReportError(Quoted(out) + ": " + s.why);
+    ReportError(Quoted(out) + ": " + s.why + (s.kind == WriteStatus::Exists ? " (--force replaces it)" : ""));
     return kExitFailure;
   }
+  if (!named)
+    ReportNote("boot image " + std::to_string(entry->index) + " (" + std::to_string(data.size()) +
+               " bytes) written to " + Quoted(out));
   return kExitOk;
 }

@@ -1,179 +1,215 @@
-// info: what serves the image, its label and size, its boot image, and for
-// ISO 9660 the primary volume descriptor.
+// info: every tree the image holds, served or not, the chosen tree's counts,
+// and the boot catalog.
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "ByteCount.h"
-#include "CommandSupport.h"
 #include "Commands.h"
-#include "Console.h"
-#include "DateFormat.h"
-#include "ExitCode.h"
-#include "JsonWriter.h"
-#include "Report.h"
-#include "TreeTotals.h"
+#include "Format.h"
 
 namespace {
 
-// Up to the first zero byte of a fixed-width field, without trailing spaces.
-std::string FieldText(const char *field, size_t width) {
-  std::string text(field, strnlen(field, width));
-  const size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
-std::string Label(const Image &image) {
-  char label[256] = {};
-  dvd_image_GetVolume(image.Handle(), label, (int)sizeof label - 1);
-  if (image.Kind() == FileSystemKind::Udf)
-    return std::string(label);
-  return FieldText(label, sizeof label);
-}
-
-struct TextField {
-  const char *title;
-  const char *key;
-  const char *field;
-  size_t width;
+struct Totals {
+  unsigned long long directories = 0, files = 0, links = 0, others = 0, bytes = 0;
 };
 
-struct DateField {
-  const char *title;
-  const char *key;
-  const FILETIME *date;
-};
-
-struct Facts {
-  FileSystemKind kind;
-  std::string label;
-  TreeTotals counts{"/"};
-  bool bootable = false;
-  long long bootSize = 0;
-  bool hasDescriptor = false;
-  ISOVolumeDiscriptor pvd{};
-};
-
-std::vector<TextField> TextFields(const ISOVolumeDiscriptor &d) {
-  return {{"System", "systemId", d.SystemId, sizeof d.SystemId},
-          {"Volume", "volumeId", d.VolumeId, sizeof d.VolumeId},
-          {"Volume set", "volumeSetId", d.VolumeSetId, sizeof d.VolumeSetId},
-          {"Publisher", "publisherId", d.PublisherId, sizeof d.PublisherId},
-          {"Preparer", "dataPreparerId", d.DataPreparerId, sizeof d.DataPreparerId},
-          {"Application", "applicationId", d.ApplicationId, sizeof d.ApplicationId}};
-}
-
-std::vector<DateField> DateFields(const ISOVolumeDiscriptor &d) {
-  return {{"Created", "creationDate", &d.CreationTime},
-          {"Modified", "modificationDate", &d.ModificationTime},
-          {"Expires", "expirationDate", &d.ExpirationTime},
-          {"Effective", "effectiveDate", &d.EffectiveTime}};
-}
-
-void Line(const char *title, const std::string &value) { std::printf("%-14s %s\n", (std::string(title) + ":").c_str(), value.c_str()); }
-
-void PrintText(const Facts &f) {
-  Line("File system", FileSystemName(f.kind));
-  Line("Label", f.label);
-  Line("Directories", std::to_string(f.counts.directories));
-  Line("Files", std::to_string(f.counts.files));
-  Line("Total size", std::to_string(f.counts.totalSize) + " bytes (" + HumanBytes(f.counts.totalSize) + ")");
-  if (f.kind == FileSystemKind::Udf)
-    Line("Bootable", "not known (El Torito is read through ISO 9660 only, and UDF serves this image)");
-  else if (!f.bootable)
-    Line("Bootable", "no");
-  else
-    Line("Bootable", "yes, boot image of " + std::to_string(f.bootSize) + " bytes");
-  if (!f.hasDescriptor)
-    return;
-  for (const TextField &t : TextFields(f.pvd))
-    Line(t.title, FieldText(t.field, t.width));
-  Line("Volume space", std::to_string(f.pvd.VolumeSpaceSize) + " blocks of " +
-                           std::to_string(f.pvd.LogicalBlockSize) + " bytes (" +
-                           std::to_string((unsigned long long)f.pvd.VolumeSpaceSize * f.pvd.LogicalBlockSize) +
-                           " bytes)");
-  for (const DateField &d : DateFields(f.pvd))
-    Line(d.title, FormatDate(*d.date));
-}
-
-void PrintJson(const Facts &f) {
-  JsonWriter json(stdout);
-  json.BeginObject();
-  json.Key("fileSystem");
-  json.String(FileSystemKey(f.kind));
-  json.Key("label");
-  json.String(f.label);
-  json.Key("directories");
-  json.Number((long long)f.counts.directories);
-  json.Key("files");
-  json.Number((long long)f.counts.files);
-  json.Key("totalSize");
-  json.Number((long long)f.counts.totalSize);
-  const bool known = f.kind != FileSystemKind::Udf;
-  json.Key("bootable");
-  if (known)
-    json.Bool(f.bootable);
-  else
-    json.Null();
-  json.Key("bootImageSize");
-  if (known && f.bootable)
-    json.Number(f.bootSize);
-  else
-    json.Null();
-  json.Key("primaryVolumeDescriptor");
-  if (!f.hasDescriptor) {
-    json.Null();
-  } else {
-    json.BeginObject();
-    for (const TextField &t : TextFields(f.pvd)) {
-      json.Key(t.key);
-      json.String(FieldText(t.field, t.width));
+Totals Count(const disc::Tree &tree) {
+  Totals t;
+  WalkTree(tree, tree.Root(), [&](const WalkStep &step) {
+    switch (step.entry->kind) {
+      case disc::EntryKind::Directory:
+        t.directories++;
+        break;
+      case disc::EntryKind::File:
+        t.files++;
+        t.bytes += step.entry->size;
+        break;
+      case disc::EntryKind::Symlink:
+        t.links++;
+        break;
+      default:
+        t.others++;
     }
-    json.Key("volumeSpaceSize");
-    json.Number(f.pvd.VolumeSpaceSize);
-    json.Key("logicalBlockSize");
-    json.Number(f.pvd.LogicalBlockSize);
-    for (const DateField &d : DateFields(f.pvd)) {
-      json.Key(d.key);
-      if (HasDate(*d.date))
-        json.String(FormatIsoDate(*d.date));
-      else
-        json.Null();
-    }
-    json.EndObject();
-  }
-  json.EndObject();
-  json.Finish();
+    return true;
+  });
+  return t;
+}
+
+void Line(std::string &out, const std::string &title, const std::string &value) {
+  std::string head = title + ":";
+  head.resize(std::max<size_t>(15, head.size() + 1), ' ');
+  out += head + value + "\n";
+}
+
+std::string BootLine(const disc::BootEntry &b) {
+  char line[200];
+  std::snprintf(line, sizeof line, "entry %u: %s, %s emulation, %s, load segment 0x%04x, %u sectors, %llu bytes",
+                b.index, BootPlatformText(b.platform).c_str(), BootEmulationText(b.emulation), b.bootable ? "bootable" : "not bootable",
+                b.loadSegment, b.sectorCount, (unsigned long long)b.size);
+  return line;
+}
+
+std::string TreeLine(const disc::TreeInfo &t, bool utc) {
+  std::string line = std::string(TreeTitle(t.kind)) + ": ";
+  if (!t.served)
+    return line + "not served: " + t.reason;
+  line += "served";
+  if (!t.revision.empty())
+    line += ", revision " + t.revision;
+  line += ", label " + Quoted(t.label);
+  if (!t.volumeSet.empty())
+    line += ", volume set " + Quoted(t.volumeSet);
+  if (!t.applicationId.empty())
+    line += ", application " + Quoted(t.applicationId);
+  if (t.created.valid)
+    line += ", recorded " + FormatDate(t.created, utc);
+  if (t.modified.valid)
+    line += ", modified " + FormatDate(t.modified, utc);
+  return line;
 }
 
 }  // namespace
 
+std::string BootPlatformText(uint8_t platform) {
+  switch (platform) {
+    case 0:
+      return "BIOS";
+    case 1:
+      return "PowerPC";
+    case 2:
+      return "Mac";
+    case 0xEF:
+      return "UEFI";
+  }
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02x", platform);
+  return text;
+}
+
+const char *BootEmulationText(uint8_t emulation) {
+  static const char *const kNames[] = {"no", "1.2M floppy", "1.44M floppy", "2.88M floppy", "hard disk"};
+  return emulation < 5 ? kNames[emulation] : "unknown";
+}
+
 int RunInfo(const Arguments &args) {
-  Image image;
-  const int status = OpenImage(args.operands[0], image);
+  OpenedImage image;
+  const int status = OpenForCommand(args, image, true);
   if (status != kExitOk)
     return status;
+  const bool utc = args.Has("utc");
+  const disc::Disc &d = *image.disc;
+  const disc::Disc &bootDisc = *image.bootDisc;
+  Totals totals;
+  if (image.tree)
+    totals = Count(*image.tree);
 
-  Facts f;
-  f.kind = image.Kind();
-  f.label = Label(image);
-  Dir root = image.Root();
-  if (!root) {
-    ReportError("the image has no root directory the library will open");
-    f.counts.failed = true;
-  } else {
-    WalkTree(image, root, f.counts);
-  }
-  if (f.kind != FileSystemKind::Udf) {
-    f.bootable = dvd_image_IsoCanBoot(image.Handle()) != 0;
-    f.bootSize = dvd_image_GetBootImageSize(image.Handle());
-    std::memset(&f.pvd, 0, sizeof f.pvd);
-    f.hasDescriptor = dvd_image_GetVolumeDescriptor(image.Handle(), &f.pvd) == 1;
+  if (args.Has("json")) {
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("fileSystem");
+    if (image.tree)
+      json.String(TreeKey(image.tree->Kind()));
+    else
+      json.Null();
+    json.Key("label");
+    json.String(image.info ? image.info->label : std::string());
+    json.Key("directories");
+    json.Unsigned(totals.directories);
+    json.Key("files");
+    json.Unsigned(totals.files);
+    json.Key("symlinks");
+    json.Unsigned(totals.links);
+    json.Key("totalSize");
+    json.Unsigned(totals.bytes);
+    json.Key("trees");
+    json.BeginArray();
+    for (const disc::TreeInfo &t : d.Trees()) {
+      json.BeginObject();
+      json.Key("fileSystem");
+      json.String(TreeKey(t.kind));
+      json.Key("served");
+      json.Bool(t.served);
+      if (!t.served) {
+        json.Key("reason");
+        json.String(t.reason);
+      }
+      json.Key("label");
+      json.String(t.label);
+      json.Key("revision");
+      json.String(t.revision);
+      json.Key("volumeSet");
+      json.String(t.volumeSet);
+      json.Key("applicationId");
+      json.String(t.applicationId);
+      json.Key("created");
+      json.Date(t.created);
+      json.Key("modified");
+      json.Date(t.modified);
+      json.Key("skipped");
+      json.BeginArray();
+      for (const std::string &s : t.skipped)
+        json.String(s);
+      json.EndArray();
+      json.EndObject();
+    }
+    json.EndArray();
+    json.Key("bootable");
+    json.Bool(!bootDisc.BootEntries().empty());
+    json.Key("boot");
+    json.BeginArray();
+    for (const disc::BootEntry &b : bootDisc.BootEntries()) {
+      json.BeginObject();
+      json.Key("entry");
+      json.Unsigned(b.index);
+      json.Key("platform");
+      json.String(BootPlatformText(b.platform));
+      json.Key("emulation");
+      json.String(BootEmulationText(b.emulation));
+      json.Key("bootable");
+      json.Bool(b.bootable);
+      json.Key("loadSegment");
+      json.Unsigned(b.loadSegment);
+      json.Key("sectors");
+      json.Unsigned(b.sectorCount);
+      json.Key("loadBlock");
+      json.Unsigned(b.loadBlock);
+      json.Key("size");
+      json.Unsigned(b.size);
+      json.EndObject();
+    }
+    json.EndArray();
+    if (!bootDisc.BootReason().empty()) {
+      json.Key("bootReason");
+      json.String(bootDisc.BootReason());
+    }
+    json.EndObject();
+    json.Finish();
+    return FinishStdout(kExitOk);
   }
 
-  if (args.Has("json"))
-    PrintJson(f);
+  std::string out;
+  Line(out, "File system", image.tree ? TreeTitle(image.tree->Kind()) : "none served");
+  if (image.info)
+    Line(out, "Label", image.info->label);
+  if (image.tree) {
+    Line(out, "Directories", std::to_string(totals.directories));
+    Line(out, "Files", std::to_string(totals.files));
+    if (totals.links)
+      Line(out, "Symbolic links", std::to_string(totals.links));
+    Line(out, "Total size", std::to_string(totals.bytes) + " bytes (" + HumanBytes(totals.bytes) + ")");
+  }
+  out += "Trees:\n";
+  for (const disc::TreeInfo &t : d.Trees()) {
+    out += "  " + TreeLine(t, utc) + "\n";
+    for (const std::string &s : t.skipped)
+      out += "    left out: " + s + "\n";
+  }
+  if (bootDisc.BootEntries().empty())
+    Line(out, "Bootable", bootDisc.BootReason().empty() ? "no (no El Torito boot catalog)" : "no: " + bootDisc.BootReason());
   else
-    PrintText(f);
-  return FinishStdout(f.counts.failed ? kExitFailure : kExitOk);
+    out += "Boot catalog:\n";
+  for (const disc::BootEntry &b : bootDisc.BootEntries())
+    out += "  " + BootLine(b) + "\n";
+  WriteStdout(out);
+  return FinishStdout(kExitOk);
 }

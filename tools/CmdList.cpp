@@ -2,13 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "CommandSupport.h"
 #include "Commands.h"
-#include "Console.h"
-#include "EntryFacts.h"
-#include "ExitCode.h"
-#include "Report.h"
-#include "TreeWalk.h"
+#include "Format.h"
 
 namespace {
 
@@ -17,69 +12,105 @@ enum class Layout { Names, Indented, Paths };
 struct ListStyle {
   bool recursive = false;
   bool longForm = false;
+  bool human = false;
+  bool utc = false;
   bool json = false;
+  char end = '\n';  // after each --paths line
   Layout layout = Layout::Names;
 };
 
-class Lister : public WalkVisitor {
- public:
-  Lister(const ListStyle &style, const std::string &base, JsonWriter &json)
-      : style_(style), base_(base), json_(json) {}
+// "drwxr-xr-x -        4096 2024-05-01 12:30:45 " and the like: mode,
+// hidden flag, size and date, to stand before the name.
+std::string LongColumns(const disc::Entry &e, const ListStyle &style) {
+  std::string size = "-";
+  if (e.kind != disc::EntryKind::Directory)
+    size = style.human ? ShortHumanBytes(e.size) : std::to_string(e.size);
+  char line[128];
+  std::snprintf(line, sizeof line, "%s %c %12s %-19s ", ModeText(e).c_str(), e.hidden ? 'h' : '-', size.c_str(),
+                FormatDate(e.modified, style.utc).c_str());
+  return line;
+}
 
-  bool Enter(WalkEntry &entry) override {
-    const EntryFacts facts = FactsOf(entry);
-    if (!facts.opened && (entry.info->isDir || WantsFiles())) {
-      ReportError("the image will not open " + Quoted(base_ + entry.path));
-      failed_ = true;
-    }
-    Print(facts, entry.path, entry.depth);
-    return style_.recursive;
+std::string ShownName(const disc::Entry &e, const ListStyle &style) {
+  std::string name = Shown(e.name);
+  if (e.kind == disc::EntryKind::Directory)
+    name += "/";
+  else if (e.kind == disc::EntryKind::Symlink && style.longForm)
+    name += " -> " + Shown(e.linkTarget);
+  return name;
+}
+
+void WriteJsonEntry(JsonWriter &json, const disc::Entry &e, const std::string *path) {
+  json.BeginObject();
+  if (path) {
+    json.Key("path");
+    json.String(*path);
   }
-
-  // Names alone need no file handles: sizes and dates do.
-  bool WantsFiles() const override { return style_.longForm || style_.json; }
-
-  void Unlisted(const std::string &dirPath, int index) override {
-    ReportError("entry " + std::to_string(index) + " of " + Quoted(base_ + dirPath) + " cannot be listed");
-    failed_ = true;
+  json.Key("name");
+  json.String(e.name);
+  json.Key("type");
+  json.String(KindKey(e.kind));
+  json.Key("hidden");
+  json.Bool(e.hidden);
+  if (e.kind != disc::EntryKind::Directory) {
+    json.Key("size");
+    json.Unsigned(e.size);
   }
-
-  void Print(const EntryFacts &facts, const std::string &path, size_t depth) {
-    if (style_.json) {
-      WriteJsonEntry(json_, facts, style_.recursive ? &path : nullptr);
-      return;
-    }
-    std::string line;
-    if (style_.layout == Layout::Paths) {
-      line = path;
-    } else {
-      if (style_.longForm)
-        line = LongColumns(facts);
-      if (style_.layout == Layout::Indented)
-        line += std::string(2 * (depth + 1), ' ');
-      line += ShownName(facts);
-    }
-    line += '\n';
-    WriteStdout(line.data(), line.size());
+  json.Key("date");
+  json.Date(e.modified);
+  if (e.hasMode) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", (unsigned)e.mode);
+    json.Key("mode");
+    json.String(mode);
   }
+  if (e.hasOwner) {
+    json.Key("uid");
+    json.Unsigned(e.uid);
+    json.Key("gid");
+    json.Unsigned(e.gid);
+  }
+  if (e.links) {
+    json.Key("links");
+    json.Unsigned(e.links);
+  }
+  if (e.kind == disc::EntryKind::Symlink) {
+    json.Key("target");
+    json.String(e.linkTarget);
+  }
+  json.EndObject();
+}
 
-  bool Failed() const { return failed_; }
-
- private:
-  const ListStyle &style_;
-  std::string base_;  // prefix of paths in messages
-  JsonWriter &json_;
-  bool failed_ = false;
-};
+void Print(const ListStyle &style, JsonWriter &json, const disc::Entry &e, const std::string &path, size_t depth) {
+  if (style.json) {
+    WriteJsonEntry(json, e, style.recursive ? &path : nullptr);
+    return;
+  }
+  std::string line;
+  if (style.layout == Layout::Paths) {
+    line = style.end ? Shown(path) : path;
+    line += style.end;
+  } else {
+    if (style.longForm)
+      line = LongColumns(e, style);
+    if (style.layout == Layout::Indented)
+      line += std::string(2 * (depth + 1), ' ');
+    line += ShownName(e, style) + "\n";
+  }
+  WriteStdout(line);
+}
 
 int RunListing(const Arguments &args, ListStyle style) {
-  Image image;
-  Target target;
-  const int status = OpenImageAndTarget(args, image, target);
+  OpenedImage image;
+  Resolved target;
+  const int status = OpenImageAndPath(args, image, target);
   if (status != kExitOk)
     return status;
+  const disc::Tree &tree = *image.tree;
+  const disc::Entry &top = *target.entry;
+  const bool isDir = top.kind == disc::EntryKind::Directory;
 
-  JsonWriter json(stdout);
+  JsonWriter json;
   if (style.json) {
     json.BeginObject();
     json.Key("path");
@@ -87,28 +118,23 @@ int RunListing(const Arguments &args, ListStyle style) {
     json.Key("entries");
     json.BeginArray();
   } else if (style.layout == Layout::Indented) {
-    const std::string head = target.shown == "/" ? "/\n" : target.shown + (target.info.isDir ? "/\n" : "\n");
-    WriteStdout(head.data(), head.size());
+    const std::string shown = Shown(target.shown);
+    WriteStdout(target.shown == "/" ? "/\n" : shown + (isDir ? "/\n" : "\n"));
   }
-
-  const bool isFile = !target.isRoot && !target.info.isDir;
-  const std::string base = isFile ? target.shown.substr(0, target.shown.rfind('/') + 1)
-                                  : target.isRoot ? "/" : target.shown + "/";
-  Lister lister(style, base, json);
-  if (isFile) {
-    File file = target.dir.OpenFile(image.LookupName(target.info.name));
-    WalkEntry entry{&target.info, target.info.name, 0, nullptr, &file};
-    lister.Enter(entry);
+  if (!isDir) {
+    Print(style, json, top, top.name, 0);
   } else {
-    WalkTree(image, target.dir, lister);
+    WalkTree(tree, top, [&](const WalkStep &step) {
+      Print(style, json, *step.entry, step.path, step.depth);
+      return style.recursive;
+    });
   }
-
   if (style.json) {
     json.EndArray();
     json.EndObject();
     json.Finish();
   }
-  return FinishStdout(lister.Failed() ? kExitFailure : kExitOk);
+  return FinishStdout(kExitOk);
 }
 
 }  // namespace
@@ -116,6 +142,8 @@ int RunListing(const Arguments &args, ListStyle style) {
 int RunList(const Arguments &args) {
   ListStyle style;
   style.longForm = args.Has("long");
+  style.human = args.Has("human-readable");
+  style.utc = args.Has("utc");
   style.json = args.Has("json");
   return RunListing(args, style);
 }
@@ -124,7 +152,16 @@ int RunTree(const Arguments &args) {
   ListStyle style;
   style.recursive = true;
   style.longForm = args.Has("long");
+  style.human = args.Has("human-readable");
+  style.utc = args.Has("utc");
   style.json = args.Has("json");
   style.layout = args.Has("paths") ? Layout::Paths : Layout::Indented;
+  if (args.Has("null")) {
+    if (style.layout != Layout::Paths) {
+      ReportError("tree: -0 goes with --paths (see dvd-image tree --help)");
+      return kExitUsage;
+    }
+    style.end = '\0';
+  }
   return RunListing(args, style);
 }

@@ -1,26 +1,52 @@
-// The tool's commands: what each accepts and the function that runs it.
+// The tool's commands and the steps they share: each step reports its own
+// failure and gives the exit code for it.
 #pragma once
 
+#include <string>
 #include <vector>
 
-#include "CommandLine.h"
+#include "ImageAccess.h"
+#include "Options.h"
+#include "Terminal.h"
 
 struct Command {
   const char *name;
   const char *synopsis;  // operands and options, after "dvd-image NAME"
-  const char *help;      // the rest of --help
+  const char *help;      // what the command does, before its options
   std::vector<OptionSpec> options;
   size_t minOperands;
   size_t maxOperands;
   int (*run)(const Arguments &args);
+  // Takes its words unparsed (mount, umount): run gets them all as operands.
+  bool rawWords = false;
 };
 
 const std::vector<Command> &AllCommands();
-const Command *FindCommand(const char *name);
 
 int RunInfo(const Arguments &args);
 int RunList(const Arguments &args);
 int RunTree(const Arguments &args);
 int RunCat(const Arguments &args);
+int RunSum(const Arguments &args);
 int RunExtract(const Arguments &args);
 int RunBoot(const Arguments &args);
+
+// --fs and --as-host, checked.
+bool ChoiceFrom(const Arguments &args, ImageChoice &choice, std::string &error);
+
+// Opens IMAGE (the first operand) with the chosen tree; kExitBadImage when
+// it cannot. A tree that is not served fails unless allowUnserved is set
+// (info).
+int OpenForCommand(const Arguments &args, OpenedImage &image, bool allowUnserved = false);
+
+// Resolves a path given on the command line; kExitNoPath when it names
+// nothing, or something other than a directory where it ends in "/".
+int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved &out);
+
+// Both, for the commands whose operands are IMAGE and a path (the root when
+// it is left out).
+int OpenImageAndPath(const Arguments &args, OpenedImage &image, Resolved &target);
+
+// "BIOS", "UEFI", "PowerPC", "Mac" or "0x.."; "no", "1.44M floppy", ...
+std::string BootPlatformText(uint8_t platform);
+const char *BootEmulationText(uint8_t emulation);

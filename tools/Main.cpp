@@ -1,39 +1,151 @@
-// dvd-image: browse, read and extract disc images through the dvd_image
-// library's exports.
-#include <cstdio>
-#include <cstring>
+// dvd-image: browse, read and extract disc images. The command table, the
+// help it makes, and the dispatch.
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
 #include "Commands.h"
-#include "Console.h"
-#include "ExitCode.h"
-#include "Report.h"
+#include "System.h"
 
-#ifdef _WIN32
-#include "TextCodec.h"
+#ifdef DVD_IMAGE_HAVE_MOUNT
+#include "mount/Mount.h"
 #endif
 
 namespace {
 
-void PrintOverview(FILE *out) {
-  std::fprintf(out,
-               "Usage: dvd-image COMMAND IMAGE [ARGUMENTS]\n"
-               "Browse, read and extract UDF and ISO 9660 disc images.\n\n"
-               "Commands:\n");
+const OptionSpec kJson{0, "json", false, "write JSON (UTF-8, dates in UTC) instead of text"};
+const OptionSpec kLong{'l', "long", false, "mode, hidden flag, size and date before each name"};
+const OptionSpec kHuman{'h', "human-readable", false, "sizes as 1.5K, 12M, 3.2G"};
+const OptionSpec kForce{'f', "force", false, "replace what exists already"};
+
+// Every command takes these.
+const std::vector<OptionSpec> kCommon = {
+    {0, "fs", true, "the tree to read: auto (the default), udf, rockridge, joliet, iso9660", "FS"},
+    {0, "as-host", false, "read through the library's twenty exports, exactly as a host sees the image"},
+    {0, "utc", false, "dates in UTC rather than local time"},
+    {0, "help", false, "this help"},
+};
+
+#ifdef DVD_IMAGE_HAVE_MOUNT
+int MountCommand(const Arguments &args) { return RunMount(args.operands); }
+int UmountCommand(const Arguments &args) { return RunUmount(args.operands); }
+#endif
+
+}  // namespace
+
+const std::vector<Command> &AllCommands() {
+  static const std::vector<Command> commands = {
+      {"info", "IMAGE [--json]",
+       "Lists every file system the image holds, served or not (and why not), with\n"
+       "its label, revision, volume set, application and recording dates; how many\n"
+       "directories and files the chosen tree holds and their size; the El Torito\n"
+       "boot entries.\n",
+       {kJson}, 1, 1, RunInfo},
+      {"ls", "IMAGE [PATH] [-lh] [--json]",
+       "Lists one directory (the root by default); directories end in \"/\".\n",
+       {kLong, kHuman, kJson}, 1, 2, RunList},
+      {"tree", "IMAGE [PATH] [-lh] [--paths [-0]] [--json]",
+       "Lists a directory and everything below it, indented.\n",
+       {kLong, kHuman, kJson, {0, "paths", false, "one path per line, relative to PATH, for scripts"},
+        {'0', "null", false, "with --paths: end each path with a NUL byte instead of a newline"}},
+       1, 2, RunTree},
+      {"cat", "IMAGE PATH", "Writes the bytes of a file to standard output (symbolic links are followed).\n", {}, 2, 2,
+       RunCat},
+      {"sum", "IMAGE [PATH]",
+       "Prints a SHA-256 line for every file below PATH (the whole image by\n"
+       "default), named as extract writes it, so that \"sha256sum -c\" checks an\n"
+       "extracted tree.\n",
+       {}, 1, 2, RunSum},
+      {"extract", "IMAGE [PATH] [-C DIR] [-f | --skip-existing] [--no-links] [--progress | --no-progress]",
+       "Copies a file, or a directory and everything below it, into DIR (the\n"
+       "current directory by default); the whole image when PATH is left out.\n"
+       "Files keep their modification times and permission bits (never setuid,\n"
+       "setgid or sticky); symbolic links are made as links and never followed;\n"
+       "hard links recorded in the image become hard links. Each file is written\n"
+       "under a temporary name and renamed when complete. Nothing is written\n"
+       "outside DIR: names that are empty, \".\" or \"..\" are skipped, and names\n"
+       "the system cannot hold are written under a safe replacement, each said on\n"
+       "standard error. Links found in DIR are never followed.\n",
+       {{'C', "directory", true, "where to write", "DIR"},
+        kForce,
+        {0, "skip-existing", false, "keep files that exist already, quietly"},
+        {0, "no-links", false, "leave symbolic links out"},
+        {0, "progress", false, "always show the progress line"},
+        {0, "no-progress", false, "never show it (by default it shows on a terminal once the work takes a while)"}},
+       1, 2, RunExtract},
+      {"boot", "IMAGE [--list] [--entry N] [-o FILE] [--force]",
+       "Lists the El Torito boot catalog (--list), or writes one boot image: the\n"
+       "default entry unless --entry says which, to FILE (\"-\" for standard\n"
+       "output; by default IMAGE's name with \"-boot\" and the entry number).\n",
+       {{0, "list", false, "list the catalog's entries"},
+        {0, "entry", true, "the entry to write, as --list numbers them", "N"},
+        {'o', "output", true, "where to write", "FILE"},
+        kForce},
+       1, 1, RunBoot},
+#ifdef DVD_IMAGE_HAVE_MOUNT
+      {"mount", "IMAGE DIR [OPTIONS]", "Mounts the image's tree at DIR (FUSE).\n", {}, 0, 1000, MountCommand, true},
+      {"umount", "DIR", "Unmounts what mount mounted at DIR.\n", {}, 0, 1000, UmountCommand, true},
+#endif
+  };
+  return commands;
+}
+
+namespace {
+
+const Command *FindCommand(const std::string &name) {
   for (const Command &command : AllCommands())
-    std::fprintf(out, "  %-8s %s\n", command.name, command.synopsis);
-  std::fprintf(out,
-               "\nPaths inside an image are names joined by \"/\". \"dvd-image COMMAND --help\"\n"
-               "says more about each command.\n\n"
-               "Exit status: 0 done; 1 some part failed (said on standard error); 2 bad\n"
-               "command line; 3 the image cannot be opened or is no disc image; 4 the path\n"
-               "does not exist in the image.\n");
+    if (name == command.name)
+      return &command;
+  return nullptr;
+}
+
+std::vector<OptionSpec> OptionsOf(const Command &command) {
+  std::vector<OptionSpec> all = command.options;
+  all.insert(all.end(), kCommon.begin(), kCommon.end());
+  // -h is help wherever it does not mean human-readable sizes.
+  bool shortH = false;
+  for (const OptionSpec &option : all)
+    shortH = shortH || option.shortName == 'h';
+  if (!shortH)
+    all.back().shortName = 'h';
+  return all;
+}
+
+void PrintOverview() {
+  std::string text =
+      "Usage: dvd-image COMMAND IMAGE [ARGUMENTS]\n"
+      "Browse, read and extract UDF and ISO 9660 disc images.\n\n"
+      "Commands:\n";
+  for (const Command &command : AllCommands()) {
+    std::string name = command.name;
+    name.resize(std::max<size_t>(8, name.size()), ' ');
+    text += "  " + name + " " + command.synopsis + "\n";
+  }
+  text +=
+      "\nPaths inside an image are names joined by \"/\". \"dvd-image COMMAND --help\"\n"
+      "says more about each command.\n\n"
+      "Exit status: 0 done; 1 some part failed (said on standard error); 2 bad\n"
+      "command line; 3 the image cannot be opened or is no disc image; 4 the path\n"
+      "does not exist in the image.\n";
+  WriteStdout(text);
 }
 
 void PrintCommandHelp(const Command &command) {
-  std::printf("Usage: dvd-image %s %s\n%s", command.name, command.synopsis, command.help);
+  std::string text = "Usage: dvd-image " + std::string(command.name) + " " + command.synopsis + "\n" + command.help;
+  for (const OptionSpec &option : OptionsOf(command)) {
+    if (!option.help)
+      continue;
+    std::string left = option.shortName ? std::string("  -") + option.shortName + ", " : std::string("      ");
+    left += "--" + std::string(option.longName);
+    if (option.takesValue)
+      left += std::string(" ") + (option.valueName ? option.valueName : "VALUE");
+    if (left.size() < 26)
+      left.resize(26, ' ');
+    else
+      left += "\n" + std::string(26, ' ');
+    text += left + option.help + "\n";
+  }
+  WriteStdout(text);
 }
 
 int UsageError(const std::string &message, const char *command) {
@@ -46,26 +158,28 @@ int Run(const std::vector<std::string> &words) {
     return UsageError("no command given", nullptr);
   const std::string &first = words[0];
   if (first == "--help" || first == "-h" || first == "help") {
-    const Command *command = words.size() > 1 ? FindCommand(words[1].c_str()) : nullptr;
+    const Command *command = words.size() > 1 ? FindCommand(words[1]) : nullptr;
     if (command)
       PrintCommandHelp(*command);
     else
-      PrintOverview(stdout);
+      PrintOverview();
     return FinishStdout(kExitOk);
   }
   if (first == "--version") {
-    std::printf("dvd-image %s\n", DVD_IMAGE_VERSION);
+    WriteStdout(std::string("dvd-image ") + DVD_IMAGE_VERSION + "\n");
     return FinishStdout(kExitOk);
   }
-  const Command *command = FindCommand(first.c_str());
+  const Command *command = FindCommand(first);
   if (!command)
     return UsageError("unknown command " + Quoted(first), nullptr);
-
-  std::vector<OptionSpec> knownOptions = command->options;
-  knownOptions.push_back({'h', "help", false});
   Arguments args;
+  if (command->rawWords) {
+    args.operands.assign(words.begin() + 1, words.end());
+    return command->run(args);
+  }
+
   std::string error;
-  if (!ParseArguments(std::vector<std::string>(words.begin() + 1, words.end()), knownOptions, args, error))
+  if (!ParseArguments(std::vector<std::string>(words.begin() + 1, words.end()), OptionsOf(*command), args, error))
     return UsageError(std::string(command->name) + ": " + error, command->name);
   if (args.Has("help")) {
     PrintCommandHelp(*command);
@@ -76,13 +190,17 @@ int Run(const std::vector<std::string> &words) {
   if (args.operands.size() > command->maxOperands)
     return UsageError(std::string(command->name) + ": too many operands (" + command->synopsis + ")",
                       command->name);
+  ImageChoice choice;
+  if (!ChoiceFrom(args, choice, error))
+    return UsageError(std::string(command->name) + ": " + error, command->name);
   return command->run(args);
 }
 
 }  // namespace
 
-#ifdef _WIN32
-// Wide arguments carry any file name; the tool works in UTF-8.
+// Wide arguments carry any file name on Windows; the tool works in UTF-8.
+#if defined(_WIN32)
+#include "WideText.h"
 int wmain(int argc, wchar_t **argv) {
   UseBinaryStdio();
   std::vector<std::string> words;

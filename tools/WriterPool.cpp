@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Report.h"
+#include "Terminal.h"
 
 namespace {
 
@@ -14,13 +14,43 @@ constexpr size_t kBatchBytes = 1 << 20;
 
 }  // namespace
 
-void ReportWriteFailure(const std::string &shown, const WriteStatus &status) {
-  ReportError((status.kind == WriteStatus::Exists ? "not replaced: " : "not extracted: ") + Quoted(shown) + ": " +
-              status.why);
+void Outcomes::Record(const WriteStatus &status, const std::string &shown) {
+  switch (status.kind) {
+    case WriteStatus::Ok:
+      return;
+    case WriteStatus::Exists:
+      existing_++;
+      return;
+    case WriteStatus::Fatal:
+      // One message for the run: everything after fails the same way.
+      if (!stopped_.exchange(true))
+        Fail("stopped at " + Quoted(shown) + ": " + status.why);
+      return;
+    case WriteStatus::DirectoryInTheWay:
+    case WriteStatus::Failed:
+      break;
+  }
+  if (!stopped_)
+    Fail("not extracted: " + Quoted(shown) + ": " + status.why);
 }
 
-WriterPool::WriterPool(unsigned threads, size_t maxPendingBytes, bool force)
-    : maxPending_(maxPendingBytes), force_(force) {
+void Outcomes::Fail(const std::string &message) {
+  ReportError(message);
+  failures_++;
+}
+
+bool Outcomes::Finish() {
+  const unsigned long long existing = existing_;
+  if (existing && !quietExisting_) {
+    ReportError(std::to_string(existing) + (existing == 1 ? " file exists" : " files exist") +
+                " already and " + (existing == 1 ? "was" : "were") +
+                " kept (--force replaces them, --skip-existing keeps them without this message)");
+  }
+  return failures_ == 0 && (quietExisting_ || existing == 0);
+}
+
+WriterPool::WriterPool(unsigned threads, size_t maxPendingBytes, bool force, Outcomes &outcomes)
+    : maxPending_(maxPendingBytes), force_(force), outcomes_(outcomes) {
   for (unsigned i = 0; i < threads; i++)
     threads_.emplace_back(&WriterPool::Work, this);
 }
@@ -71,11 +101,9 @@ void WriterPool::Flush() {
 
 void WriterPool::WriteAll(Batch &batch) {
   for (WriteJob &job : batch.jobs) {
-    const WriteStatus s = job.dir->WriteWholeFile(job.name, job.data, job.size, force_, job.date);
-    if (!s.ok()) {
-      ReportWriteFailure(job.shown, s);
-      failures_++;
-    }
+    if (outcomes_.Stopped())
+      break;
+    outcomes_.Record(job.dir->WriteWholeFile(job.name, job.data, job.size, force_, job.facts), job.shown);
   }
   // Lets go of the directories before the batch counts as done.
   batch.jobs.clear();

@@ -1,5 +1,6 @@
 // Threads that create and write the small files of an extraction while the
-// walking thread, the only one that calls the library, reads the next ones.
+// walking thread reads the next ones, and the tally of what became of each
+// entry, which every thread adds to.
 #pragma once
 
 #include <atomic>
@@ -11,7 +12,27 @@
 #include <thread>
 #include <vector>
 
-#include "OutputTree.h"
+#include "Output.h"
+
+// What became of the entries: failures said one line each, files that exist
+// counted for one summary line, and the first failure that leaves the
+// target unable to take more (full, over quota, read-only) stops the run.
+class Outcomes {
+ public:
+  explicit Outcomes(bool quietExisting) : quietExisting_(quietExisting) {}
+  // Thread-safe. shown is the entry's path in the image.
+  void Record(const WriteStatus &status, const std::string &shown);
+  void Fail(const std::string &message);
+  bool Stopped() const { return stopped_; }
+  // The summary line, if any; true when everything went well.
+  bool Finish();
+
+ private:
+  const bool quietExisting_;
+  std::atomic<bool> stopped_{false};
+  std::atomic<unsigned> failures_{0};
+  std::atomic<unsigned long long> existing_{0};
+};
 
 struct WriteJob {
   std::shared_ptr<OutDir> dir;
@@ -19,13 +40,13 @@ struct WriteJob {
   std::string shown;  // the entry's path in the image, for messages
   const char *data = nullptr;  // space from WriterPool::Reserve
   size_t size = 0;
-  FILETIME date{0, 0};
+  EntryFacts facts;
 };
 
 class WriterPool {
  public:
   // threads 0 writes every job on the submitting thread.
-  WriterPool(unsigned threads, size_t maxPendingBytes, bool force);
+  WriterPool(unsigned threads, size_t maxPendingBytes, bool force, Outcomes &outcomes);
   WriterPool(const WriterPool &) = delete;
   WriterPool &operator=(const WriterPool &) = delete;
   ~WriterPool();
@@ -43,7 +64,6 @@ class WriterPool {
   void Drain();
   // Writes what is queued and stops the threads.
   void Finish();
-  unsigned Failures() const { return failures_; }
 
  private:
   struct Batch {
@@ -60,6 +80,7 @@ class WriterPool {
 
   const size_t maxPending_;
   const bool force_;
+  Outcomes &outcomes_;
   std::mutex lock_;
   std::condition_variable hasWork_;
   std::condition_variable hasRoom_;  // also signals a drained queue
@@ -67,10 +88,5 @@ class WriterPool {
   std::deque<Batch> queue_;
   size_t pendingBytes_ = 0;  // queued or being written
   bool stopping_ = false;
-  std::atomic<unsigned> failures_{0};
   std::vector<std::thread> threads_;
 };
-
-// Writes a failed job's message; shared with the thread that writes large
-// files itself.
-void ReportWriteFailure(const std::string &shown, const WriteStatus &status);

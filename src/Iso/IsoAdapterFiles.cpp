@@ -1,8 +1,8 @@
-// The ISO adapter's file operations: data come straight from the image
-// stream at the file's extent.
+// The ISO adapter's file operations: the reader reads the data, straight
+// from the image at the file's extent.
 #include <climits>
 
-#include "../stream/InFileStream.h"
+#include "../platform/Builtins.h"
 #include "../support/TimeConvert.h"
 #include "IsoAdapter.h"
 #include "IsoAdapterLookup.h"
@@ -42,10 +42,10 @@ Int64 IsoAdapter::Seek(dvd_file_t *file, Int64 offset, Int32 origin) {
     base = file->position;
   else if (origin == 2)
     base = length;
-  // Both bases are below 2^32, so only a huge positive offset can overflow,
-  // and that lands past the end anyway.
+  // Both bases are not negative, so only a huge positive offset can
+  // overflow, and that lands past the end anyway.
   Int64 p;
-  if (__builtin_add_overflow(offset, base, &p))
+  if (NPlatform::AddOverflows(offset, base, &p))
     p = LLONG_MAX;
   if (p < 0)
     p = 0;
@@ -64,13 +64,8 @@ Int32 IsoAdapter::ReadFile(dvd_file_t *file, void *buffer, Int32 size) {
     return 0;
   const Int64 left = length - file->position;
   const UInt32 n = (UInt32)(left < size ? left : size);
-  CInFileStream *stream = file->image->stream;
-  const Int64 offset = (Int64)entry.ExtentLocation * NLayout::kBlockSize + file->position;
-  // A failed seek would read other bytes than the file's.
-  if (stream->Seek(offset, NPlatform::kFileBegin, nullptr) != S_OK)
-    return 0;
   UInt32 processed = 0;
-  if (stream->Read(buffer, n, &processed) != S_OK)
+  if (file->image->isoReader->ReadFileData(entry, (UInt64)file->position, buffer, n, processed) != S_OK)
     return 0;
   file->position += processed;
   return (Int32)processed;

@@ -96,13 +96,8 @@ Int64 IsoAdapter::GetBootImage(dvd_image_t *img, unsigned char *buffer) {
   UInt64 expected = (UInt64)GetBootImageSize(img);
   if (!buffer)
     return 4;
-  Int32 count;
-  try {
-    count = img->isoReader->ReadBootImage(buffer, expected);
-  } catch (...) {
-    return -1;
-  }
-  if ((UInt64)(Int64)count < expected)
+  const Int32 count = img->isoReader->ReadBootImage(buffer, expected);
+  if (count < 0 || (UInt64)(Int64)count < expected)
     return -1;
   return count;
 }

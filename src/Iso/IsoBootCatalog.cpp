@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "../common/ByteOrder.h"
+#include "../stream/StreamUtils.h"
+#include "IsoFailure.h"
 #include "IsoReader.h"
 
 namespace NArchive {
@@ -26,31 +28,26 @@ void CVolumeReader::ReadBootCatalog() {
   if (!GetBootCatalogBlock(block))
     return;
   SeekToBlock(block);
-
-  if (ReadByte() != kBcHeaderIdValidation)
+  ReadBlock(_block);
+  const Byte *c = _block;
+  // The platform ID, the ID string and the checksum are not looked at.
+  if (c[kBcHeaderId] != kBcHeaderIdValidation)
     return;
-  ReadByte();  // platform ID
-  if (ReadUInt16Le() != 0)
-    throw kReadFailure;
-  Skip(kBcChecksum - kBcIdString);
-  ReadUInt16Le();  // checksum, not verified
-  if (ReadByte() != kBcKeyByte55 || ReadByte() != kBcKeyByteAA)
-    throw kReadFailure;
+  if (GetLe16(c + kBcReserved) != 0 || c[kBcKey55] != kBcKeyByte55 || c[kBcKeyAA] != kBcKeyByteAA)
+    Fail(FailReason::BadBootCatalog);
 
-  const Byte indicator = ReadByte();
+  const Byte indicator = c[kBcBootIndicator];
   if (indicator != kBcBootable && indicator != kBcNotBootable)
     return;
+  if (c[kBcUnused37] != 0 || c[kBcUnused44] != 0)
+    Fail(FailReason::BadBootCatalog);
   CBootInitialEntry entry;
   entry.Bootable = indicator == kBcBootable;
-  entry.MediaType = ReadByte();
-  entry.LoadSegment = ReadUInt16Le();
-  entry.SystemType = ReadByte();
-  if (ReadByte() != 0)
-    throw kReadFailure;
-  entry.SectorCount = ReadUInt16Le();
-  entry.LoadRba = ReadUInt32Le();
-  if (ReadByte() != 0)
-    throw kReadFailure;
+  entry.MediaType = c[kBcMediaType];
+  entry.LoadSegment = GetLe16(c + kBcLoadSegment);
+  entry.SystemType = c[kBcSystemType];
+  entry.SectorCount = GetLe16(c + kBcSectorCount);
+  entry.LoadRba = GetLe32(c + kBcLoadRba);
   BootCatalogEntries.Add(entry);
 }
 
@@ -62,7 +59,7 @@ UInt64 CVolumeReader::GetBootImageSize(const CBootInitialEntry &e) const {
     case kMedia288Floppy: size = kMedia288FloppySize; break;
     default: size = e.GetSize(); break;
   }
-  const UInt64 start = (UInt64)e.LoadRba * BlockSize;
+  const UInt64 start = (UInt64)e.LoadRba * kBlockSize;
   if (start < ImageSize && ImageSize - start < size)
     size = ImageSize - start;
   return size;
@@ -77,11 +74,22 @@ Int32 CVolumeReader::ReadBootImage(Byte *buffer, UInt64 &size) {
     return 0;
   const CBootInitialEntry &entry = BootCatalogEntries[0];
   size = GetBootImageSize(entry);
-  SeekToBlock(entry.LoadRba);
   if (!buffer)
     return (Int32)size;
+  if (Stream->Seek((Int64)((UInt64)entry.LoadRba * kBlockSize), NPlatform::kFileBegin, nullptr) != S_OK)
+    return -1;
+  // Whole blocks only, as the image holds them: a last block that the
+  // image cuts short is a failure, as it is while opening.
   std::memset(buffer, 0, (size_t)size);
-  ReadBytes(buffer, (size_t)size);
+  size_t whole = (size_t)(size - size % kBlockSize);
+  if (ReadUpTo(Stream, buffer, &whole) != S_OK || whole != size - size % kBlockSize)
+    return -1;
+  if (size % kBlockSize != 0) {
+    size_t last = kBlockSize;
+    if (ReadUpTo(Stream, _block, &last) != S_OK || last != kBlockSize)
+      return -1;
+    std::memcpy(buffer + whole, _block, (size_t)(size % kBlockSize));
+  }
   return (Int32)size;
 }
 

@@ -1,8 +1,12 @@
 // Reading the directory hierarchy: each directory's extent in one pass,
 // then its subdirectories depth first, without recursion.
+#include <algorithm>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
+#include "IsoDecode.h"
+#include "IsoFailure.h"
 #include "IsoReader.h"
 
 namespace NArchive {
@@ -28,13 +32,44 @@ class CWalkLimits {
  public:
   explicit CWalkLimits(UInt64 blocks) : _blocksLeft(blocks) {}
 
-  void Charge(const CDir &d) {
+  void Charge(const CDir &d, const std::vector<CWalkFrame> &path) {
     if (d.DataLength == 0)
       return;
     const UInt64 blocks = BlocksOf(d.DataLength);
-    if (blocks > _blocksLeft || !_extents.insert(d.ExtentLocation).second)
-      throw kReadFailure;
+    if (blocks > _blocksLeft)
+      Fail(FailReason::DirectoryBudget);
+    if (!_extents.insert(d.ExtentLocation).second) {
+      const bool onPath = std::any_of(path.begin(), path.end(), [&](const CWalkFrame &f) {
+        return f.Dir->ExtentLocation == d.ExtentLocation;
+      });
+      Fail(onPath ? FailReason::DirectoryLoop : FailReason::SharedExtent);
+    }
     _blocksLeft -= blocks;
+  }
+};
+
+// The blocks of a directory extent as the pass needs them, two at a time:
+// a record (at most 255 bytes) may run from one block into the next.
+class CExtentWindow {
+  Byte _bytes[2 * kBlockSize];
+  UInt64 _start = 0;  // extent offset of _bytes[0]
+  unsigned _blocks = 0;
+
+ public:
+  // The bytes of the extent from offset up to end, held; end - offset is
+  // at most 256 and offset never goes back.
+  template <class TLoad>
+  const Byte *Hold(UInt64 offset, UInt64 end, TLoad load) {
+    while (_start + (UInt64)_blocks * kBlockSize < end) {
+      if (_blocks == 2) {
+        std::memcpy(_bytes, _bytes + kBlockSize, kBlockSize);
+        _start += kBlockSize;
+        _blocks = 1;
+      }
+      load(_bytes + (size_t)_blocks * kBlockSize);
+      _blocks++;
+    }
+    return _bytes + (offset - _start);
   }
 };
 
@@ -42,21 +77,21 @@ class CWalkLimits {
 
 void CVolumeReader::ReadDirectoryExtent(CDir &d) {
   SeekToBlock(d.ExtentLocation);
-  const UInt64 start = Position;
-  while (Position - start < d.DataLength) {
-    const unsigned length = ReadByte();
+  CExtentWindow window;
+  const auto load = [this](Byte *dest) { ReadBlock(dest); };
+  // A record that begins inside the length is read whole.
+  for (UInt64 offset = 0; offset < d.DataLength;) {
+    const unsigned length = window.Hold(offset, offset + 1, load)[kDrLength];
+    // Blocks end in zeros: passed over a byte at a time.
     if (length == 0) {
-      // Blocks end in zeros: pass over the run held, a byte at a time.
-      while (SectorBufferPos < BlockSize && SectorBuffer[SectorBufferPos] == 0 && Position - start < d.DataLength) {
-        SectorBufferPos++;
-        Position++;
-      }
+      offset++;
       continue;
     }
     CDir &node = d.Children.AddNew();
-    ReadDirRecordBody(node, length);
+    DecodeDirRecord(window.Hold(offset, offset + length, load), length, node);
     if (node.IsSelfOrParent())
       d.Children.Delete(d.Children.Size() - 1);
+    offset += length;
   }
 }
 
@@ -64,9 +99,9 @@ void CVolumeReader::ReadDirectory(CDir &d, unsigned depth) {
   if (!d.IsDir())
     return;
   CWalkLimits limits(BlocksOf(ImageSize) + kDirBlockBudgetSlack);
-  limits.Charge(d);
-  ReadDirectoryExtent(d);
   std::vector<CWalkFrame> path;
+  limits.Charge(d, path);
+  ReadDirectoryExtent(d);
   path.push_back({&d, 0});
   while (!path.empty()) {
     CWalkFrame &top = path.back();
@@ -78,8 +113,8 @@ void CVolumeReader::ReadDirectory(CDir &d, unsigned depth) {
     if (!child.IsDir())
       continue;
     if (depth + path.size() > kMaxDirDepth)
-      throw kReadFailure;
-    limits.Charge(child);
+      Fail(FailReason::TooDeep);
+    limits.Charge(child, path);
     ReadDirectoryExtent(child);
     path.push_back({&child, 0});
   }

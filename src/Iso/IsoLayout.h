@@ -1,5 +1,6 @@
-// Byte positions of the ISO 9660 and El Torito structures on the disc.
-// The reader consumes fields in this order; widths are the differences.
+// Byte positions of the ISO 9660 (ECMA-119) and El Torito structures on
+// the disc, each table under the section it comes from. The decoder reads
+// every field through these names; widths are the differences.
 #pragma once
 
 #include "../common/MyTypes.h"
@@ -9,13 +10,13 @@ namespace NIso {
 namespace NLayout {
 
 const UInt32 kBlockSize = 2048;
+// ECMA-119 6.2.1: the system area is the first 16 logical sectors.
 const UInt32 kDescriptorSetOffset = 16 * kBlockSize;
 
-// Header of every descriptor of the volume descriptor set.
+// ECMA-119 8.1: the header of every volume descriptor.
 const unsigned kVdType = 0;
 const unsigned kVdStandardId = 1;
 const unsigned kVdVersion = 6;
-const unsigned kVdHeaderSize = 7;
 const char kStandardId[] = "CD001";
 const unsigned kStandardIdSize = 5;
 const Byte kVdMaxVersion = 2;
@@ -23,10 +24,9 @@ const Byte kVdMaxVersion = 2;
 const Byte kVdTypeBootRecord = 0;
 const Byte kVdTypePrimary = 1;
 const Byte kVdTypeSupplementary = 2;
-const Byte kVdTypePartition = 3;
 const Byte kVdTypeTerminator = 255;
 
-// Primary and supplementary volume descriptors.
+// ECMA-119 8.4 (primary) and 8.5 (supplementary) volume descriptors.
 const unsigned kVdVolumeFlags = 7;
 const unsigned kVdSystemId = 8;
 const unsigned kVdVolumeId = 40;
@@ -64,14 +64,25 @@ const Byte kVolumeFlagNotJoliet = 0x01;
 const char kJolietEscapePrefix[] = "%/";
 const char kJolietEscapeLevels[] = "@CE";
 
-// Boot record descriptor.
+// ECMA-119 8.4.26.1: the 17-byte date and time, digits then the offset.
+const unsigned kDtYear = 0;
+const unsigned kDtMonth = 4;
+const unsigned kDtDay = 6;
+const unsigned kDtHour = 8;
+const unsigned kDtMinute = 10;
+const unsigned kDtSecond = 12;
+const unsigned kDtHundredths = 14;
+const unsigned kDtGmtOffset = 16;
+const unsigned kDateTimeSize = 17;
+
+// ECMA-119 8.2: the boot record.
 const unsigned kBrBootSystemId = 7;
 const unsigned kBrBootId = 39;
 const unsigned kBrBootSystemUse = 71;
 const unsigned kBrEnd = 2048;
 const char kElToritoSystemId[] = "EL TORITO SPECIFICATION";
 
-// Directory record.
+// ECMA-119 9.1: the directory record.
 const unsigned kDrLength = 0;
 const unsigned kDrExtAttrLength = 1;
 const unsigned kDrExtentLocation = 2;
@@ -85,21 +96,31 @@ const unsigned kDrFileIdLength = 32;
 const unsigned kDrFileId = 33;
 const unsigned kRootDirRecordSize = 34;
 
+// ECMA-119 9.1.6: file flags.
 const Byte kFileFlagHidden = 0x01;
 const Byte kFileFlagDirectory = 0x02;
 const Byte kFileFlagMultiExtent = 0x80;
 
-const unsigned kDateTimeSize = 17;
+// ECMA-119 9.1.5: the 7-byte recording date and time.
+const unsigned kRdYear = 0;
+const unsigned kRdMonth = 1;
+const unsigned kRdDay = 2;
+const unsigned kRdHour = 3;
+const unsigned kRdMinute = 4;
+const unsigned kRdSecond = 5;
+const unsigned kRdGmtOffset = 6;
 const unsigned kRecordingDateTimeSize = 7;
 
-// El Torito boot catalog: validation entry, then the initial/default entry.
+// El Torito 2.1: the validation entry, at the start of the catalog.
 const unsigned kBcHeaderId = 0;
-const unsigned kBcPlatformId = 1;
 const unsigned kBcReserved = 2;
-const unsigned kBcIdString = 4;
-const unsigned kBcChecksum = 28;
 const unsigned kBcKey55 = 30;
 const unsigned kBcKeyAA = 31;
+const Byte kBcHeaderIdValidation = 1;
+const Byte kBcKeyByte55 = 0x55;
+const Byte kBcKeyByteAA = 0xAA;
+
+// El Torito 2.2: the initial/default entry, after the validation entry.
 const unsigned kBcBootIndicator = 32;
 const unsigned kBcMediaType = 33;
 const unsigned kBcLoadSegment = 34;
@@ -108,18 +129,13 @@ const unsigned kBcUnused37 = 37;
 const unsigned kBcSectorCount = 38;
 const unsigned kBcLoadRba = 40;
 const unsigned kBcUnused44 = 44;
-
-const Byte kBcHeaderIdValidation = 1;
-const Byte kBcKeyByte55 = 0x55;
-const Byte kBcKeyByteAA = 0xAA;
 const Byte kBcBootable = 0x88;
 const Byte kBcNotBootable = 0x00;
 
-const Byte kMediaNoEmulation = 0;
+// El Torito 2.2: boot media types with a size of their own.
 const Byte kMedia12Floppy = 1;
 const Byte kMedia144Floppy = 2;
 const Byte kMedia288Floppy = 3;
-const Byte kMediaHardDisk = 4;
 const UInt32 kMedia12FloppySize = 1228800;
 const UInt32 kMedia144FloppySize = 1474560;
 const UInt32 kMedia288FloppySize = 2949120;

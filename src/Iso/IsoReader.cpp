@@ -2,6 +2,10 @@
 #include "IsoReader.h"
 
 #include <cstring>
+#include <new>
+
+#include "IsoDecode.h"
+#include "IsoFailure.h"
 
 namespace NArchive {
 namespace NIso {
@@ -10,16 +14,25 @@ using namespace NLayout;
 
 HRESULT CVolumeReader::Open(IInStream *stream, const COpenOptions &options) {
   Stream = stream;
+  Failure = FailReason::ReadError;
   UInt64 start = 0;
   RINOK(Stream->Seek(0, NPlatform::kFileCurrent, &start));
   RINOK(Stream->Seek(0, NPlatform::kFileEnd, &ImageSize));
-  RINOK(Stream->Seek((Int64)start, NPlatform::kFileBegin, &Position));
+  RINOK(Stream->Seek((Int64)start, NPlatform::kFileBegin, nullptr));
+  Clear();
+  RINOK(Stream->Seek(kDescriptorSetOffset, NPlatform::kFileCurrent, nullptr));
   try {
-    return ScanVolume(options);
+    ScanVolume(options);
+    Failure = FailReason::None;
+    return S_OK;
+  } catch (const CIsoFailure &f) {
+    Failure = f.Reason;
   } catch (...) {
-    Clear();
-    return S_FALSE;
+    // Allocation, or the containers' limits on their size.
+    Failure = FailReason::OutOfMemory;
   }
+  Clear();
+  return S_FALSE;
 }
 
 void CVolumeReader::Clear() {
@@ -29,44 +42,39 @@ void CVolumeReader::Clear() {
   BootRecordSeen = false;
 }
 
-HRESULT CVolumeReader::ScanVolume(const COpenOptions &options) {
-  Clear();
-  RINOK(Stream->Seek(kDescriptorSetOffset, NPlatform::kFileCurrent, &Position));
-  SectorBufferPos = 0;
-  BlockSize = kBlockSize;
+void CVolumeReader::ScanVolume(const COpenOptions &options) {
   bool primarySeen = false;
   VolumeDescriptors.AddNew();
 
-  for (;;) {
-    Byte header[kVdHeaderSize];
-    ReadBytes(header, sizeof header);
-    if (std::memcmp(header + kVdStandardId, kStandardId, kStandardIdSize) != 0)
-      return S_FALSE;
-    if (header[kVdVersion] > kVdMaxVersion)
-      throw static_cast<long>(S_FALSE);
-    const Byte type = header[kVdType];
+  // The set is read sector after sector up to its terminator.
+  for (unsigned index = 0;; index++) {
+    ReadBlock(_block);
+    if (std::memcmp(_block + kVdStandardId, kStandardId, kStandardIdSize) != 0)
+      Fail(index == 0 ? FailReason::NoSignature : FailReason::BadDescriptor);
+    if (_block[kVdVersion] > kVdMaxVersion)
+      Fail(FailReason::BadVersion);
+    const Byte type = _block[kVdType];
     if (type == kVdTypeTerminator)
       break;
     if (type == kVdTypeBootRecord) {
       BootRecordSeen = true;
-      ReadBootRecordDescriptor(BootRecord);
+      DecodeBootRecordDescriptor(_block, BootRecord);
     } else if (type == kVdTypePrimary) {
       if (primarySeen)
-        return S_FALSE;
+        Fail(FailReason::TwoPrimaries);
       primarySeen = true;
       CVolumeDescriptor &primary = VolumeDescriptors[0];
-      ReadVolumeDescriptor(primary);
+      DecodeVolumeDescriptor(_block, primary);
+      // The primary never counts as Joliet, whatever it carries.
       std::memset(primary.EscapeSequences, 0, sizeof primary.EscapeSequences);
     } else if (type == kVdTypeSupplementary) {
-      ReadVolumeDescriptor(VolumeDescriptors.AddNew());
-    } else {
-      Skip(kBlockSize - kVdHeaderSize);
+      DecodeVolumeDescriptor(_block, VolumeDescriptors.AddNew());
     }
   }
 
   MainDescriptorIndex = 0;
   if (!primarySeen)
-    return S_FALSE;
+    Fail(FailReason::NoPrimary);
   if (options.Tree == ETreeSource::Exports) {
     for (unsigned i = VolumeDescriptors.Size(); i-- > 0;) {
       if (VolumeDescriptors[i].IsJoliet()) {
@@ -77,11 +85,10 @@ HRESULT CVolumeReader::ScanVolume(const COpenOptions &options) {
   }
   const CVolumeDescriptor &main = VolumeDescriptors[(unsigned)MainDescriptorIndex];
   if (main.LogicalBlockSize != kBlockSize)
-    return S_FALSE;
+    Fail(FailReason::BadBlockSize);
   static_cast<CDirRecord &>(RootDir) = main.RootDirRecord;
   ReadDirectory(RootDir, 0);
   ReadBootCatalog();
-  return S_OK;
 }
 
 }  // namespace NIso

@@ -1,5 +1,7 @@
 #include "Map32.h"
 
+#include "../platform/Builtins.h"
+
 namespace NArchive {
 namespace NUdf {
 
@@ -17,8 +19,6 @@ UInt32 GetSubBits(UInt32 value, unsigned pos, unsigned num) {
 }
 
 unsigned GetBit(UInt32 value, unsigned pos) { return (value >> pos) & 1; }
-
-unsigned HighestBit(UInt32 value) { return kNumBits - 1 - (unsigned)__builtin_clz(value); }
 
 }  // namespace
 
@@ -88,7 +88,7 @@ bool CMap32::Insert(UInt32 key, UInt32 value, bool replace, UInt32 &found) {
         n.Values[0] = n.Values[1] = value;
       return true;
     }
-    const unsigned i = HighestBit(key ^ n.Key);
+    const unsigned i = NPlatform::HighestBit32(key ^ n.Key);
     n.Len = (UInt16)(kNumBits - 1 - i);
     const unsigned b = GetBit(key, i);
     n.Values[b] = value;
@@ -138,7 +138,7 @@ bool CMap32::Insert(UInt32 key, UInt32 value, bool replace, UInt32 &found) {
     // A new node below the leaf: both keys agree on every bit from pos up.
     const UInt32 oldKey = n.Keys[b];
     const UInt32 oldValue = n.Values[b];
-    const unsigned j = HighestBit(key ^ oldKey);
+    const unsigned j = NPlatform::HighestBit32(key ^ oldKey);
     CNode fork;
     fork.Key = oldKey;
     fork.Len = (UInt16)(pos - j - 1);

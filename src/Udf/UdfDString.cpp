@@ -1,6 +1,6 @@
 #include "UdfDString.h"
 
-#include "UdfRecords.h"
+#include "UdfLayout.h"
 
 namespace NArchive {
 namespace NUdf {

@@ -3,6 +3,8 @@
 // full backslash path. A path is never stored: each node keeps a hash of
 // its path, extended from its parent's, and a candidate is confirmed by
 // walking its names back towards the root.
+#include "UdfIndex.h"
+
 #include "UdfDString.h"
 #include "UdfReader.h"
 
@@ -12,7 +14,6 @@ namespace NUdf {
 namespace {
 
 const char16_t kPathSeparator = u'\\';
-const char16_t kNameSeparator = u' ';
 const char16_t kBlankName[] = u"[]";
 const UInt64 kEmptyPathHash = 0xCBF29CE484222325ull;
 const unsigned kMinPathSlots = 16;
@@ -103,93 +104,43 @@ bool SameRest(CPathCursor &a, CPathCursor &b) {
 
 }  // namespace
 
-UString CVolumeReader::MakePathPart(const UString &name) {
-  for (const char16_t c : name)
-    if (!IsBlank(c))
-      return name;
-  return kBlankName;
-}
-
-void CVolumeReader::PrependPathPart(UString &path, const UString &part) {
-  if (path.empty())
-    path = part;
-  else
-    path = part + kPathSeparator + path;
-}
-
-UString CVolumeReader::GetVolumeName() const {
-  UString name;
-  for (unsigned i = 0; i < LogVols.Size(); i++) {
-    if (i != 0)
-      name += kNameSeparator;
-    name += LogVolName(LogVols[i].Identifier);
-  }
-  return name;
-}
-
-UString CVolumeReader::GetItemPath(int volIndex, int fileSetIndex, Int32 refIndex) const {
-  const CFileSet &fileSet = LogVols[(unsigned)volIndex].FileSets[(unsigned)fileSetIndex];
-  UString path;
-  for (;;) {
-    const CRef &ref = fileSet.Refs[(unsigned)refIndex];
-    refIndex = ref.Parent;
-    if (refIndex < 0)
-      return path;
-    const CByteSpan &identifier = Files[(unsigned)ref.FileIndex].Identifier;
-    PrependPathPart(path, MakePathPart(FileName(identifier.Data(), identifier.Size())));
-  }
-}
-
-const CFile *CVolumeReader::GetFile(Int32 fileIndex) const {
-  if (fileIndex < 0 || (unsigned)fileIndex >= Files.Size())
+CIndexNode *CAdapterIndex::GetNode(Int32 refIndex) {
+  if (refIndex < 0 || (unsigned)refIndex >= _nodes.Size())
     return nullptr;
-  return &Files[(unsigned)fileIndex];
+  return &_nodes[(unsigned)refIndex];
 }
 
-const CItem *CVolumeReader::GetItemOfFile(Int32 fileIndex) const {
-  const CFile *file = GetFile(fileIndex);
-  if (!file || file->ItemIndex < 0 || (unsigned)file->ItemIndex >= Items.Size())
+const CItem *CAdapterIndex::GetItemOfNode(Int32 refIndex) const {
+  if (refIndex < 0 || (unsigned)refIndex >= _nodes.Size())
     return nullptr;
-  return &Items[(unsigned)file->ItemIndex];
+  return _reader->GetItemOfFile(_nodes[(unsigned)refIndex].FileIndex);
 }
 
-CIndexNode *CVolumeReader::GetNode(Int32 refIndex) {
-  if (refIndex < 0 || (unsigned)refIndex >= Nodes.Size())
+const CIndexNode *CAdapterIndex::GetChildNode(Int32 dirRef, UInt32 k) const {
+  if (dirRef < 0 || (unsigned)dirRef >= _nodes.Size())
     return nullptr;
-  return &Nodes[(unsigned)refIndex];
-}
-
-const CItem *CVolumeReader::GetItemOfNode(Int32 refIndex) const {
-  if (refIndex < 0 || (unsigned)refIndex >= Nodes.Size())
-    return nullptr;
-  return GetItemOfFile(Nodes[(unsigned)refIndex].FileIndex);
-}
-
-const CIndexNode *CVolumeReader::GetChildNode(Int32 dirRef, UInt32 k) const {
-  if (dirRef < 0 || (unsigned)dirRef >= Nodes.Size())
-    return nullptr;
-  const CIndexNode &dir = Nodes[(unsigned)dirRef];
+  const CIndexNode &dir = _nodes[(unsigned)dirRef];
   if (k >= dir.NumChildren)
     return nullptr;
-  return &Nodes[NodeChildren[dir.FirstChild + k]];
+  return &_nodes[_nodeChildren[dir.FirstChild + k]];
 }
 
 // Only called with an index built, so file set 0 of volume 0 exists.
-bool CVolumeReader::IsRootRef(Int32 refIndex) const {
-  return LogVols[0].FileSets[0].Refs[(unsigned)refIndex].Parent < 0;
+bool CAdapterIndex::IsRootRef(Int32 refIndex) const {
+  return _reader->LogVols[0].FileSets[0].Refs[(unsigned)refIndex].Parent < 0;
 }
 
-bool CVolumeReader::SamePath(Int32 a, Int32 b) const {
-  const CRecordVector<CRef> &refs = LogVols[0].FileSets[0].Refs;
-  CPathCursor ca(refs, Files, a);
-  CPathCursor cb(refs, Files, b);
+bool CAdapterIndex::SamePath(Int32 a, Int32 b) const {
+  const CRecordVector<CRef> &refs = _reader->LogVols[0].FileSets[0].Refs;
+  CPathCursor ca(refs, _reader->Files, a);
+  CPathCursor cb(refs, _reader->Files, b);
   return SameRest(ca, cb);
 }
 
 // Whether the path of refIndex is the path of dirRef, a separator and name.
-bool CVolumeReader::PathIs(Int32 refIndex, Int32 dirRef, const UString &name) const {
-  const CRecordVector<CRef> &refs = LogVols[0].FileSets[0].Refs;
-  CPathCursor cursor(refs, Files, refIndex);
+bool CAdapterIndex::PathIs(Int32 refIndex, Int32 dirRef, const UString &name) const {
+  const CRecordVector<CRef> &refs = _reader->LogVols[0].FileSets[0].Refs;
+  CPathCursor cursor(refs, _reader->Files, refIndex);
   char16_t unit;
   for (size_t i = name.size(); i > 0; i--)
     if (!cursor.Prev(unit) || unit != name[i - 1])
@@ -198,97 +149,100 @@ bool CVolumeReader::PathIs(Int32 refIndex, Int32 dirRef, const UString &name) co
     return !cursor.Prev(unit);
   if (!cursor.Prev(unit) || unit != kPathSeparator)
     return false;
-  CPathCursor dir(refs, Files, dirRef);
+  CPathCursor dir(refs, _reader->Files, dirRef);
   return SameRest(cursor, dir);
 }
 
-Int32 CVolumeReader::FindChildNode(Int32 dirRef, const UString &name) const {
-  if (dirRef < 0 || (unsigned)dirRef >= Nodes.Size())
+Int32 CAdapterIndex::FindChildNode(Int32 dirRef, const UString &name) const {
+  if (dirRef < 0 || (unsigned)dirRef >= _nodes.Size())
     return -1;
-  const UInt64 hash = ChildPathHash(Nodes[(unsigned)dirRef].PathHash, IsRootRef(dirRef), name.data(), name.size());
-  const UInt32 mask = NodesByPath.Size() - 1;
+  const UInt64 hash = ChildPathHash(_nodes[(unsigned)dirRef].PathHash, IsRootRef(dirRef), name.data(), name.size());
+  const UInt32 mask = _nodesByPath.Size() - 1;
   for (UInt32 slot = (UInt32)hash & mask;; slot = (slot + 1) & mask) {
-    const UInt32 entry = NodesByPath[slot];
+    const UInt32 entry = _nodesByPath[slot];
     if (entry == 0)
       return -1;
     const Int32 candidate = (Int32)(entry - 1);
-    if (Nodes[entry - 1].PathHash == hash && PathIs(candidate, dirRef, name))
+    if (_nodes[entry - 1].PathHash == hash && PathIs(candidate, dirRef, name))
       return candidate;
   }
 }
 
-void CVolumeReader::BuildNodes(const CFileSet &fileSet) {
-  const CRecordVector<CRef> &refs = fileSet.Refs;
-  Nodes.Reserve(refs.Size());
+void CAdapterIndex::BuildNodes() {
+  const CRecordVector<CRef> &refs = _reader->LogVols[0].FileSets[0].Refs;
+  const CStableVector<CItem> &items = _reader->Items;
+  const CStableVector<CFile> &files = _reader->Files;
+  _nodes.Reserve(refs.Size());
   char16_t units[kMaxFileNameUnits];
   for (unsigned r = 0; r < refs.Size(); r++) {
     const CRef &ref = refs[r];
     CIndexNode node = {};
-    node.FileType = Items[(unsigned)Files[(unsigned)ref.FileIndex].ItemIndex].IcbTag.FileType;
+    node.FileType = items[(unsigned)files[(unsigned)ref.FileIndex].ItemIndex].IcbTag.FileType;
     node.FileIndex = ref.FileIndex;
     if (ref.Parent < 0) {
       node.PathHash = kEmptyPathHash;
     } else {
-      CIndexNode &parent = Nodes[(unsigned)ref.Parent];
+      CIndexNode &parent = _nodes[(unsigned)ref.Parent];
       parent.NumChildren++;
       size_t length;
-      const char16_t *part = DecodePathPart(Files[(unsigned)ref.FileIndex].Identifier, units, length);
+      const char16_t *part = DecodePathPart(files[(unsigned)ref.FileIndex].Identifier, units, length);
       node.PathHash = ChildPathHash(parent.PathHash, refs[(unsigned)ref.Parent].Parent < 0, part, length);
     }
-    Nodes.Add(node);
+    _nodes.Add(node);
   }
   // Each node's children in one run, in reference order.
   UInt32 next = 0;
-  for (CIndexNode &node : Nodes) {
+  for (CIndexNode &node : _nodes) {
     node.FirstChild = next;
     next += node.NumChildren;
     node.NumChildren = 0;
   }
-  NodeChildren.Reserve(next);
+  _nodeChildren.Reserve(next);
   for (UInt32 i = 0; i < next; i++)
-    NodeChildren.Add(0);
+    _nodeChildren.Add(0);
   for (unsigned r = 0; r < refs.Size(); r++)
     if (refs[r].Parent >= 0) {
-      CIndexNode &parent = Nodes[(unsigned)refs[r].Parent];
-      NodeChildren[parent.FirstChild + parent.NumChildren++] = r;
+      CIndexNode &parent = _nodes[(unsigned)refs[r].Parent];
+      _nodeChildren[parent.FirstChild + parent.NumChildren++] = r;
     }
 }
 
 // Where two references have the same path, the later one holds the slot.
-void CVolumeReader::BuildPathTable() {
+void CAdapterIndex::BuildPathTable() {
   UInt32 numSlots = kMinPathSlots;
-  while (numSlots < 2 * Nodes.Size())
+  while (numSlots < 2 * _nodes.Size())
     numSlots *= 2;
-  NodesByPath.Reserve(numSlots);
+  _nodesByPath.Reserve(numSlots);
   for (UInt32 i = 0; i < numSlots; i++)
-    NodesByPath.Add(0);
+    _nodesByPath.Add(0);
   const UInt32 mask = numSlots - 1;
-  for (UInt32 r = 0; r < Nodes.Size(); r++) {
-    const UInt64 hash = Nodes[r].PathHash;
+  for (UInt32 r = 0; r < _nodes.Size(); r++) {
+    const UInt64 hash = _nodes[r].PathHash;
     UInt32 slot = (UInt32)hash & mask;
     for (;; slot = (slot + 1) & mask) {
-      const UInt32 entry = NodesByPath[slot];
-      if (entry == 0 || (Nodes[entry - 1].PathHash == hash && SamePath((Int32)(entry - 1), (Int32)r)))
+      const UInt32 entry = _nodesByPath[slot];
+      if (entry == 0 || (_nodes[entry - 1].PathHash == hash && SamePath((Int32)(entry - 1), (Int32)r)))
         break;
     }
-    NodesByPath[slot] = r + 1;
+    _nodesByPath[slot] = r + 1;
   }
 }
 
-bool CVolumeReader::BuildAdapterIndex() {
-  if (IndexBuilt)
+bool CAdapterIndex::Build(const CVolumeReader &reader) {
+  if (_built)
     return true;
-  IndexBuilt = true;
-  if (LogVols.IsEmpty() || LogVols[0].FileSets.IsEmpty())
+  _built = true;
+  _reader = &reader;
+  if (reader.LogVols.IsEmpty() || reader.LogVols[0].FileSets.IsEmpty())
     return true;
   try {
-    BuildNodes(LogVols[0].FileSets[0]);
+    BuildNodes();
     BuildPathTable();
   } catch (...) {
     // Out of memory: an empty index, so that no lookup meets half of one.
-    Nodes.ClearAndFree();
-    NodeChildren.ClearAndFree();
-    NodesByPath.ClearAndFree();
+    _nodes.ClearAndFree();
+    _nodeChildren.ClearAndFree();
+    _nodesByPath.ClearAndFree();
     return false;
   }
   return true;

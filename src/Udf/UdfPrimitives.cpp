@@ -1,34 +1,43 @@
 #include "UdfPrimitives.h"
 
-#include <cstring>
-
 namespace NArchive {
 namespace NUdf {
 
 using namespace NLayout;
 
-void CExtentAd::Parse(const Byte *p) {
-  Length = GetUi32(p + kExtentAdLength);
-  Location = GetUi32(p + kExtentAdLocation);
-}
-
 void CShortAd::Parse(const Byte *p) {
-  LengthAndType = GetUi32(p + kShortAdLength);
-  BlockPos = GetUi32(p + kShortAdPos);
+  LengthAndType = GetLe32(p + kShortAdLength);
+  BlockPos = GetLe32(p + kShortAdPos);
 }
 
 void CLongAd::Parse(const Byte *p) {
-  LengthAndType = GetUi32(p + kLongAdLength);
-  BlockPos = GetUi32(p + kLongAdPos);
-  PartitionRef = GetUi16(p + kLongAdPartitionRef);
+  LengthAndType = GetLe32(p + kLongAdLength);
+  BlockPos = GetLe32(p + kLongAdPos);
+  PartitionRef = GetLe16(p + kLongAdPartitionRef);
 }
 
 void CIcbTag::Parse(const Byte *p) {
   FileType = p[kIcbTagFileType];
-  Flags = GetUi16(p + kIcbTagFlags);
+  Flags = GetLe16(p + kIcbTagFlags);
 }
 
-void CTimestamp::Parse(const Byte *p) { std::memcpy(Data, p, sizeof Data); }
+void CTimestamp::Parse(const Byte *p) {
+  TypeAndZone = GetLe16(p + kTimestampTypeAndZone);
+  Year = GetLe16(p + kTimestampYear);
+  Month = p[kTimestampMonth];
+  Day = p[kTimestampDay];
+  Hour = p[kTimestampHour];
+  Minute = p[kTimestampMinute];
+  Second = p[kTimestampSecond];
+  Centiseconds = p[kTimestampCentiseconds];
+  HundredsOfMicroseconds = p[kTimestampHundredsOfMicroseconds];
+  Microseconds = p[kTimestampMicroseconds];
+}
+
+int CTimestamp::ZoneMinutes() const {
+  const int zone = TypeAndZone & 0xFFF;
+  return zone >= 0x800 ? zone - 0x1000 : zone;
+}
 
 }  // namespace NUdf
 }  // namespace NArchive

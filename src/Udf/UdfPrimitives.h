@@ -1,21 +1,16 @@
 // The small records that descriptors embed: extent_ad, short_ad, long_ad,
-// the two fields of the ICB tag that are read, and the raw timestamp.
+// the two fields of the ICB tag that are read, and the timestamp.
 #pragma once
 
+#include "../common/ByteOrder.h"
 #include "../common/MyTypes.h"
-#include "UdfRecords.h"
+#include "UdfLayout.h"
 
 namespace NArchive {
 namespace NUdf {
 
 inline UInt32 ExtentLength(UInt32 lengthAndType) { return lengthAndType & NLayout::kExtentLengthMask; }
 inline UInt32 ExtentType(UInt32 lengthAndType) { return lengthAndType >> NLayout::kExtentTypeShift; }
-
-struct CExtentAd {
-  UInt32 Length;
-  UInt32 Location;  // a sector of the image
-  void Parse(const Byte *p);
-};
 
 struct CShortAd {
   UInt32 LengthAndType;
@@ -39,10 +34,18 @@ struct CIcbTag {
   UInt16 AdKind() const { return Flags & NLayout::kAdKindMask; }
 };
 
-// Kept as recorded; only the adapter's date conversion looks inside.
+// ECMA-167 1/7.3: the calendar fields with their type and time zone word.
 struct CTimestamp {
-  Byte Data[NLayout::kTimestampSize];
+  UInt16 TypeAndZone;
+  UInt16 Year;
+  Byte Month, Day, Hour, Minute, Second;
+  Byte Centiseconds, HundredsOfMicroseconds, Microseconds;
   void Parse(const Byte *p);
+  // Bits 12 to 15: 0 UTC, 1 local time, 2 as agreed.
+  unsigned Type() const { return TypeAndZone >> 12; }
+  // Minutes east of UTC, or kNoTimeZone; a signed 12-bit field.
+  int ZoneMinutes() const;
+  static const int kNoTimeZone = -2047;
 };
 
 }  // namespace NUdf

@@ -11,7 +11,7 @@ class CProgressVirt {
  public:
   virtual HRESULT ReportTotal(UInt64 totalBytes) = 0;
   virtual HRESULT CheckCancel() = 0;
-  virtual HRESULT ReportCompleted(UInt64 numFiles, UInt64 numBytes) = 0;
+  virtual HRESULT ReportCompleted(UInt64 numFiles) = 0;
   virtual ~CProgressVirt() {}
 };
 

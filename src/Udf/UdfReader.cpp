@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../stream/StreamUtils.h"
+#include "UdfDString.h"
 #include "UdfTag.h"
 
 namespace NArchive {
@@ -23,22 +24,27 @@ const UInt32 kMaxPartitionMaps = 64;
 const UInt32 kMinBlockSize = 512;
 const UInt32 kMaxBlockSize = (UInt32)1 << 30;
 const int kMaxDepth = 1024;
+// OSTA UDF 2.1.5.2: the domain of every UDF logical volume and file set.
+const char kUdfDomain[] = "*OSTA UDF Compliant";
 
 }  // namespace
 
 HRESULT CVolumeReader::Open(IInStream *stream, CProgressVirt *progress) {
   Progress = progress;
   Stream = stream;
+  Failure = FailReason::None;
+  _failCode = S_OK;
   _readAhead.Free();
-  HRESULT result;
   try {
-    result = ReadVolumeStructure();
+    if (!ReadVolumeStructure() && _failCode == S_OK)
+      Fail(FailReason::BadDescriptor);
   } catch (...) {
     Clear();
-    result = S_FALSE;
+    Failure = FailReason::OutOfMemory;
+    _failCode = S_FALSE;
   }
   _readAhead.Free();
-  return result;
+  return _failCode;
 }
 
 void CVolumeReader::Clear() {
@@ -47,7 +53,7 @@ void CVolumeReader::Clear() {
   Items.Clear();
   Files.Clear();
   Names.Clear();
-  ProcessedBytes = 0;
+  PrimaryVolume = CPrimaryVolume();
   TotalNameBytes = 0;
   NumRefs = 0;
   NumExtents = 0;
@@ -55,110 +61,156 @@ void CVolumeReader::Clear() {
   DirectoryBytes = 0;
 }
 
-HRESULT CVolumeReader::ReadSector(UInt64 sector, CByteBuffer &buffer) {
-  RINOK(Stream->Seek((Int64)(sector << SectorSizeLog), NPlatform::kFileBegin, nullptr));
-  return ReadExact(Stream, buffer, buffer.Size());
+bool CVolumeReader::Fail(FailReason reason, HRESULT code) {
+  if (_failCode == S_OK) {
+    Failure = reason;
+    _failCode = code;
+  }
+  return false;
 }
 
-HRESULT CVolumeReader::ReadVolumeStructure() {
+// A short read is the image ending early; anything else the stream's own
+// error.
+bool CVolumeReader::StreamResult(HRESULT result) {
+  if (result == S_OK)
+    return true;
+  return Fail(result == S_FALSE ? FailReason::Truncated : FailReason::ReadError, result);
+}
+
+bool CVolumeReader::ReadImage(UInt64 offset, UInt32 size, Byte *dest) {
+  if (!StreamResult(Stream->Seek((Int64)offset, NPlatform::kFileBegin, nullptr)))
+    return false;
+  return StreamResult(ReadExact(Stream, dest, size));
+}
+
+bool CVolumeReader::ReadVolumeStructure() {
   Clear();
-  RINOK(Stream->Seek(0, NPlatform::kFileEnd, &ImageSize));
+  if (!StreamResult(Stream->Seek(0, NPlatform::kFileEnd, &ImageSize)))
+    return false;
   CByteBuffer sector;
-  RINOK(FindAnchor(sector));
-  const UInt32 sequence = GetUi32(sector + kAnchorMainSequence + kExtentAdLocation);
-  RINOK(ReadSequence(sequence, sector));
+  if (!FindAnchor(sector))
+    return false;
+  const UInt32 sequence = GetLe32(sector + kAnchorMainSequence + kExtentAdLocation);
+  if (!ReadSequence(sequence, sector))
+    return false;
   UInt64 totalBytes = 0;
-  RINOK(BindPartitions(totalBytes));
-  if (Progress)
-    RINOK(Progress->ReportTotal(totalBytes));
+  if (!BindPartitions(totalBytes))
+    return false;
+  if (Progress) {
+    const HRESULT result = Progress->ReportTotal(totalBytes);
+    if (result != S_OK)
+      return Fail(FailReason::Cancelled, result);
+  }
   for (unsigned i = 0; i < LogVols.Size(); i++)
-    RINOK(ReadFileSet((int)i));
-  return S_OK;
+    if (!ReadFileSet((int)i))
+      return false;
+  return true;
 }
 
 // Only the last sector is looked at, as 2048 and then as 256 bytes.
-HRESULT CVolumeReader::FindAnchor(CByteBuffer &sector) {
+bool CVolumeReader::FindAnchor(CByteBuffer &sector) {
   for (SectorSizeLog = kSectorSizeLogFirst; SectorSizeLog >= kSectorSizeLogLast;
        SectorSizeLog -= kSectorSizeLogStep) {
     const UInt32 size = (UInt32)1 << SectorSizeLog;
     if (ImageSize < size)
-      return S_FALSE;
+      return Fail(FailReason::NoSignature);
     sector.Alloc(size);
-    RINOK(Stream->Seek(-(Int64)size, NPlatform::kFileEnd, nullptr));
-    RINOK(ReadExact(Stream, sector, size));
+    if (!ReadImage(ImageSize - size, size, sector))
+      return false;
     CTag tag;
-    if (tag.Parse(sector, size) == S_OK && tag.Id == kIdAnchor)
-      return S_OK;
+    if (tag.Parse(sector, size) == FailReason::None && tag.Id == kIdAnchor)
+      return true;
   }
-  return S_FALSE;
+  return Fail(FailReason::NoSignature);
 }
 
 // Runs to the Terminating Descriptor; a sequence without one ends at the
-// first bad tag or at the end of the image, both S_FALSE.
-HRESULT CVolumeReader::ReadSequence(UInt32 location, CByteBuffer &sector) {
+// first bad tag or at the end of the image.
+bool CVolumeReader::ReadSequence(UInt32 location, CByteBuffer &sector) {
   for (UInt64 n = location;; n++) {
-    RINOK(ReadSector(n, sector));
+    if (!ReadImage(n << SectorSizeLog, (UInt32)sector.Size(), sector))
+      return false;
     CTag tag;
-    RINOK(tag.Parse(sector, sector.Size()));
+    if (!Check(tag.Parse(sector, sector.Size())))
+      return false;
     if (tag.Id == kIdTerminating)
-      return S_OK;
-    if (tag.Id == kIdPartition)
-      RINOK(AddPartition(sector));
-    if (tag.Id == kIdLogicalVolume)
-      RINOK(AddLogVol(sector, sector.Size()));
+      return true;
+    if (tag.Id == kIdPrimaryVolume && !AddPrimaryVolume(sector, sector.Size()))
+      return false;
+    if (tag.Id == kIdPartition && !AddPartition(sector))
+      return false;
+    if (tag.Id == kIdLogicalVolume && !AddLogVol(sector, sector.Size()))
+      return false;
   }
 }
 
-HRESULT CVolumeReader::AddPartition(const Byte *p) {
-  if (Partitions.Size() >= kMaxPartitions)
-    return S_FALSE;
-  CPartition &partition = Partitions.AddNew();
-  partition.PartitionNumber = GetUi16(p + kPdNumber);
-  partition.StartSector = GetUi32(p + kPdStart);
-  partition.LengthInSectors = GetUi32(p + kPdLength);
-  return S_OK;
+// Only the first counts; later ones are copies or updates the reader does
+// not rank. A 256-byte sector does not hold these fields.
+bool CVolumeReader::AddPrimaryVolume(const Byte *p, size_t size) {
+  if (PrimaryVolume.Present || size < kPvdRecordingTime + kTimestampSize)
+    return true;
+  PrimaryVolume.Present = true;
+  std::memcpy(PrimaryVolume.VolumeId, p + kPvdVolumeId, kPvdVolumeIdSize);
+  std::memcpy(PrimaryVolume.VolumeSetId, p + kPvdVolumeSetId, kPvdVolumeSetIdSize);
+  std::memcpy(PrimaryVolume.ApplicationId, p + kPvdApplicationId + kRegIdIdentifier, kRegIdIdentifierSize);
+  PrimaryVolume.RecordingTime.Parse(p + kPvdRecordingTime);
+  return true;
 }
 
-HRESULT CVolumeReader::AddLogVol(const Byte *p, size_t size) {
+bool CVolumeReader::AddPartition(const Byte *p) {
+  if (Partitions.Size() >= kMaxPartitions)
+    return Fail(FailReason::TooManyEntries);
+  CPartition &partition = Partitions.AddNew();
+  partition.PartitionNumber = GetLe16(p + kPdNumber);
+  partition.StartSector = GetLe32(p + kPdStart);
+  partition.LengthInSectors = GetLe32(p + kPdLength);
+  return true;
+}
+
+bool CVolumeReader::AddLogVol(const Byte *p, size_t size) {
   if (LogVols.Size() >= kMaxLogVols)
-    return S_FALSE;
+    return Fail(FailReason::TooManyEntries);
   // A 256-byte sector ends inside the file set location: those fields were
   // never read.
   if (size < kLvdFixedEnd)
-    return S_FALSE;
+    return Fail(FailReason::BadDescriptor);
   CLogVol &vol = LogVols.AddNew();
   std::memcpy(vol.Identifier, p + kLvdIdentifier, kLvdIdentifierSize);
-  vol.BlockSize = GetUi32(p + kLvdBlockSize);
+  vol.BlockSize = GetLe32(p + kLvdBlockSize);
   if (vol.BlockSize < kMinBlockSize || vol.BlockSize > kMaxBlockSize)
-    return S_FALSE;
+    return Fail(FailReason::BadBlockSize);
+  const Byte *domain = p + kLvdDomainId;
+  if (std::memcmp(domain + kRegIdIdentifier, kUdfDomain, sizeof kUdfDomain - 1) == 0)
+    vol.UdfRevision = GetLe16(domain + kRegIdSuffix);
   vol.FileSetLocation.Parse(p + kLvdFileSetLocation);
-  const UInt32 numMaps = GetUi32(p + kLvdNumMaps);
+  const UInt32 numMaps = GetLe32(p + kLvdNumMaps);
   if (numMaps > kMaxPartitionMaps)
-    return S_FALSE;
+    return Fail(FailReason::TooManyEntries);
   size_t pos = kLvdMaps;
   for (UInt32 i = 0; i < numMaps; i++) {
+    // Each map's type and length, then the map, must lie in the sector.
     if (pos + 2 > size)
-      return S_FALSE;
+      return Fail(FailReason::BadDescriptor);
     const Byte type = p[pos + kMapType];
     const size_t length = p[pos + kMapLength];
     if (pos + length > size)
-      return S_FALSE;
+      return Fail(FailReason::BadDescriptor);
     // Virtual, sparable and metadata partitions (type 2) are not read.
     if (type != kMapTypePhysical)
-      return S_FALSE;
+      return Fail(FailReason::UnsupportedPartitionMap);
     if (pos + kMapMinSize > size)
-      return S_FALSE;
+      return Fail(FailReason::BadDescriptor);
     CPartitionMap &map = vol.PartitionMaps.AddNew();
     map.Type = type;
-    map.PartitionNumber = GetUi16(p + pos + kMapPartitionNumber);
+    map.PartitionNumber = GetLe16(p + pos + kMapPartitionNumber);
     pos += length;
   }
-  return S_OK;
+  return true;
 }
 
 // Each map claims the first partition of its number; a partition claimed
 // twice, or a number that no descriptor has, refuses the volume.
-HRESULT CVolumeReader::BindPartitions(UInt64 &totalBytes) {
+bool CVolumeReader::BindPartitions(UInt64 &totalBytes) {
   totalBytes = 0;
   for (unsigned i = 0; i < LogVols.Size(); i++) {
     CLogVol &vol = LogVols[i];
@@ -168,32 +220,34 @@ HRESULT CVolumeReader::BindPartitions(UInt64 &totalBytes) {
       while (p < Partitions.Size() && Partitions[p].PartitionNumber != map.PartitionNumber)
         p++;
       if (p == Partitions.Size())
-        return S_FALSE;
+        return Fail(FailReason::BadPartitionReference);
       CPartition &partition = Partitions[p];
       if (partition.VolumeIndex >= 0)
-        return S_FALSE;
+        return Fail(FailReason::BadPartitionReference);
       map.PartitionIndex = (Int32)p;
       partition.VolumeIndex = (Int32)i;
       totalBytes += (UInt64)partition.LengthInSectors << SectorSizeLog;
     }
   }
-  return S_OK;
+  return true;
 }
 
-HRESULT CVolumeReader::ReadFileSet(int volIndex) {
+bool CVolumeReader::ReadFileSet(int volIndex) {
   const CLogVol &vol = LogVols[(unsigned)volIndex];
   const CLongAd &location = vol.FileSetLocation;
   const UInt32 length = location.GetLength();
   if (length < kFsdMinSize)
-    return S_FALSE;
-  if (!ExtentInImage(volIndex, location.PartitionRef, location.BlockPos, length))
-    return S_FALSE;
+    return Fail(FailReason::BadDescriptor);
+  if (!Check(ExtentCheck(volIndex, location.PartitionRef, location.BlockPos, length)))
+    return false;
   CByteBuffer buffer(length);
-  RINOK(ReadLongAd(volIndex, location, buffer));
+  if (!ReadLongAd(volIndex, location, buffer))
+    return false;
   CTag tag;
-  RINOK(tag.Parse(buffer, length));
+  if (!Check(tag.Parse(buffer, length)))
+    return false;
   if (tag.Id != kIdFileSet)
-    return S_FALSE;
+    return Fail(FailReason::TagIdentifier);
   CFileSet &fileSet = LogVols[(unsigned)volIndex].FileSets.AddNew();
   fileSet.RecordingTime.Parse(buffer + kFsdRecordingTime);
   fileSet.RootDirIcb.Parse(buffer + kFsdRootIcb);
@@ -202,8 +256,32 @@ HRESULT CVolumeReader::ReadFileSet(int volIndex) {
   const int fileSetIndex = (int)LogVols[(unsigned)volIndex].FileSets.Size() - 1;
   const Int32 rootIndex = (Int32)Files.Size();
   Files.AddNew();
-  RINOK(LoadFileItem(volIndex, fileSetIndex, fileSet.RootDirIcb, kMaxDepth));
+  if (!LoadFileItem(volIndex, fileSetIndex, fileSet.RootDirIcb, kMaxDepth))
+    return false;
   return BuildRefs(fileSet, rootIndex, -1, kMaxDepth);
+}
+
+UString CVolumeReader::GetVolumeName() const {
+  UString name;
+  for (unsigned i = 0; i < LogVols.Size(); i++) {
+    if (i != 0)
+      name += u' ';
+    name += LogVolName(LogVols[i].Identifier);
+  }
+  return name;
+}
+
+const CFile *CVolumeReader::GetFile(Int32 fileIndex) const {
+  if (fileIndex < 0 || (unsigned)fileIndex >= Files.Size())
+    return nullptr;
+  return &Files[(unsigned)fileIndex];
+}
+
+const CItem *CVolumeReader::GetItemOfFile(Int32 fileIndex) const {
+  const CFile *file = GetFile(fileIndex);
+  if (!file || file->ItemIndex < 0 || (unsigned)file->ItemIndex >= Items.Size())
+    return nullptr;
+  return &Items[(unsigned)file->ItemIndex];
 }
 
 }  // namespace NUdf

@@ -1,16 +1,16 @@
-// The UDF reader: turns an image stream into the model of UdfModel.h, and
-// keeps the index and the read operations that the adapter serves from.
+// The UDF reader: turns an image stream into the model of UdfRecords.h and
+// reads file data out of it. It knows nothing of who serves the model.
 #pragma once
 
 #include "../common/MyString.h"
+#include "../common/ReadFailure.h"
 #include "../platform/Platform.h"
 #include "../stream/StreamInterfaces.h"
-#include "UdfIndex.h"
-#include "UdfModel.h"
 #include "StableVector.h"
 #include "UdfNameStore.h"
 #include "UdfProgress.h"
 #include "UdfReadAhead.h"
+#include "UdfRecords.h"
 
 namespace NArchive {
 namespace NUdf {
@@ -19,7 +19,8 @@ class CVolumeReader {
  public:
   CMyComPtr<IInStream> Stream;
   CProgressVirt *Progress = nullptr;
-  UInt64 ProcessedBytes = 0;
+  // Why the last Open failed; None after a successful one.
+  FailReason Failure = FailReason::None;
   UInt64 TotalNameBytes = 0;
   Int32 NumRefs = 0;
   Int32 NumExtents = 0;
@@ -28,18 +29,12 @@ class CVolumeReader {
   // otherwise make a small image parse and list without end.
   UInt64 DirectoryBytes = 0;
 
-  // The adapter index; the reader itself never touches it, and Clear
-  // leaves it alone.
-  bool IndexBuilt = false;
-  CRecordVector<CIndexNode> Nodes;  // by reference index
-  CRecordVector<UInt32> NodeChildren;
-  CRecordVector<UInt32> NodesByPath;  // open addressing on PathHash: reference index + 1, 0 empty
-
   CObjectVector<CPartition> Partitions;
   CObjectVector<CLogVol> LogVols;
   CStableVector<CItem> Items;
   CStableVector<CFile> Files;
   CNameStore Names;  // the bytes of the Files' identifiers
+  CPrimaryVolume PrimaryVolume;
   int SectorSizeLog = 11;
   // The image's size in bytes: no extent it claims may end beyond it, so
   // nothing is allocated for data the image cannot hold; all directory data
@@ -48,69 +43,69 @@ class CVolumeReader {
   // through many paths cannot multiply the tree beyond the image's worth.
   UInt64 ImageSize = 0;
 
+  // S_OK, S_FALSE for an image that is not UDF as this reader reads it, or
+  // the code of a failing stream or progress call; Failure says why.
   HRESULT Open(IInStream *stream, CProgressVirt *progress);
   void Clear();
 
-  // Files, directories and extents.
-  bool ExtentInPartition(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length) const;
-  bool ExtentInImage(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length) const;
-  bool ItemExtentsInPartition(int volIndex, const CItem &item) const;
-  HRESULT ReadBlocks(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length, Byte *buffer);
-  HRESULT ReadLongAd(int volIndex, const CLongAd &longAd, Byte *buffer);
-  HRESULT ReadItemData(int volIndex, const CItem &item, CByteBuffer &buffer);
-  HRESULT LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft);
-  HRESULT ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft);
-  HRESULT BuildRefs(CFileSet &fileSet, Int32 fileIndex, Int32 parentRef, int depthLeft);
-  HRESULT ReadExtentPart(const CMyExtent &extent, Int32 offset, Byte *buffer, UInt32 size);
+  // Up to size bytes of an item's data from offset, after a successful
+  // Open: inline data, recorded extents from the image, extents allocated
+  // or not but never recorded as zeros. Stops at the information length and
+  // at an extent that continues the allocation descriptors. done counts the
+  // bytes stored; the reason is None unless a part could not be read.
+  FailReason ReadData(const CItem &item, UInt64 offset, void *buffer, UInt32 size, UInt32 &done);
 
-  // The adapter index and what the adapter asks of the model.
-  bool BuildAdapterIndex();
+  // What the serving side asks of the model.
   UString GetVolumeName() const;
-  UString GetItemPath(int volIndex, int fileSetIndex, Int32 refIndex) const;
-  static UString MakePathPart(const UString &name);
-  static void PrependPathPart(UString &path, const UString &part);
   unsigned GetNumPartitions() const { return Partitions.Size(); }
   unsigned GetNumLogVols() const { return LogVols.Size(); }
   unsigned GetNumItems() const { return Items.Size(); }
   unsigned GetNumFiles() const { return Files.Size(); }
   const CFile *GetFile(Int32 fileIndex) const;
   const CItem *GetItemOfFile(Int32 fileIndex) const;
-  CIndexNode *GetNode(Int32 refIndex);
-  // The item of a node's file; null for an index outside the nodes.
-  const CItem *GetItemOfNode(Int32 refIndex) const;
-  const CIndexNode *GetChildNode(Int32 dirRef, UInt32 k) const;
-  // The node whose path is the directory's path, a backslash and name; the
-  // reference index of the node, or -1.
-  Int32 FindChildNode(Int32 dirRef, const UString &name) const;
 
-  // File data, through a node's shared position.
-  Int64 SeekFile(Int32 refIndex, Int64 offset, Int32 origin);
-  Int32 ReadFileData(Int32 refIndex, void *buffer, Int32 size);
-  NPlatform::FileTime GetFileTime(Int32 refIndex) const;
+  // Steps of Open, open to tests that repeat one on an opened reader; a
+  // failure sets Failure as in Open.
+  bool ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft);
+  bool BuildRefs(CFileSet &fileSet, Int32 fileIndex, Int32 parentRef, int depthLeft);
 
  private:
+  HRESULT _failCode = S_OK;
   CByteBuffer _entryBlock;  // a File Entry no window holds; reused
   CReadAhead _readAhead;  // metadata only, and only while opening
 
-  HRESULT ReadVolumeStructure();
-  HRESULT ReadSector(UInt64 sector, CByteBuffer &buffer);
-  HRESULT FindAnchor(CByteBuffer &sector);
-  HRESULT ReadSequence(UInt32 location, CByteBuffer &sector);
-  HRESULT AddPartition(const Byte *p);
-  HRESULT AddLogVol(const Byte *p, size_t size);
-  HRESULT BindPartitions(UInt64 &totalBytes);
-  HRESULT ReadFileSet(int volIndex);
+  // The one way to fail: keeps the first reason and the code Open gives.
+  bool Fail(FailReason reason, HRESULT code = S_FALSE);
+  bool Check(FailReason reason) { return reason == FailReason::None || Fail(reason); }
+  bool StreamResult(HRESULT result);
+  bool ReadImage(UInt64 offset, UInt32 size, Byte *dest);
 
+  bool ReadVolumeStructure();
+  bool FindAnchor(CByteBuffer &sector);
+  bool ReadSequence(UInt32 location, CByteBuffer &sector);
+  bool AddPrimaryVolume(const Byte *p, size_t size);
+  bool AddPartition(const Byte *p);
+  bool AddLogVol(const Byte *p, size_t size);
+  bool BindPartitions(UInt64 &totalBytes);
+  bool ReadFileSet(int volIndex);
+
+  // Partitions and extents.
   int PartitionIndexOf(int volIndex, UInt32 partitionRef) const;
   UInt64 BlockOffset(const CPartition &partition, const CLogVol &vol, UInt32 blockPos) const;
-  HRESULT ParseFileEntry(const CLongAd &icb, CItem &item, const Byte *p, UInt32 size);
-  HRESULT ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, int depthLeft);
+  bool ExtentInPartition(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length) const;
+  bool ExtentInImage(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length) const;
+  // None when the extent lies in its partition and in the image.
+  FailReason ExtentCheck(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length) const;
+  bool ItemExtentsInPartition(int volIndex, const CItem &item) const;
+  bool ReadBlocks(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length, Byte *buffer);
+  bool ReadLongAd(int volIndex, const CLongAd &longAd, Byte *buffer);
+  bool ReadItemData(int volIndex, const CItem &item, CByteBuffer &buffer);
+  FailReason ReadExtentPart(const CMyExtent &extent, UInt32 offset, Byte *buffer, UInt32 size);
 
-  bool IsRootRef(Int32 refIndex) const;
-  bool SamePath(Int32 a, Int32 b) const;
-  bool PathIs(Int32 refIndex, Int32 dirRef, const UString &name) const;
-  void BuildNodes(const CFileSet &fileSet);
-  void BuildPathTable();
+  // Files, directories and the reference tree.
+  bool LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft);
+  bool ParseFileEntry(const CLongAd &icb, CItem &item, const Byte *p, UInt32 size);
+  bool ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, int depthLeft);
 };
 
 }  // namespace NUdf

@@ -1,144 +1,114 @@
-// Byte positions of the UDF (ECMA-167) structures the reader looks at, and
-// the little-endian reads over them. Offsets count from the start of the
-// structure; widths are in the names' comments where they are not obvious.
+// The in-memory model the reader builds of a UDF volume: partitions,
+// logical volumes with their maps and file sets, and per file set the
+// items (file entries), files (directory entries) and references (paths).
 #pragma once
 
-#include "../common/MyTypes.h"
+#include "../common/MyBuffer.h"
+#include "../common/MyVector.h"
+#include "../common/ReadFailure.h"
+#include "Map32.h"
+#include "UdfPrimitives.h"
 
 namespace NArchive {
 namespace NUdf {
-namespace NLayout {
 
-// Descriptor tag, at the start of every descriptor.
-const unsigned kTagId = 0;
-const unsigned kTagVersion = 2;
-const unsigned kTagChecksum = 4;
-const unsigned kTagReserved = 5;
-const unsigned kTagSerial = 6;
-const unsigned kTagCrc = 8;
-const unsigned kTagCrcLength = 10;
-const unsigned kTagLocation = 12;
-const unsigned kTagSize = 16;
+struct CPartition {
+  UInt16 PartitionNumber = 0;
+  UInt32 StartSector = 0;
+  UInt32 LengthInSectors = 0;
+  Int32 VolumeIndex = -1;  // the logical volume that claimed it
+  CMap32 ItemByLocation;  // block of a file entry -> index in Items
+};
 
-const UInt16 kIdPrimaryVolume = 1;
-const UInt16 kIdAnchor = 2;
-const UInt16 kIdPartition = 5;
-const UInt16 kIdLogicalVolume = 6;
-const UInt16 kIdTerminating = 8;
-const UInt16 kIdFileSet = 256;
-const UInt16 kIdFileIdent = 257;
-const UInt16 kIdFileEntry = 261;
-const UInt16 kIdExtendedFileEntry = 266;
+struct CPartitionMap {
+  Byte Type = 0;
+  UInt16 PartitionNumber = 0;
+  Int32 PartitionIndex = -1;
+};
 
-// extent_ad
-const unsigned kExtentAdLength = 0;
-const unsigned kExtentAdLocation = 4;
-const unsigned kExtentAdSize = 8;
-// short_ad
-const unsigned kShortAdLength = 0;
-const unsigned kShortAdPos = 4;
-const unsigned kShortAdSize = 8;
-// long_ad
-const unsigned kLongAdLength = 0;
-const unsigned kLongAdPos = 4;
-const unsigned kLongAdPartitionRef = 8;
-const unsigned kLongAdSize = 16;
+struct CRef {
+  Int32 Parent;  // index in the same Refs, -1 for the root
+  Int32 FileIndex;
+};
 
-// Extent length word: 30 bits of length, 2 bits of type.
-const UInt32 kExtentLengthMask = 0x3FFFFFFF;
-const unsigned kExtentTypeShift = 30;
-const UInt32 kExtentRecorded = 0;
-const UInt32 kExtentNotRecorded = 1;
-const UInt32 kExtentNotAllocated = 2;
-const UInt32 kExtentNextAllocation = 3;
+struct CFileSet {
+  CTimestamp RecordingTime = {};
+  CLongAd RootDirIcb = {};
+  CRecordVector<CRef> Refs;  // depth first, each parent before its children
+};
 
-// ICB tag (20 bytes).
-const unsigned kIcbTagFileType = 11;
-const unsigned kIcbTagFlags = 18;
-const unsigned kIcbTagSize = 20;
-const Byte kFileTypeDirectory = 4;
-const Byte kFileTypeFile = 5;
-// Flags AND kAdKindMask: where the allocation descriptors are.
-const UInt16 kAdKindMask = 3;
-const UInt16 kAdShort = 0;
-const UInt16 kAdLong = 1;
-const UInt16 kAdExtended = 2;
-const UInt16 kAdInline = 3;
+struct CLogVol {
+  Byte Identifier[128];
+  UInt32 BlockSize = 0;
+  // The domain identifier's suffix (OSTA UDF 2.1.5.3): 0x0102 to 0x0260,
+  // or 0 where the domain is not OSTA's.
+  UInt16 UdfRevision = 0;
+  CLongAd FileSetLocation = {};
+  CObjectVector<CPartitionMap> PartitionMaps;
+  CObjectVector<CFileSet> FileSets;
+};
 
-// Timestamp (12 bytes).
-const unsigned kTimestampSize = 12;
-const unsigned kTimestampYear = 2;
-const unsigned kTimestampMonth = 4;
-const unsigned kTimestampDay = 5;
-const unsigned kTimestampHour = 6;
-const unsigned kTimestampMinute = 7;
-const unsigned kTimestampSecond = 8;
+// The first Primary Volume Descriptor of the sequence, undecoded strings.
+struct CPrimaryVolume {
+  bool Present = false;
+  Byte VolumeId[32] = {};  // d-string
+  Byte VolumeSetId[128] = {};  // d-string
+  // The application's regid identifier, its 23 bytes as recorded.
+  Byte ApplicationId[23] = {};
+  CTimestamp RecordingTime = {};
+};
 
-// Anchor Volume Descriptor Pointer: the main sequence's extent_ad.
-const unsigned kAnchorMainSequence = 16;
+struct CMyExtent {
+  UInt32 BlockPos;
+  UInt32 LengthAndType;
+  UInt32 PartitionRef;
+  UInt32 GetLength() const { return ExtentLength(LengthAndType); }
+  UInt32 GetType() const { return ExtentType(LengthAndType); }
+};
 
-// Partition Descriptor.
-const unsigned kPdNumber = 22;
-const unsigned kPdStart = 188;
-const unsigned kPdLength = 192;
+struct CItem {
+  CIcbTag IcbTag = {};
+  UInt64 Size = 0;  // information length; 0 for a directory once parsed
+  UInt64 NumLogBlocksRecorded = 0;
+  UInt32 Uid = 0, Gid = 0;
+  UInt32 Permissions = 0;  // ECMA-167 4/14.9.5: other, group, owner, 5 bits each
+  UInt16 LinkCount = 0;
+  CTimestamp AccessTime = {};
+  CTimestamp ModificationTime = {};
+  CTimestamp AttributeTime = {};
+  bool IsInline = false;
+  CByteBuffer InlineData;
+  CRecordVector<CMyExtent> Extents;
+  CRecordVector<Int32> SubFiles;  // a directory's entries, as indices in Files
 
-// Logical Volume Descriptor.
-const unsigned kLvdIdentifier = 84;
-const unsigned kLvdIdentifierSize = 128;
-const unsigned kLvdBlockSize = 212;
-const unsigned kLvdFileSetLocation = 248;  // long_ad
-const unsigned kLvdNumMaps = 268;
-const unsigned kLvdFixedEnd = 272;  // end of the fixed fields read
-const unsigned kLvdMaps = 440;
+  bool IsDir() const { return IcbTag.IsDir(); }
+  UInt64 GetChunkSize() const;
+};
 
-// Partition map.
-const unsigned kMapType = 0;
-const unsigned kMapLength = 1;
-const unsigned kMapPartitionNumber = 4;
-const unsigned kMapMinSize = 6;
-const Byte kMapTypePhysical = 1;
+// Bytes that something else holds: the reader's name store, or the
+// directory data being parsed.
+struct CByteSpan {
+  const Byte *Bytes = nullptr;
+  UInt32 Length = 0;
+  const Byte *Data() const { return Bytes; }
+  size_t Size() const { return Length; }
+};
 
-// File Set Descriptor.
-const unsigned kFsdRecordingTime = 16;
-const unsigned kFsdRootIcb = 400;  // long_ad
-const unsigned kFsdMinSize = 512;
+struct CFile {
+  Byte FileCharacteristics = 0;
+  CByteSpan Identifier;  // raw d-characters, compression id first
+  Int32 ItemIndex = -1;
+};
 
-// File Entry.
-const unsigned kFeIcbTag = 16;
-const unsigned kFeInfoLength = 56;
-const unsigned kFeBlocksRecorded = 64;
-const unsigned kFeAccessTime = 72;
-const unsigned kFeModificationTime = 84;
-const unsigned kFeEaLength = 168;
-const unsigned kFeAdLength = 172;
-const unsigned kFeFixedSize = 176;
+// One File Identifier Descriptor as parsed; not kept.
+struct CFileIdentDesc {
+  Byte FileCharacteristics = 0;
+  CByteSpan Identifier;  // inside the parsed bytes
+  CLongAd Icb = {};
 
-// File Identifier Descriptor.
-const unsigned kFidCharacteristics = 18;
-const unsigned kFidIdLength = 19;
-const unsigned kFidIcb = 20;  // long_ad
-const unsigned kFidImpUseLength = 36;
-const unsigned kFidFixedSize = 38;
-const unsigned kFidAlignment = 4;
-
-// File characteristics.
-const Byte kCharHidden = 0x01;
-const Byte kCharDirectory = 0x02;
-const Byte kCharDeleted = 0x04;
-const Byte kCharParent = 0x08;
-const Byte kCharMetadata = 0x10;
-
-// d-string compression ids.
-const Byte kCompression8 = 8;
-const Byte kCompression16 = 16;
-
-}  // namespace NLayout
-
-inline UInt16 GetUi16(const Byte *p) { return (UInt16)(p[0] | (unsigned)p[1] << 8); }
-inline UInt32 GetUi32(const Byte *p) {
-  return (UInt32)p[0] | (UInt32)p[1] << 8 | (UInt32)p[2] << 16 | (UInt32)p[3] << 24;
-}
-inline UInt64 GetUi64(const Byte *p) { return GetUi32(p) | (UInt64)GetUi32(p + 4) << 32; }
+  // processed: the bytes the descriptor takes, padding included.
+  FailReason Parse(const Byte *p, size_t size, size_t &processed);
+};
 
 }  // namespace NUdf
 }  // namespace NArchive

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "../common/MyTypes.h"
+#include "../common/ReadFailure.h"
 
 namespace NArchive {
 namespace NUdf {
@@ -13,9 +14,9 @@ struct CTag {
   UInt16 Version = 0;
 
   // size: the bytes available from the start of the tag; the CRC range must
-  // lie inside them. S_FALSE for any malformed tag. The identifier is not
-  // compared: each caller knows what it expects.
-  HRESULT Parse(const Byte *p, size_t size);
+  // lie inside them. None, or why the tag is malformed. The identifier is
+  // not compared: each caller knows what it expects.
+  FailReason Parse(const Byte *p, size_t size);
 };
 
 }  // namespace NUdf

@@ -9,14 +9,9 @@
 #include <cstring>
 
 #include "../Iso/IsoAdapter.h"
-#include "../Udf/udfAdapter.h"
+#include "../Udf/UdfAdapter.h"
+#include "../platform/Abi.h"
 #include "ImageRegistry.h"
-
-#if defined(__GNUC__) && !defined(_WIN32)
-#define DVD_EXPORT __attribute__((visibility("default")))
-#else
-#define DVD_EXPORT
-#endif
 
 static_assert(sizeof(_FILETIME) == sizeof(NPlatform::FileTime), "FILETIME layout");
 

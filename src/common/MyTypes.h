@@ -3,11 +3,9 @@
 
 #include <cstdint>
 
-#ifdef _WIN32
-typedef long HRESULT;  // as the platform headers have it
-#else
-typedef int32_t HRESULT;
-#endif
+#include "../platform/Abi.h"
+
+typedef NPlatform::ResultCode HRESULT;
 typedef uint8_t Byte;
 typedef uint16_t UInt16;
 typedef uint32_t UInt32;

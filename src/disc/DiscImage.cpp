@@ -76,13 +76,13 @@ class DiscImage : public Disc {
         std::call_once(_udfOnce, [this] { _udf = BuildUdfTree(_source); });
         return _udf;
       case TreeKind::Joliet:
-        std::call_once(_jolietOnce, [this] { _joliet = BuildIsoTrees(_source, _probe, IsoTreeChoice::Joliet); });
+        std::call_once(_jolietOnce, [this] { _joliet = BuildIsoTrees(_source, IsoTreeChoice::Joliet); });
         return _joliet.plain;
       case TreeKind::RockRidge:
       case TreeKind::Iso9660:
         break;
     }
-    std::call_once(_primaryOnce, [this] { _primary = BuildIsoTrees(_source, _probe, IsoTreeChoice::Primary); });
+    std::call_once(_primaryOnce, [this] { _primary = BuildIsoTrees(_source, IsoTreeChoice::Primary); });
     return kind == TreeKind::RockRidge ? _primary.rockRidge : _primary.plain;
   }
 

@@ -45,7 +45,6 @@ DiscProbe ProbeDisc(const ImageSource &source) {
           probe.rootLength = length;
         }
       } else if (type == kVdTypeSupplementary) {
-        probe.supplementary.push_back(at + kVdType);
         if (IsJolietDescriptor(d))
           probe.joliet = true;
       } else if (type == kVdTypeBootRecord &&

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "ImageSource.h"
 
@@ -16,8 +15,6 @@ struct DiscProbe {
   bool joliet = false;          // a supplementary descriptor the exports take as Joliet
   bool bootRecord = false;      // an El Torito boot record
   uint32_t bootCatalogBlock = 0;
-  // Image offsets of the supplementary descriptors' type bytes.
-  std::vector<uint64_t> supplementary;
   // The primary descriptor's root directory extent.
   uint32_t rootBlock = 0;
   uint32_t rootLength = 0;

@@ -1,7 +1,7 @@
 #include "DiscText.h"
 
 #include "../common/ByteOrder.h"
-#include "../Udf/UdfRecords.h"
+#include "../Udf/UdfLayout.h"
 
 namespace disc {
 

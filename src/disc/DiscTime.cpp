@@ -1,8 +1,6 @@
 #include "DiscTime.h"
 
-#include "../common/ByteOrder.h"
 #include "../support/TimeConvert.h"
-#include "../Udf/UdfRecords.h"
 
 namespace disc {
 
@@ -14,14 +12,8 @@ const int64_t kTicksPerSecond = 10000000;
 
 // ECMA-167 1/7.3.1: the type in the top 4 bits, a signed 12-bit offset in
 // minutes below them; -2047 says no zone was recorded.
-const unsigned kTzTypeShift = 12;
 const unsigned kTzTypeLocal = 1;
-const int kTzUnspecified = -2047;
 const int kTzMaxMinutes = 1440;
-const unsigned kTsTypeAndZone = 0;
-const unsigned kTsCentiseconds = 9;
-const unsigned kTsHundredsOfMicroseconds = 10;
-const unsigned kTsMicroseconds = 11;
 
 }  // namespace
 
@@ -60,21 +52,18 @@ Time FromVolumeDate(const NArchive::NIso::CDateTime &date) {
   return t;
 }
 
-Time FromUdfTimestamp(const Byte raw[12]) {
-  Time t = FromFileTime(ConvertUdfTimestamp(raw));
+Time FromUdfTimestamp(const NArchive::NUdf::CTimestamp &ts) {
+  Time t = FromFileTime(ConvertUdfDate(UdfDateFields{ts.Year, ts.Month, ts.Day, ts.Hour, ts.Minute, ts.Second}));
   if (!t.valid)
     return t;
-  const UInt16 typeAndZone = GetLe16(raw + kTsTypeAndZone);
-  if ((typeAndZone >> kTzTypeShift) == kTzTypeLocal) {
-    int minutes = (int)(typeAndZone & 0x0FFF);
-    if (minutes & 0x0800)
-      minutes -= 0x1000;
+  if (ts.Type() == kTzTypeLocal) {
+    const int minutes = ts.ZoneMinutes();
     // The fields are local time this many minutes east of UTC.
-    if (minutes != kTzUnspecified && minutes >= -kTzMaxMinutes && minutes <= kTzMaxMinutes)
+    if (minutes != NArchive::NUdf::CTimestamp::kNoTimeZone && minutes >= -kTzMaxMinutes && minutes <= kTzMaxMinutes)
       t.seconds -= (int64_t)minutes * 60;
   }
-  const unsigned micro = raw[kTsCentiseconds] % 100 * 10000u + raw[kTsHundredsOfMicroseconds] % 100 * 100u +
-                         raw[kTsMicroseconds] % 100;
+  const unsigned micro = ts.Centiseconds % 100 * 10000u + ts.HundredsOfMicroseconds % 100 * 100u +
+                         ts.Microseconds % 100;
   t.nanoseconds = micro * 1000u;
   return t;
 }

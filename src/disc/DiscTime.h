@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../Iso/IsoRecords.h"
+#include "../Udf/UdfPrimitives.h"
 #include "../platform/Platform.h"
 #include "DiscView.h"
 
@@ -14,6 +15,6 @@ Time FromRecordingDate(const NArchive::NIso::CRecordingDateTime &date);
 Time FromVolumeDate(const NArchive::NIso::CDateTime &date);
 // A UDF timestamp (ECMA-167 1/7.3) in its recorded time zone; an
 // unspecified zone is taken as UTC.
-Time FromUdfTimestamp(const Byte raw[12]);
+Time FromUdfTimestamp(const NArchive::NUdf::CTimestamp &stamp);
 
 }  // namespace disc

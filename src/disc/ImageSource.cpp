@@ -1,11 +1,9 @@
 #include "ImageSource.h"
 
 #include <cstring>
-#include <mutex>
-#include <vector>
 
 #include "../platform/Platform.h"
-#include "../stream/FileIO.h"
+#include "../platform/PositionalFile.h"
 
 namespace disc {
 
@@ -24,42 +22,14 @@ bool ImageSource::ReadExactAt(uint64_t offset, void *buffer, size_t count) const
 
 namespace {
 
-// Until the platform layer offers a positional read, one file position
-// behind a lock keeps reads whole.
 class FileSource : public ImageSource {
-  mutable std::mutex _lock;
-  mutable CReadOnlyFile _file;
-  uint64_t _size = 0;
+  NPlatform::PositionalFile _file;
 
  public:
-  bool Open(const char16_t *path) {
-    if (!_file.Open(path) || !_file.GetLength(_size))
-      return false;
-    return true;
-  }
-  uint64_t Size() const override { return _size; }
+  int Open(const std::string &utf8Path) { return _file.Open(utf8Path.c_str()); }
+  uint64_t Size() const override { return _file.Size(); }
   int64_t ReadAt(uint64_t offset, void *buffer, size_t count) const override {
-    if (offset >= _size || count == 0)
-      return 0;
-    if (count > _size - offset)
-      count = (size_t)(_size - offset);
-    std::lock_guard<std::mutex> hold(_lock);
-    UInt64 at = 0;
-    if (!_file.Seek((Int64)offset, NPlatform::kFileBegin, at) || at != offset)
-      return -1;
-    Byte *dest = static_cast<Byte *>(buffer);
-    size_t done = 0;
-    while (done < count) {
-      const size_t left = count - done;
-      const UInt32 want = left < CReadOnlyFile::kChunkSizeMax ? (UInt32)left : CReadOnlyFile::kChunkSizeMax;
-      UInt32 got = 0;
-      if (!_file.ReadChunk(dest + done, want, got))
-        return done > 0 ? (int64_t)done : -1;
-      if (got == 0)
-        break;
-      done += got;
-    }
-    return (int64_t)done;
+    return _file.ReadAt(offset, buffer, count);
   }
 };
 
@@ -87,13 +57,13 @@ class SourceStream : public IInStream, public CMyUnknownImp {
  public:
   explicit SourceStream(std::shared_ptr<const ImageSource> source) : _source(std::move(source)) {}
   HRESULT STDMETHODCALLTYPE_ QueryInterface(const GUID_ &, void **) override { return E_NOINTERFACE; }
-  UInt32 STDMETHODCALLTYPE_ AddRef() override { return ++__m_RefCount; }
+  UInt32 STDMETHODCALLTYPE_ AddRef() override { return ++RefCount; }
   UInt32 STDMETHODCALLTYPE_ Release() override {
-    if (__m_RefCount == 1) {
+    if (RefCount == 1) {
       delete this;
       return 0;
     }
-    return --__m_RefCount;
+    return --RefCount;
   }
   HRESULT STDMETHODCALLTYPE_ Read(void *data, UInt32 size, UInt32 *processedSize) override {
     const int64_t n = _source->ReadAt(_pos, data, size);
@@ -124,22 +94,12 @@ class SourceStream : public IInStream, public CMyUnknownImp {
 }  // namespace
 
 std::shared_ptr<ImageSource> OpenFileSource(const std::string &utf8Path, int *error) {
-  if (error)
-    *error = 0;
-  const int units = NPlatform::MultiByteToWideChar(NPlatform::kCpUtf8, 0, utf8Path.c_str(), -1, nullptr, 0);
-  std::vector<char16_t> wide(units > 0 ? (size_t)units : 1, 0);
-  if (units <= 0 ||
-      NPlatform::MultiByteToWideChar(NPlatform::kCpUtf8, 0, utf8Path.c_str(), -1, wide.data(), units) <= 0) {
-    if (error)
-      *error = (int)NPlatform::kErrorNoUnicodeTranslation;
-    return nullptr;
-  }
   auto source = std::make_shared<FileSource>();
-  if (!source->Open(wide.data())) {
-    if (error)
-      *error = (int)NPlatform::GetLastError();
+  const int code = source->Open(utf8Path);
+  if (error)
+    *error = code;
+  if (code != 0)
     return nullptr;
-  }
   return source;
 }
 

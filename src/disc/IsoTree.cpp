@@ -15,25 +15,6 @@ namespace {
 
 using namespace NArchive::NIso;
 
-// Until the reader can be asked for the primary tree, it is shown the
-// image with its supplementary descriptors turned into ones it passes over.
-class PrimaryOnlySource : public ImageSource {
-  std::shared_ptr<const ImageSource> _inner;
-  std::vector<uint64_t> _typeBytes;
-
- public:
-  PrimaryOnlySource(std::shared_ptr<const ImageSource> inner, std::vector<uint64_t> typeBytes)
-      : _inner(std::move(inner)), _typeBytes(std::move(typeBytes)) {}
-  uint64_t Size() const override { return _inner->Size(); }
-  int64_t ReadAt(uint64_t offset, void *buffer, size_t count) const override {
-    const int64_t n = _inner->ReadAt(offset, buffer, count);
-    for (uint64_t at : _typeBytes)
-      if (n > 0 && at >= offset && at < offset + (uint64_t)n)
-        static_cast<Byte *>(buffer)[at - offset] = NLayout::kVdTypePartition;
-    return n;
-  }
-};
-
 struct Walk {
   const CDir *dir;
   EntryId id;
@@ -127,17 +108,15 @@ std::unique_ptr<TableTree> BuildPlain(const std::shared_ptr<const ImageSource> &
 
 }  // namespace
 
-IsoBuilt BuildIsoTrees(const std::shared_ptr<const ImageSource> &source, const DiscProbe &probe,
-                       IsoTreeChoice choice) {
+IsoBuilt BuildIsoTrees(const std::shared_ptr<const ImageSource> &source, IsoTreeChoice choice) {
   IsoBuilt built;
   const TreeKind kind = choice == IsoTreeChoice::Joliet ? TreeKind::Joliet : TreeKind::Iso9660;
   built.plain.info.kind = kind;
-  std::shared_ptr<const ImageSource> shown = source;
-  if (choice == IsoTreeChoice::Primary && !probe.supplementary.empty())
-    shown = std::make_shared<PrimaryOnlySource>(source, probe.supplementary);
   CVolumeReader reader;
-  CMyComPtr<IInStream> stream(NewSourceStream(shown));
-  const HRESULT result = reader.Open(stream);
+  CMyComPtr<IInStream> stream(NewSourceStream(source));
+  COpenOptions options;
+  options.Tree = choice == IsoTreeChoice::Primary ? ETreeSource::Primary : ETreeSource::Exports;
+  const HRESULT result = reader.Open(stream, options);
   const char *title = TreeKindTitle(kind);
   if (result != S_OK) {
     built.plain.info.reason = std::string(title) + ": the volume could not be read";

@@ -3,7 +3,6 @@
 
 #include <memory>
 
-#include "DiscProbe.h"
 #include "ImageSource.h"
 #include "TableTree.h"
 
@@ -23,7 +22,6 @@ struct IsoBuilt {
   BuiltTree plain;     // Joliet or ISO 9660
   BuiltTree rockRidge; // only for Primary, when the image declares it
 };
-IsoBuilt BuildIsoTrees(const std::shared_ptr<const ImageSource> &source, const DiscProbe &probe,
-                       IsoTreeChoice choice);
+IsoBuilt BuildIsoTrees(const std::shared_ptr<const ImageSource> &source, IsoTreeChoice choice);
 
 }  // namespace disc

@@ -17,7 +17,7 @@ class QuietProgress : public CProgressVirt {
  public:
   HRESULT ReportTotal(UInt64) override { return S_OK; }
   HRESULT CheckCancel() override { return S_OK; }
-  HRESULT ReportCompleted(UInt64, UInt64) override { return S_OK; }
+  HRESULT ReportCompleted(UInt64) override { return S_OK; }
 };
 
 std::string RefusalReason(const CVolumeReader &reader, HRESULT result, uint64_t imageSize) {
@@ -86,7 +86,7 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
     return built;
   }
   built.info.label = FromDString(vol.Identifier, sizeof vol.Identifier);
-  built.info.created = FromUdfTimestamp(fileSet.RecordingTime.Data);
+  built.info.created = FromUdfTimestamp(fileSet.RecordingTime);
   for (unsigned i = 1; i < reader.LogVols.Size(); i++)
     built.info.skipped.push_back("logical volume " + std::to_string(i) + " (\"" +
                                  FromDString(reader.LogVols[i].Identifier, 128) +
@@ -108,8 +108,8 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
     if (!item)
       continue;
     Entry &added = tree->At((EntryId)r);
-    added.modified = FromUdfTimestamp(item->ModificationTime.Data);
-    added.accessed = FromUdfTimestamp(item->AccessTime.Data);
+    added.modified = FromUdfTimestamp(item->ModificationTime);
+    added.accessed = FromUdfTimestamp(item->AccessTime);
     if (added.kind == EntryKind::File) {
       added.size = AddExtents(*tree, reader, vol, *item);
       added.dataKey = (uint64_t)file.ItemIndex + 1;

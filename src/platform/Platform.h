@@ -71,6 +71,10 @@ void GetLocalTime(SystemTime *st);
 // VirtualQuery on an object of this library, then GetModuleFileNameA on the
 // allocation base. Returns the length written (0 on failure).
 uint32_t GetOwnModuleFileName(char *buffer, uint32_t size);
+// The separator in the path GetOwnModuleFileName gives.
+char ModulePathSeparator();
+// The fopen mode that appends text with the platform's line ends.
+const char *AppendTextMode();
 uint32_t GetTempPathA(uint32_t size, char *buffer);
 bool DeleteFileA(const char *path);
 bool MoveFileA(const char *from, const char *to);

@@ -389,6 +389,11 @@ uint32_t GetOwnModuleFileName(char *buffer, uint32_t size) {
   return (uint32_t)path.size();
 }
 
+// dladdr and /proc name the module with '/' separators.
+char ModulePathSeparator() { return '/'; }
+// No text mode: a newline stays one byte.
+const char *AppendTextMode() { return "a+"; }
+
 uint32_t GetTempPathA(uint32_t size, char *buffer) {
   const char *env = std::getenv("TMPDIR");
   std::string dir = env && *env ? env : "/tmp";

@@ -105,6 +105,10 @@ uint32_t GetOwnModuleFileName(char *buffer, uint32_t size) {
   return ::GetModuleFileNameA(static_cast<HMODULE>(mbi.AllocationBase), buffer, size);
 }
 
+char ModulePathSeparator() { return '\\'; }
+// Text mode writes each newline as carriage return and line feed.
+const char *AppendTextMode() { return "a+t"; }
+
 uint32_t GetTempPathA(uint32_t size, char *buffer) { return ::GetTempPathA(size, buffer); }
 bool DeleteFileA(const char *path) { return ::DeleteFileA(path) != FALSE; }
 bool MoveFileA(const char *from, const char *to) { return ::MoveFileA(from, to) != FALSE; }

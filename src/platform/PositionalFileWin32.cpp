@@ -74,9 +74,9 @@ int64_t PositionalFile::ReadAt(uint64_t offset, void *buffer, size_t count, int 
 
 std::string ErrorText(int error) {
   wchar_t *text = nullptr;
-  const DWORD n = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      (DWORD)error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  const DWORD n =
+      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, (DWORD)error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
   std::string out;
   if (n > 0 && text) {
     const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, (int)n, nullptr, 0, nullptr, nullptr);

@@ -23,12 +23,12 @@ HRESULT CInFileStream::QueryInterface(const GUID_ &iid, void **out) {
 }
 
 UInt32 CInFileStream::Release() {
-  if (__m_RefCount == 1) {
-    __m_RefCount = 0;
+  if (RefCount == 1) {
+    RefCount = 0;
     delete this;
     return 0;
   }
-  return --__m_RefCount;
+  return --RefCount;
 }
 
 HRESULT CInFileStream::Read(void *data, UInt32 size, UInt32 *processedSize) {

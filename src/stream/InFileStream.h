@@ -11,7 +11,7 @@ class CInFileStream : public IInStream, public IStreamGetSize, public CMyUnknown
   bool Open(const char16_t *path) { return File.Open(path); }
 
   HRESULT STDMETHODCALLTYPE_ QueryInterface(const GUID_ &iid, void **out) override;
-  UInt32 STDMETHODCALLTYPE_ AddRef() override { return ++__m_RefCount; }
+  UInt32 STDMETHODCALLTYPE_ AddRef() override { return ++RefCount; }
   UInt32 STDMETHODCALLTYPE_ Release() override;
   HRESULT STDMETHODCALLTYPE_ Read(void *data, UInt32 size, UInt32 *processedSize) override;
   HRESULT STDMETHODCALLTYPE_ Seek(Int64 offset, UInt32 seekOrigin, UInt64 *newPosition) override;

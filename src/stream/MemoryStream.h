@@ -14,13 +14,13 @@ class CMemoryInStream : public IInStream, public CMyUnknownImp {
  public:
   CMemoryInStream(const void *data, size_t size) : _data(static_cast<const Byte *>(data)), _size(size) {}
   HRESULT STDMETHODCALLTYPE_ QueryInterface(const GUID_ &, void **) override { return E_NOINTERFACE; }
-  UInt32 STDMETHODCALLTYPE_ AddRef() override { return ++__m_RefCount; }
+  UInt32 STDMETHODCALLTYPE_ AddRef() override { return ++RefCount; }
   UInt32 STDMETHODCALLTYPE_ Release() override {
-    if (__m_RefCount == 1) {
+    if (RefCount == 1) {
       delete this;
       return 0;
     }
-    return --__m_RefCount;
+    return --RefCount;
   }
   HRESULT STDMETHODCALLTYPE_ Read(void *data, UInt32 size, UInt32 *processedSize) override;
   HRESULT STDMETHODCALLTYPE_ Seek(Int64 offset, UInt32 seekOrigin, UInt64 *newPosition) override;

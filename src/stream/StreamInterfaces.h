@@ -2,13 +2,9 @@
 // convention (callee cleans on 32-bit Windows).
 #pragma once
 
-#include "../common/MyTypes.h"
+#include <cstring>
 
-#if defined(_WIN32) && defined(__i386__)
-#define STDMETHODCALLTYPE_ __stdcall
-#else
-#define STDMETHODCALLTYPE_
-#endif
+#include "../common/MyTypes.h"
 
 struct GUID_ {
   UInt32 Data1;
@@ -18,7 +14,7 @@ struct GUID_ {
 
 inline bool operator==(const GUID_ &a, const GUID_ &b) {
   return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
-         __builtin_memcmp(a.Data4, b.Data4, 8) == 0;
+         std::memcmp(a.Data4, b.Data4, sizeof a.Data4) == 0;
 }
 
 extern const GUID_ IID_IUnknown_;
@@ -47,7 +43,7 @@ struct IStreamGetSize : public IUnknown_ {
 // Reference count mix-in.
 class CMyUnknownImp {
  public:
-  UInt32 __m_RefCount = 0;
+  UInt32 RefCount = 0;
 };
 
 // A counted reference to a stream.

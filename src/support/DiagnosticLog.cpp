@@ -14,21 +14,13 @@ const unsigned kPathBufferSize = 260;
 const size_t kMaxDirAndName = 250;
 const char kLogSuffix[] = ".1.log";
 const long kRotateSize = 8192;
-#ifdef _WIN32
-const char kModuleSeparator = '\\';
-const char kOpenMode[] = "a+t";
-#else
-// dladdr names the module with '/' separators.
-const char kModuleSeparator = '/';
-const char kOpenMode[] = "a+";
-#endif
 
 // The log file's path, or empty when it cannot be made.
 std::string LogPath() {
   char module[kPathBufferSize] = {};
   if (NPlatform::GetOwnModuleFileName(module, kPathBufferSize) == 0)
     return std::string();
-  const char *separator = std::strrchr(module, kModuleSeparator);
+  const char *separator = std::strrchr(module, NPlatform::ModulePathSeparator());
   if (!separator)
     return std::string();
   const char *moduleName = separator + 1;
@@ -44,7 +36,7 @@ std::string LogPath() {
 // Appends the line and gives the file's size after it, 0 when the file
 // does not open.
 long AppendLine(const std::string &path, const char *message) {
-  FILE *f = std::fopen(path.c_str(), kOpenMode);
+  FILE *f = std::fopen(path.c_str(), NPlatform::AppendTextMode());
   if (!f)
     return 0;
   std::fseek(f, 0, SEEK_END);

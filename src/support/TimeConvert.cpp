@@ -46,9 +46,13 @@ bool ConvertVolumeDate(const IsoDateFields &d, FileTime &out) {
   return ToUtcFileTime(MakeSystemTime(year, d.Month, d.Day, d.Hour, d.Minute, d.Second), d.GmtOffset, out);
 }
 
-FileTime ConvertUdfTimestamp(const Byte raw[12]) {
+FileTime ConvertUdfDate(const UdfDateFields &d) {
   FileTime out = {0, 0};
-  const SystemTime st = MakeSystemTime(GetLe16(raw + 2), raw[4], raw[5], raw[6], raw[7], raw[8]);
+  const SystemTime st = MakeSystemTime(d.Year, d.Month, d.Day, d.Hour, d.Minute, d.Second);
   NPlatform::SystemTimeToFileTime(&st, &out);
   return out;
+}
+
+FileTime ConvertUdfTimestamp(const Byte raw[12]) {
+  return ConvertUdfDate(UdfDateFields{GetLe16(raw + 2), raw[4], raw[5], raw[6], raw[7], raw[8]});
 }

@@ -20,6 +20,12 @@ struct IsoDateFields {
 bool ConvertRecordingDate(const IsoDateFields &date, NPlatform::FileTime &out);
 bool ConvertVolumeDate(const IsoDateFields &date, NPlatform::FileTime &out);
 
-// The 12 raw bytes of a UDF timestamp; no time zone is applied. All zero
-// when the fields are rejected.
+// A UDF timestamp's calendar fields, taken as written: no time zone is
+// applied. All zero when the fields are rejected.
+struct UdfDateFields {
+  unsigned Year;
+  unsigned Month, Day, Hour, Minute, Second;
+};
+NPlatform::FileTime ConvertUdfDate(const UdfDateFields &date);
+// The same from the 12 recorded bytes.
 NPlatform::FileTime ConvertUdfTimestamp(const Byte raw[12]);

@@ -18,7 +18,10 @@ cases="
 2|option --json takes no value|info $plain --json=yes
 2|missing operand|cat $plain
 2|too many operands|ls $plain DOCS DATA
-2|-o FILE is required|boot $plain
+2|--fs takes auto, udf, rockridge, joliet or iso9660|ls $plain --fs=hfs
+2|-0 goes with --paths|tree $plain -0
+2|--force and --skip-existing exclude each other|extract $plain -f --skip-existing -C $work/x
+2|unknown option -q|ls -lq $plain
 3|cannot open image '$work/missing.iso'|info $work/missing.iso
 3|is a directory|ls $work/folder
 3|not a UDF or ISO 9660 disc image|tree $work/random.bin
@@ -27,10 +30,16 @@ cases="
 4|no such file or directory in the image: '/DOCS/NOPE.TXT'|cat $plain /DOCS/NOPE.TXT
 4|no such file or directory in the image: '/DOCS/NOPE'|extract $plain DOCS/NOPE -C $work/x
 4|not a directory in the image: '/README.TXT'|tree $plain README.TXT/X
-4|a directory, not a file: '/DOCS'|cat $plain DOCS
-4|a directory, not a file: '/'|cat $udf /
+4|is a directory: '/DOCS'|cat $plain DOCS
+4|is a directory: '/'|cat $udf /
+4|is a directory: '/DOCS'|cat $plain DOCS/DEEP/..
+4|not a directory in the image: '/README.TXT'|cat $plain README.TXT/
+4|not a directory in the image: '/README.TXT'|ls $plain /README.TXT/
+4|no such file or directory in the image: '/NOPE'|sum $plain NOPE
+4|no boot entry '7'|boot $plain --entry 7 -o $work/boot.img
+3|holds no Rock Ridge tree|ls $images/tool-joliet.iso --fs rockridge
 1|not bootable|boot $images/tool-joliet.iso -o $work/boot.img
-1|UDF serves this image|boot $udf -o $work/boot.img
+1|UDF serves this image|boot $udf -o $work/boot.img --as-host
 "
 while IFS='|' read -r status message words; do
   [ -n "$status" ] || continue
@@ -44,10 +53,10 @@ done <<<"$cases"
 [ ! -e "$work/boot.img" ] || fail "a failed boot made its file"
 
 # Help for the tool and for each command goes to stdout with status 0.
-run 0 --help && for command in info ls tree cat extract boot; do
+run 0 --help && for command in info ls tree cat sum extract boot; do
   grep -q "^  $command " "$work/out" || fail "--help does not list $command"
 done
-for command in info ls tree cat extract boot; do
+for command in info ls tree cat sum extract boot; do
   run 0 "$command" --help && grep -q "^Usage: dvd-image $command " "$work/out" ||
     fail "$command --help: $(cat "$work/out")"
 done

@@ -48,10 +48,8 @@ printf 'mine too\n' >"$work/keep/DOCS/NOTES.TXT"
 run 1 extract "$images/tool-plain.iso" -C "$work/keep"
 [ "$(cat "$work/keep/README.TXT")" = mine ] && [ "$(cat "$work/keep/DOCS/NOTES.TXT")" = "mine too" ] ||
   fail "extract replaced a file without --force"
-for path in /README.TXT /DOCS/NOTES.TXT; do
-  grep -q "not replaced: '$path': exists already" "$work/err" || fail "no word of keeping $path: $(cat "$work/err")"
-done
-[ "$(wc -l <"$work/err")" = 2 ] || fail "extract over existing files said more: $(cat "$work/err")"
+[ "$(cat "$work/err")" = "dvd-image: 2 files exist already and were kept (--force replaces them, --skip-existing keeps them without this message)" ] ||
+  fail "extract over existing files: $(cat "$work/err")"
 cmp -s "$work/keep/DATA/LARGE.BIN" "$src/DATA/LARGE.BIN" || fail "extract stopped at an existing file"
 run 0 extract "$images/tool-plain.iso" -C "$work/keep" --force && diff -r "$src" "$work/keep" >&2 ||
   fail "extract --force did not replace"
@@ -76,13 +74,13 @@ for force in "${forces[@]}"; do
     diff -r "$src" "$work/links" >&2 || fail "extract --force did not replace the links"
   else
     [ -L "$work/links/DOCS" ] && [ -L "$work/links/README.TXT" ] || fail "extract removed a link without --force"
-    grep -q "not replaced: '/DOCS': something other than a directory" "$work/err" || fail "links: $(cat "$work/err")"
+    grep -q "not extracted: '/DOCS': something other than a directory" "$work/err" || fail "links: $(cat "$work/err")"
   fi
 done
 
 # The progress line: on request, or never.
 run 0 extract "$images/tool-udf.iso" DATA -C "$work/progress" --progress &&
-  grep -Eq 'extracting: 9\.10 MiB of 9\.10 MiB \(100%\), [0-9.]+ [KMG]?i?B/s$' "$work/err" ||
+  grep -Eq 'extracting: 3 of 3 files, 9\.10 MiB of 9\.10 MiB \(100%\), [0-9.]+ [KMG]?i?B/s$' "$work/err" ||
   fail "no progress line: $(cat "$work/err")"
 run 0 extract "$images/tool-udf.iso" DATA -C "$work/quiet" && [ ! -s "$work/err" ] || fail "progress line off a terminal"
 

@@ -45,8 +45,8 @@ assert paths == [e["path"] for e in entries], (paths, [e["path"] for e in entrie
 lines = open(sys.argv[3], encoding="utf-8").read().splitlines()
 assert lines[0] == "/", lines[0]
 for line, e in zip(lines[1:], entries):
-    # kind, hidden flag, size in 12 columns, date in 19, then the indented name
-    kind, hidden, size, date, name = line[0], line[1], line[3:15].strip(), line[16:35].strip(), line[36:]
+    # mode, hidden flag, size in 12 columns, date in 19, then the indented name
+    kind, hidden, size, date, name = line[0], line[11], line[13:25].strip(), line[26:45].strip(), line[46:]
     depth = e["path"].count("/") + 1
     assert name == " " * (2 * depth) + e["name"] + ("/" if e["type"] == "directory" else ""), (line, e)
     assert (kind == "d") == (e["type"] == "directory"), line
@@ -76,7 +76,7 @@ done
 run 0 ls "$images/tool-plain.iso" && [ "$(tr '\n' ' ' <"$work/out")" = "BOOT/ DATA/ DOCS/ EMPTYDIR/ HIDDEN.TXT README.TXT " ] ||
   fail "ls of the root: $(cat "$work/out")"
 for name in README.TXT 'README.TXT;1'; do
-  run 0 ls -l "$images/tool-plain.iso" "$name" && grep -Eq '^-- +15 2021-03-04 05:06:07 README.TXT$' "$work/out" ||
+  run 0 ls -l "$images/tool-plain.iso" "$name" && grep -Eq '^-[-rwx?]{9} - +15 2021-03-04 05:06:07 README.TXT$' "$work/out" ||
     fail "ls -l $name: $(cat "$work/out")"
 done
 run 0 ls --json "$images/tool-udf.iso" DATA && py -c '
@@ -100,18 +100,23 @@ $checks" "$work/out" || fail "info --json $image: $(cat "$work/out")"
 counts='assert (i["directories"], i["files"], i["totalSize"]) == (6, 8, 9539292), i'
 info_case tool-plain "$counts
 assert i['fileSystem'] == 'iso9660' and i['label'] == 'TOOL_PLAIN', i
-assert i['bootable'] is True and i['bootImageSize'] == 2048, i
-p = i['primaryVolumeDescriptor']
-assert p['volumeId'] == 'TOOL_PLAIN' and p['systemId'] == 'LINUX' and p['logicalBlockSize'] == 2048, p
-assert p['volumeSpaceSize'] * 2048 == $(stat -c %s "$images/tool-plain.iso"), p
-assert p['creationDate'].endswith('Z') and p['expirationDate'] is None, p"
+assert i['bootable'] is True and [b['size'] for b in i['boot']] == [2048], i
+t = [t for t in i['trees'] if t['fileSystem'] == 'iso9660'][0]
+assert t['served'] and t['label'] == 'TOOL_PLAIN' and t['applicationId'].startswith('GENISOIMAGE'), t
+assert t['created'].endswith('Z'), t"
 info_case tool-joliet "$counts
 assert i['fileSystem'] == 'joliet' and i['label'] == 'Tool Joliet', i
-assert i['bootable'] is False and i['bootImageSize'] is None, i"
+assert i['bootable'] is False and i['boot'] == [], i"
 info_case tool-udf "$counts
 assert i['fileSystem'] == 'udf' and i['label'] == 'TOOL_UDF', i
-assert i['bootable'] is None and i['primaryVolumeDescriptor'] is None, i"
+t = [t for t in i['trees'] if t['fileSystem'] == 'udf'][0]
+assert t['served'] and t['label'] == 'TOOL_UDF', t"
 info_case tool-names-joliet "assert i['fileSystem'] == 'joliet' and (i['directories'], i['files']) == (2, 3), i"
-run 0 info "$images/tool-joliet.iso" && grep -q '^File system: *ISO 9660 with Joliet$' "$work/out" ||
+run 0 info --as-host --json "$images/tool-udf.iso" && py -c '
+import json, sys
+i = json.load(open(sys.argv[1]))
+assert i["fileSystem"] == "udf" and not i["bootable"] and "ISO 9660 only" in i["bootReason"], i' "$work/out" ||
+  fail "info --as-host of a bridge: $(cat "$work/out")"
+run 0 info "$images/tool-joliet.iso" && grep -q '^File system: *Joliet$' "$work/out" ||
   fail "info: $(cat "$work/out")"
 finish

@@ -8,23 +8,30 @@ image=$images/tool-unsafe.iso
 mkdir -p "$work/jail/target"
 run 1 extract "$image" -C "$work/jail/target"
 
-# Only the target holds anything, and only what is safe to write.
-[ "$(cd "$work/jail" && find . | LC_ALL=C sort | tr '\n' ' ')" = \
-  ". ./target ./target/C_x ./target/a_b ./target/a_b~2 ./target/keep ./target/keep/inner.txt ./target/ok.txt " ] ||
-  fail "extracted: $(cd "$work/jail" && find . | LC_ALL=C sort | tr '\n' ' ')"
-[ -z "$(find "$work" -name escape.txt)" ] || fail "the directory named .. was extracted"
-for pair in "a_b:AXB" "a_b~2:AYB" "C_x:CZX" "ok.txt:ok.txt" "keep/inner.txt:keep/inner.txt"; do
-  [ "$(cat "$work/jail/target/${pair%%:*}")" = "${pair#*:}" ] || fail "${pair%%:*} holds the wrong entry"
-done
-
-# Each unsafe name is said once, as a skip or as a replacement.
-expected="dvd-image: note: '/a/b' holds a path separator; written as 'a_b'
+# Only the target holds anything, and only what is safe to write. On Linux
+# "a\b" and "C:x" are ordinary names; Windows replaces them.
+if [ "$system" = Windows ]; then
+  want_tree=". ./target ./target/C_x ./target/a_b ./target/a_b~2 ./target/keep ./target/keep/inner.txt ./target/ok.txt "
+  pairs=("a_b:AXB" "a_b~2:AYB" "C_x:CZX")
+  expected="dvd-image: note: '/a/b' holds a path separator; written as 'a_b'
 dvd-image: note: '/a\\b' holds a path separator; written as 'a_b~2'
-dvd-image: note: '/C:x' has a drive prefix; written as 'C_x'
+dvd-image: note: '/C:x' has a drive prefix; written as 'C_x'"
+else
+  want_tree=". ./target ./target/C:x ./target/a\\b ./target/a_b ./target/keep ./target/keep/inner.txt ./target/ok.txt "
+  pairs=("a_b:AXB" "a\\b:AYB" "C:x:CZX")
+  expected="dvd-image: note: '/a/b' holds a path separator; written as 'a_b'"
+fi
+expected="$expected
 dvd-image: skipped '/..': it is named like a directory's link to itself or its parent
 dvd-image: skipped an entry with an empty name in '/'
 dvd-image: skipped '/.': it is named like a directory's link to itself or its parent
 dvd-image: skipped '/..': it is named like a directory's link to itself or its parent"
+[ "$(cd "$work/jail" && find . | LC_ALL=C sort | tr '\n' ' ')" = "$want_tree" ] ||
+  fail "extracted: $(cd "$work/jail" && find . | LC_ALL=C sort | tr '\n' ' ')"
+[ -z "$(find "$work" -name escape.txt)" ] || fail "the directory named .. was extracted"
+for pair in "${pairs[@]}" "ok.txt:ok.txt" "keep/inner.txt:keep/inner.txt"; do
+  [ "$(cat "$work/jail/target/${pair%:*}")" = "${pair##*:}" ] || fail "${pair%:*} holds the wrong entry"
+done
 [ "$(cat "$work/err")" = "$expected" ] || fail "messages differ:"$'\n'"$(diff <(echo "$expected") "$work/err")"
 
 # Names only Windows refuses: kept on Linux, renamed there, said each.

@@ -1,5 +1,6 @@
 #include "IsoReaderHarness.h"
 
+#include "Iso/IsoFailure.h"
 #include "IsoImageBuilder.h"
 #include "TestPaths.h"
 #include "stream/MemoryStream.h"
@@ -16,11 +17,11 @@ ForwardingStream::ForwardingStream(const std::vector<uint8_t> &bytes)
     : _inner(new CMemoryInStream(bytes.data(), bytes.size())) {}
 
 UInt32 ForwardingStream::Release() {
-  if (--__m_RefCount == 0) {
+  if (--RefCount == 0) {
     delete this;
     return 0;
   }
-  return __m_RefCount;
+  return RefCount;
 }
 
 HRESULT ForwardingStream::Read(void *data, UInt32 size, UInt32 *processed) {
@@ -31,13 +32,13 @@ HRESULT ForwardingStream::Seek(Int64 offset, UInt32 origin, UInt64 *newPosition)
   return _inner->Seek(offset, origin, newPosition);
 }
 
-int ThrownBy(const std::function<void()> &call) {
+FailReason FailureOf(const std::function<void()> &call) {
   try {
     call();
-  } catch (int e) {
-    return e;
+  } catch (const NArchive::NIso::CIsoFailure &f) {
+    return f.Reason;
   }
-  return -1;
+  return FailReason::None;
 }
 
 std::string WriteTempImage(const std::vector<uint8_t> &bytes, const std::string &tag) {

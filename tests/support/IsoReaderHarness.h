@@ -27,14 +27,14 @@ class ForwardingStream : public IInStream, public CMyUnknownImp {
  public:
   ForwardingStream(const std::vector<uint8_t> &bytes);
   HRESULT STDMETHODCALLTYPE_ QueryInterface(const GUID_ &, void **) override { return E_NOINTERFACE; }
-  UInt32 STDMETHODCALLTYPE_ AddRef() override { return ++__m_RefCount; }
+  UInt32 STDMETHODCALLTYPE_ AddRef() override { return ++RefCount; }
   UInt32 STDMETHODCALLTYPE_ Release() override;
   HRESULT STDMETHODCALLTYPE_ Read(void *data, UInt32 size, UInt32 *processed) override;
   HRESULT STDMETHODCALLTYPE_ Seek(Int64 offset, UInt32 origin, UInt64 *newPosition) override;
 };
 
-// The integer a call throws, or -1 when it returns.
-int ThrownBy(const std::function<void()> &call);
+// The reason a decoding call fails with, or None when it returns.
+FailReason FailureOf(const std::function<void()> &call);
 
 // Writes the bytes to a new file in a fresh temporary folder.
 std::string WriteTempImage(const std::vector<uint8_t> &bytes, const std::string &tag);

@@ -28,14 +28,10 @@ inline void DecodeIsoNames(const NArchive::NIso::CDir &dir, bool joliet, unsigne
 inline void ReadIsoBootImage(NArchive::NIso::CVolumeReader &reader) {
   const UInt64 size = reader.GetBootEntryImageSize(0);
   UInt64 reported = 0;
-  try {
-    reader.ReadBootImage(nullptr, reported);
-    if (size > 0 && size <= (8u << 20)) {
-      std::vector<Byte> buffer((size_t)size);
-      reader.ReadBootImage(buffer.data(), reported);
-    }
-  } catch (int) {
-    // A boot image beyond the end of the image fails here by design.
+  reader.ReadBootImage(nullptr, reported);
+  if (size > 0 && size <= (8u << 20)) {
+    std::vector<Byte> buffer((size_t)size);
+    reader.ReadBootImage(buffer.data(), reported);
   }
 }
 
@@ -55,7 +51,7 @@ class CNoProgress : public NArchive::NUdf::CProgressVirt {
  public:
   HRESULT ReportTotal(UInt64) override { return S_OK; }
   HRESULT CheckCancel() override { return S_OK; }
-  HRESULT ReportCompleted(UInt64, UInt64) override { return S_OK; }
+  HRESULT ReportCompleted(UInt64) override { return S_OK; }
 };
 
 // S_OK when the bytes opened as UDF.

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "Udf/UdfRecords.h"
+#include "Udf/UdfLayout.h"
 #include "UdfTagSeal.h"
 
 namespace udf_image {
@@ -13,6 +13,10 @@ using namespace NArchive::NUdf::NLayout;
 
 namespace {
 
+// Tag fields and a descriptor kind that the reader never looks at.
+const unsigned kTagSerialAt = 6;
+const unsigned kTagLocationAt = 12;
+const uint16_t kAdShortKind = 0;
 const uint32_t kAnchorLength = 512;
 const uint32_t kDescriptorLength = 512;
 
@@ -66,7 +70,7 @@ void SealTag(Bytes &d, uint16_t id, uint32_t location, TagFault fault, long crcL
   Put16(d, kTagId, id);
   Put16(d, kTagVersion, 2);
   d[kTagReserved] = fault == TagFault::Reserved ? 1 : 0;
-  Put16(d, kTagSerial, 1);
+  Put16(d, kTagSerialAt, 1);
   const size_t covered = std::min((size_t)crcLength, d.size() - kTagSize);
   // The CRC and checksum of the test side, so as not to share a mistake
   // with the reader's.
@@ -75,7 +79,7 @@ void SealTag(Bytes &d, uint16_t id, uint32_t location, TagFault fault, long crcL
     crc ^= 1;
   Put16(d, kTagCrc, crc);
   Put16(d, kTagCrcLength, fault == TagFault::CrcLengthPastEnd ? (uint16_t)(d.size() - kTagSize + 1) : (uint16_t)crcLength);
-  Put32(d, kTagLocation, location);
+  Put32(d, kTagLocationAt, location);
   const uint8_t sum = udf_seal::TagChecksum(d.data());
   d[kTagChecksum] = (uint8_t)(fault == TagFault::Checksum ? sum + 1 : sum);
 }
@@ -104,7 +108,7 @@ Bytes DString(const std::u16string &name, size_t fieldSize) {
 
 Bytes MakeFileEntry(const FileEntry &e, uint32_t blockSize, uint32_t location) {
   Bytes ad;
-  const UInt16 kind = e.alloc == Alloc::Short ? kAdShort : e.alloc == Alloc::Long ? kAdLong
+  const UInt16 kind = e.alloc == Alloc::Short ? kAdShortKind : e.alloc == Alloc::Long ? kAdLong
                       : e.alloc == Alloc::Extended ? kAdExtended : kAdInline;
   if (e.alloc == Alloc::Inline) {
     ad = e.inlineData;
@@ -318,7 +322,7 @@ Bytes Volume::Build() const {
   std::copy(content.begin(), content.end(), image.begin() + (long)((size_t)partitionStart * sectorSize));
   if (writeAnchor) {
     Bytes anchor(sectorSize, 0);
-    Put32(anchor, kAnchorMainSequence + kExtentAdLength, (uint32_t)(sequence.size() * sectorSize));
+    Put32(anchor, kAnchorMainSequence, (uint32_t)(sequence.size() * sectorSize));
     Put32(anchor, kAnchorMainSequence + kExtentAdLocation, sequenceSector);
     const uint32_t last = (uint32_t)(image.size() / sectorSize - 1);
     SealTag(anchor, kIdAnchor, last, anchorFault, CrcLengthIn(kAnchorLength, sectorSize));

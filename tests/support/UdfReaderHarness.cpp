@@ -14,7 +14,7 @@ HRESULT RecordingProgress::CheckCancel() {
   return cancelResult;
 }
 
-HRESULT RecordingProgress::ReportCompleted(UInt64 numFiles, UInt64) {
+HRESULT RecordingProgress::ReportCompleted(UInt64 numFiles) {
   completedFiles.push_back(numFiles);
   return completedResult;
 }

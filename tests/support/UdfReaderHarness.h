@@ -22,7 +22,7 @@ class RecordingProgress : public NArchive::NUdf::CProgressVirt {
 
   HRESULT ReportTotal(UInt64 totalBytes) override;
   HRESULT CheckCancel() override;
-  HRESULT ReportCompleted(UInt64 numFiles, UInt64 numBytes) override;
+  HRESULT ReportCompleted(UInt64 numFiles) override;
 };
 
 // Reads from memory, but fails (or throws) where told to.

@@ -1,0 +1,25 @@
+// ISO 9660 fields and records decoded from bytes the reader holds, each
+// field at its offset of IsoLayout.h. Every breach of ECMA-119 that the
+// reader does not tolerate fails with its reason (IsoFailure.h).
+#pragma once
+
+#include "../common/MyTypes.h"
+#include "IsoRecords.h"
+
+namespace NArchive {
+namespace NIso {
+
+// A both-byte-order 32-bit field whose halves must agree.
+UInt32 DecodeBoth32(const Byte *p);
+// n decimal digits, a zero byte counting as "0".
+UInt32 DecodeDigits(const Byte *p, unsigned n);
+void DecodeDateTime(const Byte *p, CDateTime &d);
+void DecodeRecordingDateTime(const Byte *p, CRecordingDateTime &t);
+// The directory record at p whose length is length bytes, all held.
+void DecodeDirRecord(const Byte *p, unsigned length, CDirRecord &r);
+// The 2048 bytes of a primary or supplementary descriptor.
+void DecodeVolumeDescriptor(const Byte *sector, CVolumeDescriptor &d);
+void DecodeBootRecordDescriptor(const Byte *sector, CBootRecordDescriptor &d);
+
+}  // namespace NIso
+}  // namespace NArchive

@@ -1,0 +1,347 @@
+#include "RockRidge.h"
+
+#include <cstring>
+#include <new>
+#include <set>
+
+#include "../common/ByteOrder.h"
+#include "../support/TimeConvert.h"
+#include "IsoLayout.h"
+#include "SuspLayout.h"
+
+namespace NArchive {
+namespace NIso {
+
+using namespace NSusp;
+
+namespace {
+
+// FILETIME ticks between 1601-01-01 and 1970-01-01, and per second.
+const Int64 kUnixEpochTicks = 116444736000000000LL;
+const Int64 kTicksPerSecond = 10000000;
+
+bool IsSignature(const Byte *entry, const char *signature) {
+  return entry[0] == (Byte)signature[0] && entry[1] == (Byte)signature[1];
+}
+
+// Peers read the little-endian half of SUSP's both-byte-order fields; a
+// writer that botched the other half still reads the same here.
+UInt32 Both32(const Byte *p) { return GetLe32(p); }
+
+CRrTime FromFileTime(const NPlatform::FileTime &ft, UInt32 hundredths) {
+  CRrTime t;
+  const Int64 ticks = (Int64)((UInt64)ft.dwHighDateTime << 32 | ft.dwLowDateTime) - kUnixEpochTicks;
+  Int64 seconds = ticks / kTicksPerSecond, rest = ticks % kTicksPerSecond;
+  if (rest < 0) {
+    rest += kTicksPerSecond;
+    seconds--;
+  }
+  t.Recorded = true;
+  t.Seconds = seconds;
+  t.Nanoseconds = (UInt32)(rest * 100) + hundredths * 10000000u;
+  return t;
+}
+
+CRrTime ShortDate(const Byte *p) {
+  static const Byte zero[kTfShortSize] = {};
+  NPlatform::FileTime ft;
+  if (std::memcmp(p, zero, kTfShortSize) == 0)
+    return CRrTime();
+  const IsoDateFields f = {p[kSdYear], p[kSdMonth], p[kSdDay], p[kSdHour], p[kSdMinute], p[kSdSecond],
+                           (signed char)p[kSdOffset]};
+  return ConvertRecordingDate(f, ft) ? FromFileTime(ft, 0) : CRrTime();
+}
+
+bool Digits(const Byte *p, unsigned count, unsigned &value) {
+  value = 0;
+  for (unsigned i = 0; i < count; i++) {
+    if (p[i] < '0' || p[i] > '9')
+      return false;
+    value = value * 10 + (unsigned)(p[i] - '0');
+  }
+  return true;
+}
+
+CRrTime LongDate(const Byte *p) {
+  unsigned year, month, day, hour, minute, second, hundredths;
+  if (!Digits(p + kLdYear, 4, year) || !Digits(p + kLdMonth, 2, month) || !Digits(p + kLdDay, 2, day) ||
+      !Digits(p + kLdHour, 2, hour) || !Digits(p + kLdMinute, 2, minute) ||
+      !Digits(p + kLdSecond, 2, second) || !Digits(p + kLdHundredths, 2, hundredths))
+    return CRrTime();
+  // All zero digits: no date recorded.
+  if (year == 0 && month == 0)
+    return CRrTime();
+  const IsoDateFields f = {year, month, day, hour, minute, second, (signed char)p[kLdOffset]};
+  NPlatform::FileTime ft;
+  return ConvertVolumeDate(f, ft) ? FromFileTime(ft, hundredths) : CRrTime();
+}
+
+struct CContinuation {
+  bool Present = false;
+  UInt32 Block = 0, Offset = 0, Length = 0;
+};
+
+class CParser {
+ public:
+  CParser(const CReadImageBytes &read, UInt64 imageSize, CSuspBudget &budget, CRockRidgeFields &out)
+      : read_(read), imageSize_(imageSize), budget_(budget), out_(out) {}
+
+  FailReason Run(const Byte *field, size_t size) {
+    CContinuation next;
+    FailReason r = Area(field, size, next);
+    std::vector<Byte> area;
+    while (r == FailReason::None && next.Present) {
+      const UInt64 start = (UInt64)next.Block * NLayout::kBlockSize + next.Offset;
+      if (start > imageSize_ || next.Length > imageSize_ - start)
+        return FailReason::ContinuationOutsideImage;
+      if (!visited_.insert(start).second || next.Length > budget_.Remaining)
+        return FailReason::ContinuationLoop;
+      budget_.Remaining -= next.Length;
+      try {
+        area.resize(next.Length);
+      } catch (const std::bad_alloc &) {
+        return FailReason::OutOfMemory;
+      }
+      if (next.Length != 0 && !read_(next.Block, next.Offset, next.Length, area.data()))
+        return FailReason::ReadError;
+      next = CContinuation();
+      r = Area(area.data(), area.size(), next);
+    }
+    return r;
+  }
+
+ private:
+  // One System Use field or continuation area; the first CE in it names
+  // the next area.
+  FailReason Area(const Byte *p, size_t size, CContinuation &next) {
+    size_t pos = 0;
+    // Fewer bytes than a header are padding (SUSP 4.1).
+    while (size - pos >= kHeaderSize) {
+      const Byte *e = p + pos;
+      const unsigned length = e[kLength];
+      if (length < kHeaderSize) {
+        // Zero bytes to the end are padding too.
+        for (size_t i = pos; i < size; i++)
+          if (p[i] != 0)
+            return FailReason::BadSystemUse;
+        return FailReason::None;
+      }
+      if (length > size - pos)
+        return FailReason::BadSystemUse;
+      if (IsSignature(e, kSigSt))
+        return FailReason::None;
+      const FailReason r = Entry(e, length, next);
+      if (r != FailReason::None)
+        return r;
+      pos += length;
+    }
+    return FailReason::None;
+  }
+
+  FailReason Entry(const Byte *e, unsigned length, CContinuation &next) {
+    if (IsSignature(e, kSigCe)) {
+      if (length < kCeSize)
+        return FailReason::BadSystemUse;
+      if (!next.Present) {
+        next.Present = true;
+        next.Block = Both32(e + kCeBlock);
+        next.Offset = Both32(e + kCeOffset);
+        next.Length = Both32(e + kCeLength);
+      }
+    } else if (IsSignature(e, kSigEr)) {
+      if (length < kErText)
+        return FailReason::BadSystemUse;
+      const unsigned idLength = e[kErIdLength], desLength = e[kErDescriptorLength],
+                     srcLength = e[kErSourceLength];
+      if (kErText + idLength + desLength + srcLength > length)
+        return FailReason::BadSystemUse;
+      CRockRidgeFields::CExtension x;
+      const char *text = (const char *)e + kErText;
+      x.Id.assign(text, idLength);
+      x.Descriptor.assign(text + idLength, desLength);
+      x.Source.assign(text + idLength + desLength, srcLength);
+      x.Version = e[kErExtensionVersion];
+      out_.Extensions.push_back(x);
+    } else if (IsSignature(e, kSigNm)) {
+      return Name(e, length);
+    } else if (IsSignature(e, kSigSl)) {
+      return Symlink(e, length);
+    } else if (IsSignature(e, kSigPx)) {
+      if (length < kPxSizeRrip110)
+        return FailReason::BadSystemUse;
+      out_.HasRripEntry = out_.HasPosix = true;
+      out_.Mode = Both32(e + kPxMode);
+      out_.Links = Both32(e + kPxLinks);
+      out_.Uid = Both32(e + kPxUid);
+      out_.Gid = Both32(e + kPxGid);
+      if (length >= kPxSizeRrip112) {
+        out_.HasSerial = true;
+        out_.Serial = Both32(e + kPxSerial);
+      }
+    } else if (IsSignature(e, kSigPn)) {
+      if (length < kPnSize)
+        return FailReason::BadSystemUse;
+      out_.HasRripEntry = out_.HasDevice = true;
+      out_.DeviceHigh = Both32(e + kPnHigh);
+      out_.DeviceLow = Both32(e + kPnLow);
+      if (out_.DeviceHigh == 0) {
+        out_.DeviceMajor = (out_.DeviceLow >> 8) & 0xFFF;
+        out_.DeviceMinor = (out_.DeviceLow & 0xFF) | ((out_.DeviceLow >> 12) & 0xFFF00);
+      } else {
+        out_.DeviceMajor = out_.DeviceHigh;
+        out_.DeviceMinor = out_.DeviceLow;
+      }
+    } else if (IsSignature(e, kSigTf)) {
+      return Times(e, length);
+    } else if (IsSignature(e, kSigCl)) {
+      if (length < kClSize)
+        return FailReason::BadSystemUse;
+      out_.HasRripEntry = out_.HasChildLink = true;
+      out_.ChildLinkBlock = Both32(e + kClBlock);
+    } else if (IsSignature(e, kSigPl)) {
+      if (length < kPlSize)
+        return FailReason::BadSystemUse;
+      out_.HasRripEntry = out_.HasParentLink = true;
+      out_.ParentLinkBlock = Both32(e + kPlBlock);
+    } else if (IsSignature(e, kSigRe)) {
+      out_.HasRripEntry = out_.Relocated = true;
+    } else if (IsSignature(e, kSigRr)) {
+      out_.HasRripEntry = true;
+    } else if (IsSignature(e, kSigZf)) {
+      if (length < kZfSize)
+        return FailReason::BadSystemUse;
+      out_.HasZf = true;
+      out_.ZfAlgorithm[0] = (char)e[kZfAlgorithm];
+      out_.ZfAlgorithm[1] = (char)e[kZfAlgorithm + 1];
+      out_.ZfHeaderSize = (UInt32)e[kZfHeaderSize] * 4;
+      out_.ZfBlockSizeLog2 = e[kZfBlockSizeLog2];
+      out_.ZfUncompressedSize = Both32(e + kZfUncompressedSize);
+    }
+    return FailReason::None;
+  }
+
+  FailReason Name(const Byte *e, unsigned length) {
+    if (length < kNmContent)
+      return FailReason::BadSystemUse;
+    out_.HasRripEntry = true;
+    // Only pieces that continue a name join it; a second whole name is
+    // left out.
+    if (out_.HasName && !nameContinues_)
+      return FailReason::None;
+    const Byte flags = e[kNmFlags];
+    out_.HasName = true;
+    nameContinues_ = (flags & kNmContinue) != 0;
+    out_.NameCurrent = out_.NameCurrent || (flags & kNmCurrent) != 0;
+    out_.NameParent = out_.NameParent || (flags & kNmParent) != 0;
+    if (!(flags & (kNmCurrent | kNmParent | kNmHost)))
+      out_.Name.append((const char *)e + kNmContent, length - kNmContent);
+    return FailReason::None;
+  }
+
+  FailReason Symlink(const Byte *e, unsigned length) {
+    if (length < kSlComponents)
+      return FailReason::BadSystemUse;
+    out_.HasRripEntry = true;
+    if (out_.HasSymlink && !linkContinues_)
+      return FailReason::None;
+    out_.HasSymlink = true;
+    linkContinues_ = (e[kSlFlags] & kSlContinue) != 0;
+    std::string &target = out_.SymlinkTarget;
+    unsigned pos = kSlComponents;
+    while (pos < length) {
+      // A component record's header and content lie inside the entry.
+      if (length - pos < kSlcContent || e[pos + kSlcLength] > length - pos - kSlcContent)
+        return FailReason::BadSystemUse;
+      const Byte flags = e[pos + kSlcFlags];
+      const unsigned contentLength = e[pos + kSlcLength];
+      const char *content = (const char *)e + pos + kSlcContent;
+      pos += kSlcContent + contentLength;
+      if (flags & (kSlcRoot | kSlcVolumeRoot)) {
+        if (target.empty() || target.back() != '/')
+          target += '/';
+        componentContinues_ = false;
+        continue;
+      }
+      if (!componentContinues_ && !target.empty() && target.back() != '/')
+        target += '/';
+      if (flags & kSlcCurrent)
+        target += '.';
+      else if (flags & kSlcParent)
+        target += "..";
+      else if (!(flags & kSlcHost))
+        target.append(content, contentLength);
+      componentContinues_ = (flags & kSlcContinue) != 0;
+    }
+    return FailReason::None;
+  }
+
+  FailReason Times(const Byte *e, unsigned length) {
+    if (length < kTfStamps)
+      return FailReason::BadSystemUse;
+    out_.HasRripEntry = true;
+    const Byte flags = e[kTfFlags];
+    const unsigned stampSize = (flags & kTfLongForm) ? kTfLongSize : kTfShortSize;
+    CRrTime *const stamps[kTfStampCount] = {&out_.Creation, &out_.Modify,     &out_.Access,   &out_.Attributes,
+                                            &out_.Backup,   &out_.Expiration, &out_.Effective};
+    unsigned pos = kTfStamps;
+    for (unsigned i = 0; i < kTfStampCount; i++) {
+      if (!(flags & (1u << i)))
+        continue;
+      if (length - pos < stampSize)
+        return FailReason::BadSystemUse;
+      *stamps[i] = stampSize == kTfLongSize ? LongDate(e + pos) : ShortDate(e + pos);
+      pos += stampSize;
+    }
+    return FailReason::None;
+  }
+
+  const CReadImageBytes &read_;
+  const UInt64 imageSize_;
+  CSuspBudget &budget_;
+  CRockRidgeFields &out_;
+  std::set<UInt64> visited_;
+  bool nameContinues_ = false;
+  bool linkContinues_ = false;
+  bool componentContinues_ = false;
+};
+
+}  // namespace
+
+FailReason ParseSystemUse(const Byte *field, size_t size, const CReadImageBytes &read, UInt64 imageSize,
+                          CRockRidgeFields &out, CSuspBudget *budget) {
+  CSuspBudget own;
+  own.Remaining = imageSize;
+  CParser parser(read, imageSize, budget ? *budget : own, out);
+  try {
+    return parser.Run(field, size);
+  } catch (const std::bad_alloc &) {
+    return FailReason::OutOfMemory;
+  }
+}
+
+FailReason DetectRockRidge(const Byte *rootSelfField, size_t size, const CReadImageBytes &read,
+                           UInt64 imageSize, CRockRidgeDetection &out) {
+  out = CRockRidgeDetection();
+  const Byte *e = rootSelfField;
+  // SP stands first, whole, with its check bytes.
+  if (size < kSpSize || !IsSignature(e, kSigSp) || e[kLength] < kSpSize || e[kSpCheck] != kSpCheckByte1 ||
+      e[kSpCheck + 1] != kSpCheckByte2)
+    return FailReason::None;
+  out.Susp = true;
+  out.SkipLength = e[kSpSkip];
+  CRockRidgeFields fields;
+  const FailReason r = ParseSystemUse(rootSelfField, size, read, imageSize, fields);
+  for (const CRockRidgeFields::CExtension &x : fields.Extensions)
+    for (const CRripIdentifier &id : kRripIdentifiers)
+      if (out.ExtensionId.empty() && x.Id == id.Id) {
+        out.ExtensionId = x.Id;
+        out.Revision = id.Revision;
+      }
+  out.RockRidge = !out.ExtensionId.empty() || fields.HasRripEntry;
+  if (out.RockRidge && out.Revision.empty())
+    out.Revision = "RRIP 1.09";
+  return r;
+}
+
+}  // namespace NIso
+}  // namespace NArchive

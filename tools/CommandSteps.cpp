@@ -1,0 +1,53 @@
+#include "Commands.h"
+
+bool ChoiceFrom(const Arguments &args, ImageChoice &choice, std::string &error) {
+  choice.backend = args.Has("as-host") ? Backend::Host : Backend::View;
+  choice.fs = args.Value("fs", "auto");
+  if (!IsFileSystemWord(choice.fs)) {
+    error = "--fs takes auto, udf, rockridge, joliet or iso9660, not " + Quoted(choice.fs);
+    return false;
+  }
+  return true;
+}
+
+int OpenForCommand(const Arguments &args, OpenedImage &image, bool allowUnserved) {
+  ImageChoice choice;
+  std::string why;
+  ChoiceFrom(args, choice, why);  // checked before the command ran
+  const std::string &path = args.operands[0];
+  switch (OpenImage(path, choice, image, why)) {
+    case OpenStatus::Ok:
+      return kExitOk;
+    case OpenStatus::NotServed:
+      if (allowUnserved)
+        return kExitOk;
+      ReportError("cannot read image " + Quoted(path) + ": " + why);
+      return kExitBadImage;
+    case OpenStatus::CannotOpen:
+    case OpenStatus::NoFileSystem:
+      break;
+  }
+  ReportError("cannot open image " + Quoted(path) + ": " + why);
+  return kExitBadImage;
+}
+
+int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved &out) {
+  switch (ResolvePath(tree, path, out)) {
+    case Resolve::Ok:
+      return kExitOk;
+    case Resolve::NotFound:
+      ReportError("no such file or directory in the image: " + Quoted(out.shown));
+      return kExitNoPath;
+    case Resolve::NotADirectory:
+      break;
+  }
+  ReportError("not a directory in the image: " + Quoted(out.shown));
+  return kExitNoPath;
+}
+
+int OpenImageAndPath(const Arguments &args, OpenedImage &image, Resolved &target) {
+  const int status = OpenForCommand(args, image);
+  if (status != kExitOk)
+    return status;
+  return ResolveForCommand(*image.tree, args.operands.size() > 1 ? args.operands[1] : "/", target);
+}

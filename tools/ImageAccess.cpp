@@ -1,0 +1,262 @@
+#include "ImageAccess.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <vector>
+
+#include "System.h"
+
+namespace {
+
+struct TreeNames {
+  disc::TreeKind kind;
+  const char *key;
+  const char *title;
+};
+
+const TreeNames kTreeNames[] = {{disc::TreeKind::Udf, "udf", "UDF"},
+                                {disc::TreeKind::RockRidge, "rockridge", "Rock Ridge"},
+                                {disc::TreeKind::Joliet, "joliet", "Joliet"},
+                                {disc::TreeKind::Iso9660, "iso9660", "ISO 9660"}};
+
+const TreeNames &NamesOf(disc::TreeKind kind) {
+  for (const TreeNames &names : kTreeNames)
+    if (names.kind == kind)
+      return names;
+  return kTreeNames[3];
+}
+
+std::unique_ptr<disc::Disc> OpenViewDisc(const std::string &utf8Path, disc::OpenResult *result) {
+#ifdef DVD_TOOL_HAVE_VIEW
+  return disc::Disc::Open(utf8Path, result);
+#else
+  // Until the view is built in, the exports serve.
+  return OpenHostDisc(utf8Path, result);
+#endif
+}
+
+// Where the boot catalog comes from: the disc itself, or while the view
+// reads no El Torito catalog yet, the exports' boot record.
+const disc::Disc *BootDisc(const std::string &utf8Path, const disc::Disc &disc, std::unique_ptr<disc::Disc> &host) {
+  if (!disc.BootEntries().empty() || !disc.BootReason().empty())
+    return &disc;
+  host = OpenHostDisc(utf8Path, nullptr);
+  return host && !host->BootEntries().empty() ? host.get() : &disc;
+}
+
+}  // namespace
+
+bool IsFileSystemWord(const std::string &word) {
+  for (const char *known : kFileSystemWords)
+    if (word == known)
+      return true;
+  return false;
+}
+
+const char *TreeKey(disc::TreeKind kind) { return NamesOf(kind).key; }
+const char *TreeTitle(disc::TreeKind kind) { return NamesOf(kind).title; }
+
+OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, OpenedImage &out, std::string &why) {
+  if (!CanReadFile(utf8Path, why))
+    return OpenStatus::CannotOpen;
+  disc::OpenResult result;
+  out.disc = choice.backend == Backend::Host ? OpenHostDisc(utf8Path, &result) : OpenViewDisc(utf8Path, &result);
+  if (!out.disc) {
+    if (result.status == disc::OpenResult::CannotOpen) {
+      why = result.message;
+      return OpenStatus::CannotOpen;
+    }
+    why = "not a UDF or ISO 9660 disc image";
+    return OpenStatus::NoFileSystem;
+  }
+  if (choice.fs == "auto") {
+    out.tree = out.disc->DefaultTree();
+    out.bootDisc = BootDisc(utf8Path, *out.disc, out.hostBoot);
+    if (out.tree) {
+      for (const disc::TreeInfo &info : out.disc->Trees())
+        if (info.kind == out.tree->Kind())
+          out.info = &info;
+      return OpenStatus::Ok;
+    }
+    // Say why the first tree found is not served.
+    why = "no file system of the image is served";
+    for (const disc::TreeInfo &info : out.disc->Trees()) {
+      why = std::string(TreeTitle(info.kind)) + ": " + info.reason;
+      break;
+    }
+    return OpenStatus::NotServed;
+  }
+  out.bootDisc = BootDisc(utf8Path, *out.disc, out.hostBoot);
+  for (const disc::TreeInfo &info : out.disc->Trees()) {
+    if (choice.fs != TreeKey(info.kind))
+      continue;
+    out.info = &info;
+    out.tree = out.disc->GetTree(info.kind);
+    if (out.tree)
+      return OpenStatus::Ok;
+    why = std::string(TreeTitle(info.kind)) + " is not served: " + info.reason;
+    return OpenStatus::NotServed;
+  }
+  why = "the image holds no " + std::string(TreeTitle(out.disc->Trees().empty() ? disc::TreeKind::Iso9660
+                                                                                 : out.disc->Trees()[0].kind));
+  for (const TreeNames &names : kTreeNames)
+    if (choice.fs == names.key)
+      why = std::string("the image holds no ") + names.title + " tree" +
+            (choice.backend == Backend::Host ? " that the exports serve" : "");
+  return OpenStatus::NotServed;
+}
+
+namespace {
+
+bool EqualIgnoringCase(const std::string &a, const std::string &b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); i++)
+    if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i]))
+      return false;
+  return true;
+}
+
+// "NAME;1" -> "NAME"; the name itself when it carries no version.
+std::string WithoutVersion(const std::string &name) {
+  const size_t semicolon = name.rfind(';');
+  if (semicolon == std::string::npos || semicolon + 1 == name.size())
+    return name;
+  for (size_t i = semicolon + 1; i < name.size(); i++)
+    if (!std::isdigit((unsigned char)name[i]))
+      return name;
+  return name.substr(0, semicolon);
+}
+
+const disc::Entry *FindChild(const disc::Tree &tree, const disc::Entry &dir, const std::string &name) {
+  if (const disc::Entry *exact = tree.Child(dir, name))
+    return exact;
+  const std::string bare = WithoutVersion(name);
+  if (bare != name)
+    if (const disc::Entry *versioned = tree.Child(dir, bare))
+      return versioned;
+  if (tree.Kind() != disc::TreeKind::Iso9660)
+    return nullptr;
+  // Plain ISO 9660 names are upper case by definition: "readme.txt" means
+  // README.TXT. The first match in recorded order wins.
+  for (const disc::Entry *child : tree.Children(dir))
+    if (EqualIgnoringCase(child->name, bare))
+      return child;
+  return nullptr;
+}
+
+}  // namespace
+
+Resolve ResolvePath(const disc::Tree &tree, const std::string &path, Resolved &out) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos)
+      end = path.size();
+    names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  const bool wantsDirectory = !path.empty() && path.back() == '/';
+  std::vector<const disc::Entry *> chain{&tree.Root()};
+  out.shown = "/";
+  for (const std::string &name : names) {
+    if (name.empty() || name == ".")
+      continue;
+    if (name == "..") {
+      if (chain.size() > 1)
+        chain.pop_back();
+    } else {
+      const disc::Entry &here = *chain.back();
+      if (here.kind != disc::EntryKind::Directory) {
+        out.entry = &here;
+        return Resolve::NotADirectory;
+      }
+      const disc::Entry *child = FindChild(tree, here, name);
+      if (!child) {
+        out.shown = "/" + (chain.size() > 1 ? tree.PathOf(here) + "/" : std::string()) + name;
+        return Resolve::NotFound;
+      }
+      chain.push_back(child);
+    }
+    out.shown = chain.size() > 1 ? "/" + tree.PathOf(*chain.back()) : "/";
+  }
+  out.entry = chain.back();
+  if (wantsDirectory && out.entry->kind != disc::EntryKind::Directory)
+    return Resolve::NotADirectory;
+  return Resolve::Ok;
+}
+
+void WalkTree(const disc::Tree &tree, const disc::Entry &start, const std::function<bool(const WalkStep &)> &visit,
+              const std::function<void(const WalkStep &)> &leave) {
+  struct Frame {
+    std::vector<const disc::Entry *> children;
+    size_t next = 0;
+    WalkStep self;
+  };
+  std::vector<Frame> stack;
+  stack.push_back(Frame{tree.Children(start), 0, WalkStep{&start, std::string(), 0}});
+  while (!stack.empty()) {
+    Frame &top = stack.back();
+    if (top.next >= top.children.size()) {
+      if (stack.size() > 1 && leave)
+        leave(top.self);
+      stack.pop_back();
+      continue;
+    }
+    const disc::Entry *entry = top.children[top.next++];
+    WalkStep step{entry, top.self.path.empty() ? entry->name : top.self.path + "/" + entry->name,
+                  stack.size() - 1};
+    if (visit(step) && entry->kind == disc::EntryKind::Directory) {
+      std::vector<const disc::Entry *> children = tree.Children(*entry);
+      stack.push_back(Frame{std::move(children), 0, std::move(step)});  // top is invalid from here
+    }
+  }
+}
+
+namespace {
+const size_t kPageSize = 4096;
+const int kMaxLinkHops = 40;
+}  // namespace
+
+char *ReadBuffer::Data() {
+  if (!data_) {
+    storage_.reset(new char[kSize + kPageSize]);
+    const uintptr_t at = (uintptr_t)storage_.get();
+    data_ = storage_.get() + (kPageSize - at % kPageSize) % kPageSize;
+  }
+  return data_;
+}
+
+CopyStatus CopyEntryData(const disc::Tree &tree, const disc::Entry &file, ReadBuffer &buffer,
+                         const std::function<bool(const char *, size_t)> &sink, uint64_t &copied, std::string *why) {
+  char *data = buffer.Data();
+  copied = 0;
+  while (copied < file.size) {
+    const size_t want = (size_t)std::min<uint64_t>(file.size - copied, ReadBuffer::kSize);
+    const int64_t got = tree.Read(file, copied, data, want, why);
+    if (got > 0 && !sink(data, (size_t)got))
+      return CopyStatus::SinkFailed;
+    if (got <= 0)
+      return CopyStatus::ShortRead;
+    copied += (uint64_t)got;
+  }
+  return CopyStatus::Ok;
+}
+
+const disc::Entry *FollowLinks(const disc::Tree &tree, const disc::Entry &entry) {
+  const disc::Entry *at = &entry;
+  for (int hop = 0; at && at->kind == disc::EntryKind::Symlink; hop++) {
+    if (hop == kMaxLinkHops)
+      return nullptr;
+    const disc::Entry *parent = tree.Get(at->parent);
+    if (!parent)
+      return nullptr;
+    const std::string &target = at->linkTarget;
+    const std::string from = target.empty() || target[0] != '/' ? tree.PathOf(*parent) + "/" : std::string();
+    Resolved r;
+    at = ResolvePath(tree, from + target, r) == Resolve::Ok ? r.entry : nullptr;
+  }
+  return at;
+}

@@ -1,0 +1,94 @@
+// How the tool and the benchmarks reach an image: through the disc view
+// (every tree, in full) or, for people who debug a host, through the twenty
+// exports exactly as a host sees them. Both give a disc::Disc; paths and
+// walks work on either.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "disc/DiscView.h"
+
+enum class Backend { View, Host };
+
+struct ImageChoice {
+  Backend backend = Backend::View;
+  std::string fs = "auto";  // auto, udf, rockridge, joliet, iso9660
+};
+
+// The --fs words in the view's order.
+const char *const kFileSystemWords[] = {"auto", "udf", "rockridge", "joliet", "iso9660"};
+bool IsFileSystemWord(const std::string &word);
+
+// "udf" / "UDF" and so on, the tool's own copy of the names so that the
+// exports back end needs no view.
+const char *TreeKey(disc::TreeKind kind);
+const char *TreeTitle(disc::TreeKind kind);
+
+// The twenty exports as a disc::Disc: one served tree (the one the exports
+// chose), at most one boot entry. Null with result filled when the library
+// will not open the file.
+std::unique_ptr<disc::Disc> OpenHostDisc(const std::string &utf8Path, disc::OpenResult *result);
+
+struct OpenedImage {
+  std::unique_ptr<disc::Disc> disc;
+  const disc::Tree *tree = nullptr;  // the chosen tree; null when it is not served
+  const disc::TreeInfo *info = nullptr;  // its facts, when the disc holds it
+  const disc::Disc *bootDisc = nullptr;  // the one whose boot catalog to show
+  std::unique_ptr<disc::Disc> hostBoot;  // the exports, when they give it
+};
+
+enum class OpenStatus { Ok, CannotOpen, NoFileSystem, NotServed };
+
+// Opens an image and picks its tree. On anything but Ok, why says what is
+// wrong in one line; for NotServed the disc stays open, so that info can
+// still tell about it.
+OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, OpenedImage &out, std::string &why);
+
+// A path as the user writes it inside an image: names joined by "/",
+// empty names and "." dropped, ".." one level up but never above the root,
+// a trailing "/" naming a directory only. A name that matches nothing
+// exactly may match with its ";1" version, and on the plain ISO 9660 tree
+// ignoring letter case. Symbolic links in the image are not followed.
+enum class Resolve { Ok, NotFound, NotADirectory };
+struct Resolved {
+  const disc::Entry *entry = nullptr;
+  std::string shown;  // "/A/B" up to the name that failed
+};
+Resolve ResolvePath(const disc::Tree &tree, const std::string &path, Resolved &out);
+
+// Depth first in recorded order, without recursion, so that a deep tree
+// costs heap and not stack. visit returns true to walk into a directory;
+// leave runs after a directory's last child.
+struct WalkStep {
+  const disc::Entry *entry;
+  std::string path;  // relative to the start, names joined by "/"
+  size_t depth;      // 0 for the start's children
+};
+void WalkTree(const disc::Tree &tree, const disc::Entry &start, const std::function<bool(const WalkStep &)> &visit,
+              const std::function<void(const WalkStep &)> &leave = nullptr);
+
+// A read buffer on a page boundary, so that the kernel copies from the page
+// cache at full speed. Left uninitialised: reads fill it.
+class ReadBuffer {
+ public:
+  static constexpr size_t kSize = 4 << 20;
+  char *Data();
+
+ private:
+  std::unique_ptr<char[]> storage_;
+  char *data_ = nullptr;
+};
+
+// Passes the bytes of a file to sink in pieces of at most ReadBuffer::kSize.
+// copied counts the bytes passed; ShortRead when the image ends or is
+// damaged before the size (why says so when the tree tells).
+enum class CopyStatus { Ok, ShortRead, SinkFailed };
+CopyStatus CopyEntryData(const disc::Tree &tree, const disc::Entry &file, ReadBuffer &buffer,
+                         const std::function<bool(const char *, size_t)> &sink, uint64_t &copied,
+                         std::string *why = nullptr);
+
+// Where a symbolic link leads inside its tree, links along the way followed
+// (at most 40); null when it leads nowhere or out of the image.
+const disc::Entry *FollowLinks(const disc::Tree &tree, const disc::Entry &entry);

@@ -1,0 +1,299 @@
+// Every entry is made relative to an open directory descriptor, and
+// O_NOFOLLOW, O_EXCL and AT_SYMLINK_NOFOLLOW keep a link standing in the
+// tree from redirecting it.
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Output.h"
+
+namespace {
+
+WriteStatus FromErrno(const char *what) {
+  const int error = errno;
+  const WriteStatus::Kind kind =
+      error == ENOSPC || error == EDQUOT || error == EROFS ? WriteStatus::Fatal : WriteStatus::Failed;
+  return WriteStatus::Of(kind, std::string(what) + ": " + std::strerror(error));
+}
+
+// The temporaries being written, for an interruption to remove: a fixed
+// table, so that the signal handler needs neither locks nor allocation.
+struct TempSlot {
+  std::atomic<int> dirFd{-1};
+  char name[64];
+};
+constexpr int kSlots = 64;
+TempSlot tempSlots[kSlots];
+std::atomic<unsigned> tempCounter{0};
+
+int ClaimSlot(int dirFd, const std::string &name) {
+  if (name.size() >= sizeof tempSlots[0].name)
+    return -1;
+  for (int i = 0; i < kSlots; i++) {
+    int expected = -1;
+    // -2 marks a slot being filled, which the handler skips.
+    if (tempSlots[i].dirFd.compare_exchange_strong(expected, -2)) {
+      std::memcpy(tempSlots[i].name, name.c_str(), name.size() + 1);
+      tempSlots[i].dirFd.store(dirFd);
+      return i;
+    }
+  }
+  return -1;
+}
+
+void ReleaseSlot(int slot) {
+  if (slot >= 0)
+    tempSlots[slot].dirFd.store(-1);
+}
+
+std::string TempName() {
+  return ".dvd-image-" + std::to_string(getpid()) + "-" + std::to_string(tempCounter++) + ".part";
+}
+
+// Access and modification times; false when the entry records neither.
+bool TimesOf(const EntryFacts &facts, struct timespec *times) {
+  const disc::Time *sources[2] = {&facts.accessed, &facts.modified};
+  for (int i = 0; i < 2; i++) {
+    times[i].tv_sec = (time_t)sources[i]->seconds;
+    times[i].tv_nsec = sources[i]->valid ? (long)sources[i]->nanoseconds : UTIME_OMIT;
+  }
+  return facts.modified.valid || facts.accessed.valid;
+}
+
+void SetTimes(int fd, const EntryFacts &facts) {
+  struct timespec times[2];
+  if (TimesOf(facts, times))
+    futimens(fd, times);
+}
+
+void SetLinkTimes(int dirFd, const std::string &name, const EntryFacts &facts) {
+  struct timespec times[2];
+  if (TimesOf(facts, times))
+    utimensat(dirFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+int OpenSubdir(int parent, const std::string &name) {
+  return openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// mkdir -p, following whatever the user's path leads through.
+void MakeParents(const std::string &path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    mkdir(path.substr(0, slash).c_str(), 0777);
+  mkdir(path.c_str(), 0777);
+}
+
+// What stands at a name: Ok when nothing does.
+WriteStatus CheckFree(int dirFd, const std::string &name, bool force) {
+  struct stat st;
+  if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return WriteStatus::Success();
+  if (S_ISDIR(st.st_mode))
+    return WriteStatus::Of(WriteStatus::DirectoryInTheWay, "a directory stands where a file goes");
+  if (!force)
+    return WriteStatus::Of(WriteStatus::Exists, "exists already");
+  return WriteStatus::Success();
+}
+
+// Moves a finished temporary to its name; without force never over
+// anything that appeared there meanwhile.
+WriteStatus Rename(int dirFd, const std::string &temp, const std::string &name, bool force) {
+  if (force) {
+    if (renameat(dirFd, temp.c_str(), dirFd, name.c_str()) == 0)
+      return WriteStatus::Success();
+    if (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST)
+      return WriteStatus::Of(WriteStatus::DirectoryInTheWay, "a directory stands where a file goes");
+    return FromErrno("cannot rename into place");
+  }
+  if (linkat(dirFd, temp.c_str(), dirFd, name.c_str(), 0) == 0) {
+    unlinkat(dirFd, temp.c_str(), 0);
+    return WriteStatus::Success();
+  }
+  if (errno == EEXIST)
+    return CheckFree(dirFd, name, false);
+  // Symbolic links cannot always be hard-linked; a plain rename then, after
+  // a last look.
+  const WriteStatus free = CheckFree(dirFd, name, false);
+  if (!free.ok())
+    return free;
+  if (renameat(dirFd, temp.c_str(), dirFd, name.c_str()) == 0)
+    return WriteStatus::Success();
+  return FromErrno("cannot rename into place");
+}
+
+}  // namespace
+
+void RemoveTemporaries() {
+  for (TempSlot &slot : tempSlots) {
+    const int fd = slot.dirFd.load();
+    if (fd >= 0)
+      unlinkat(fd, slot.name, 0);
+  }
+}
+
+OutFile::~OutFile() { Discard(); }
+
+void OutFile::Discard() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  if (!tempName_.empty()) {
+    unlinkat(dir_->fd_, tempName_.c_str(), 0);
+    tempName_.clear();
+  }
+  ReleaseSlot(slot_);
+  slot_ = -1;
+}
+
+WriteStatus OutFile::Write(const char *data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd_, data, size);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return FromErrno("cannot write");
+    }
+    data += n;
+    size -= (size_t)n;
+  }
+  return WriteStatus::Success();
+}
+
+WriteStatus OutFile::Finish(const EntryFacts &facts) {
+  if (facts.hasMode && fchmod(fd_, facts.mode) != 0)
+    return FromErrno("cannot set the mode");
+  SetTimes(fd_, facts);
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0)
+    return FromErrno("cannot write");
+  const WriteStatus s = Rename(dir_->fd_, tempName_, name_, force_);
+  if (s.ok())
+    tempName_.clear();
+  Discard();
+  return s;
+}
+
+OutDir::~OutDir() {
+  if (fd_ >= 0) {
+    if (facts_.hasMode)
+      fchmod(fd_, facts_.mode);
+    SetTimes(fd_, facts_);
+    close(fd_);
+  }
+  live_--;
+}
+
+WriteStatus OutDir::OpenTop(const std::string &path, bool create, std::shared_ptr<OutDir> &out) {
+  if (create)
+    MakeParents(path);
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return FromErrno("cannot open the directory");
+  // A read-only file system says so now rather than at the first file.
+  if (faccessat(fd, ".", W_OK, AT_EACCESS) != 0 && errno == EROFS) {
+    close(fd);
+    return FromErrno("cannot write into the directory");
+  }
+  out.reset(new OutDir());
+  out->fd_ = fd;
+  return WriteStatus::Success();
+}
+
+WriteStatus OutDir::MakeSubdir(const std::string &name, bool force, std::shared_ptr<OutDir> &out) {
+  if (mkdirat(fd_, name.c_str(), 0777) != 0) {
+    if (errno != EEXIST)
+      return FromErrno("cannot make the directory");
+    const int existing = OpenSubdir(fd_, name);
+    if (existing < 0) {
+      if (!force)
+        return WriteStatus::Of(WriteStatus::Exists,
+                               "something other than a directory stands there (--force replaces it)");
+      if (unlinkat(fd_, name.c_str(), 0) != 0)
+        return FromErrno("cannot remove what stands there");
+      if (mkdirat(fd_, name.c_str(), 0777) != 0)
+        return FromErrno("cannot make the directory");
+    } else {
+      close(existing);
+    }
+  }
+  const int fd = OpenSubdir(fd_, name);
+  if (fd < 0)
+    return FromErrno("cannot open the directory");
+  out.reset(new OutDir());
+  out->fd_ = fd;
+  return WriteStatus::Success();
+}
+
+WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, OutFile &out) {
+  const WriteStatus free = CheckFree(fd_, name, force);
+  if (!free.ok())
+    return free;
+  const std::string temp = TempName();
+  out.slot_ = ClaimSlot(fd_, temp);
+  const int fd = openat(fd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    ReleaseSlot(out.slot_);
+    out.slot_ = -1;
+    return FromErrno("cannot create");
+  }
+  out.dir_ = this;
+  out.fd_ = fd;
+  out.name_ = name;
+  out.tempName_ = temp;
+  out.force_ = force;
+  return WriteStatus::Success();
+}
+
+WriteStatus OutDir::MakeSymlink(const std::string &name, const std::string &target, bool force,
+                                const EntryFacts &facts) {
+  const WriteStatus free = CheckFree(fd_, name, force);
+  if (!free.ok())
+    return free;
+  const std::string temp = TempName();
+  if (symlinkat(target.c_str(), fd_, temp.c_str()) != 0)
+    return FromErrno("cannot make the symbolic link");
+  SetLinkTimes(fd_, temp, facts);
+  const WriteStatus s = Rename(fd_, temp, name, force);
+  if (!s.ok())
+    unlinkat(fd_, temp.c_str(), 0);
+  return s;
+}
+
+WriteStatus OutDir::MakeHardLink(OutDir &from, const std::string &fromName, const std::string &name, bool force) {
+  const WriteStatus free = CheckFree(fd_, name, force);
+  if (!free.ok())
+    return free;
+  const std::string temp = TempName();
+  if (linkat(from.fd_, fromName.c_str(), fd_, temp.c_str(), 0) != 0)
+    return FromErrno("cannot make the hard link");
+  const WriteStatus s = Rename(fd_, temp, name, force);
+  if (!s.ok())
+    unlinkat(fd_, temp.c_str(), 0);
+  return s;
+}
+
+OutDir::Claim OutDir::ClaimName(const std::string &name) {
+  return claimed_.insert(name).second ? Claim::Free : Claim::Taken;
+}
+
+WriteStatus WriteFileAtPath(const std::string &path, const char *data, size_t size, bool force) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (name.empty() || name == "." || name == "..") {
+    errno = EISDIR;
+    return FromErrno("cannot create");
+  }
+  std::shared_ptr<OutDir> dir;
+  WriteStatus s = OutDir::OpenTop(folder, false, dir);
+  if (!s.ok())
+    return s;
+  return dir->WriteWholeFile(name, data, size, force, EntryFacts());
+}

@@ -1,0 +1,47 @@
+// What the tool needs from the operating system beyond the C++ library:
+// its standard streams and console, local time, and the clean-up that runs
+// when the user interrupts it. One implementation file per system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+// Whether extraction applies the Windows naming rules.
+extern const bool kWindowsNames;
+
+// Bytes go out exactly as written, also on Windows.
+void UseBinaryStdio();
+bool StdoutIsTerminal();
+bool StderrIsTerminal();
+
+// Writes UTF-8 text or data to standard output or error. On a Windows
+// console the text goes out as UTF-16, so that every script shows.
+// False after a failed write; *closed tells that the reader went away.
+bool WriteToStdout(const void *data, size_t size, bool *closed);
+void WriteToStderr(const std::string &text);
+
+// Broken-down local time; false when the system cannot give one.
+bool LocalTime(int64_t seconds, std::tm &out);
+
+// Runs on SIGINT and SIGTERM (a console's Ctrl-C and close on Windows)
+// before the process ends with the signal's status. It must only make
+// async-signal-safe calls.
+void OnInterrupt(void (*cleanUp)());
+
+// The text of an errno value or of a Windows error code.
+std::string ErrorText(int error);
+
+// Whether a file exists at a UTF-8 path, for messages; and whether it is a
+// directory.
+bool PathIsDirectory(const std::string &path);
+
+// Names from the exports, in the ANSI code page, as UTF-8 (on POSIX the
+// code page is UTF-8 already and only bytes that are not are repaired).
+std::string AnsiToUtf8(const std::string &ansi);
+std::string Utf8ToAnsi(const std::string &utf8);
+
+// Whether a UTF-8 path names a regular file this process may read; why
+// says what stands in the way.
+bool CanReadFile(const std::string &utf8Path, std::string &why);

@@ -1,0 +1,86 @@
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "System.h"
+#include "Text.h"
+
+const bool kWindowsNames = false;
+
+void UseBinaryStdio() {}
+
+bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+bool WriteToStdout(const void *data, size_t size, bool *closed) {
+  if (std::fwrite(data, 1, size, stdout) == size)
+    return true;
+  if (closed)
+    *closed = errno == EPIPE;
+  return false;
+}
+
+void WriteToStderr(const std::string &text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+bool LocalTime(int64_t seconds, std::tm &out) {
+  const time_t t = (time_t)seconds;
+  return localtime_r(&t, &out) != nullptr;
+}
+
+namespace {
+
+void (*interruptCleanUp)() = nullptr;
+
+void HandleInterrupt(int signal) {
+  if (interruptCleanUp)
+    interruptCleanUp();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+}  // namespace
+
+void OnInterrupt(void (*cleanUp)()) {
+  interruptCleanUp = cleanUp;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = HandleInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+bool PathIsDirectory(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string AnsiToUtf8(const std::string &ansi) { return RepairUtf8(ansi); }
+std::string Utf8ToAnsi(const std::string &utf8) { return utf8; }
+
+bool CanReadFile(const std::string &utf8Path, std::string &why) {
+  struct stat st;
+  if (stat(utf8Path.c_str(), &st) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    why = "is a directory";
+    return false;
+  }
+  if (access(utf8Path.c_str(), R_OK) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  return true;
+}

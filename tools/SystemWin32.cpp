@@ -1,0 +1,161 @@
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "System.h"
+#include "WideText.h"
+
+const bool kWindowsNames = true;
+
+std::wstring Utf8ToWide(const std::string &utf8) {
+  if (utf8.empty())
+    return std::wstring();
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), (int)utf8.size(), nullptr, 0);
+  if (n <= 0)
+    return std::wstring();
+  std::wstring out(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), (int)utf8.size(), &out[0], n);
+  return out;
+}
+
+std::string WideToUtf8(const std::wstring &wide) {
+  if (wide.empty())
+    return std::string();
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), (int)wide.size(), nullptr, 0, nullptr, nullptr);
+  if (n <= 0)
+    return std::string();
+  std::string out(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), (int)wide.size(), &out[0], n, nullptr, nullptr);
+  return out;
+}
+
+void UseBinaryStdio() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+namespace {
+
+// A console, as opposed to a file or a pipe: GetConsoleMode only works there.
+bool IsConsole(DWORD which) {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+
+bool WriteConsoleText(DWORD which, const char *data, size_t size) {
+  const std::wstring wide = Utf8ToWide(std::string(data, size));
+  DWORD done = 0;
+  return WriteConsoleW(GetStdHandle(which), wide.data(), (DWORD)wide.size(), &done, nullptr) != 0;
+}
+
+}  // namespace
+
+bool StdoutIsTerminal() { return IsConsole(STD_OUTPUT_HANDLE); }
+bool StderrIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
+
+bool WriteToStdout(const void *data, size_t size, bool *closed) {
+  static const bool console = StdoutIsTerminal();
+  if (console) {
+    std::fflush(stdout);
+    return WriteConsoleText(STD_OUTPUT_HANDLE, (const char *)data, size);
+  }
+  if (std::fwrite(data, 1, size, stdout) == size)
+    return true;
+  // A reader that went away shows as a broken pipe, or under Wine as an
+  // invalid argument.
+  if (closed)
+    *closed = errno == EPIPE || errno == EINVAL || GetLastError() == ERROR_NO_DATA ||
+              GetLastError() == ERROR_BROKEN_PIPE;
+  return false;
+}
+
+void WriteToStderr(const std::string &text) {
+  static const bool console = StderrIsTerminal();
+  if (console) {
+    WriteConsoleText(STD_ERROR_HANDLE, text.data(), text.size());
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+bool LocalTime(int64_t seconds, std::tm &out) {
+  const __time64_t t = seconds;
+  return _localtime64_s(&out, &t) == 0;
+}
+
+namespace {
+
+void (*interruptCleanUp)() = nullptr;
+
+BOOL WINAPI HandleControl(DWORD) {
+  if (interruptCleanUp)
+    interruptCleanUp();
+  ExitProcess(130);
+  return TRUE;
+}
+
+}  // namespace
+
+void OnInterrupt(void (*cleanUp)()) {
+  interruptCleanUp = cleanUp;
+  SetConsoleCtrlHandler(HandleControl, TRUE);
+}
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+bool PathIsDirectory(const std::string &path) {
+  const DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+namespace {
+
+std::wstring AnsiToWide(const std::string &ansi) {
+  if (ansi.empty())
+    return std::wstring();
+  const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), (int)ansi.size(), nullptr, 0);
+  if (n <= 0)
+    return std::wstring();
+  std::wstring out(n, L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), (int)ansi.size(), &out[0], n);
+  return out;
+}
+
+}  // namespace
+
+std::string AnsiToUtf8(const std::string &ansi) { return WideToUtf8(AnsiToWide(ansi)); }
+
+std::string Utf8ToAnsi(const std::string &utf8) {
+  const std::wstring wide = Utf8ToWide(utf8);
+  if (wide.empty())
+    return std::string();
+  const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), (int)wide.size(), nullptr, 0, nullptr, nullptr);
+  if (n <= 0)
+    return std::string();
+  std::string out(n, '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), (int)wide.size(), &out[0], n, nullptr, nullptr);
+  return out;
+}
+
+bool CanReadFile(const std::string &utf8Path, std::string &why) {
+  const std::wstring wide = Utf8ToWide(utf8Path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    why = "is a directory";
+    return false;
+  }
+  FILE *f = _wfopen(wide.c_str(), L"rb");
+  if (!f) {
+    why = std::strerror(errno);
+    return false;
+  }
+  std::fclose(f);
+  return true;
+}

@@ -1,0 +1,58 @@
+// Everything the tool writes: standard output for results, standard error
+// for one line per message and for the progress line, which a message
+// clears first. Names from the image are quoted where a terminal shows them.
+// Safe to call from the writer threads.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+// Exit statuses, one per class of failure, so that scripts can tell them apart.
+enum ExitCode {
+  kExitOk = 0,
+  kExitFailure = 1,   // I/O errors, entries skipped or unreadable, no boot image
+  kExitUsage = 2,     // bad command line
+  kExitBadImage = 3,  // the image cannot be opened or is no disc image
+  kExitNoPath = 4,    // the path does not exist in the image (or is of the wrong kind)
+};
+
+void ReportError(const std::string &message);
+void ReportNote(const std::string &message);
+
+// A name or path for a message, in quotes; escapes shown harmless when
+// standard error is a terminal.
+std::string Quoted(const std::string &text);
+
+// A name for a listing line: as it is, or quoted when standard output is a
+// terminal and the name holds characters that would act on it.
+std::string Shown(const std::string &name);
+
+// Results to standard output. A reader that went away (head, a closed
+// pipe) ends the output quietly; FinishStdout then still returns status.
+bool WriteStdout(const void *data, size_t size);
+inline bool WriteStdout(const std::string &text) { return WriteStdout(text.data(), text.size()); }
+int FinishStdout(int status);
+
+// The progress line of a long extraction: files and bytes done of the
+// totals, and the rate.
+class Progress {
+ public:
+  enum Mode { Never, WhenLong, Always };
+
+  Progress(Mode mode, unsigned long long files, unsigned long long bytes);
+  // Called by the walking thread after each piece of data and each file.
+  void Add(unsigned long long bytes, unsigned long long files = 0);
+  // Leaves the last line on screen, if one was shown.
+  void Done();
+
+ private:
+  void Show(std::chrono::steady_clock::time_point now);
+
+  Mode mode_;
+  unsigned long long totalFiles_, totalBytes_;
+  unsigned long long files_ = 0, bytes_ = 0;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point last_;
+};

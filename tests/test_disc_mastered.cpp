@@ -58,6 +58,8 @@ TEST(DiscMastered, RockRidgeTreesListAsTheirSourcesAndAsBsdtarExtractsThem) {
     // And byte for byte what bsdtar extracts. bsdtar drops the '/' after a
     // component continued into a second SL entry; the listing above holds
     // the true target of that link.
+    if (!BsdtarRuns())
+      continue;
     const std::string out = MakeTempDir("bsdtar");
     if (ExtractWithBsdtar(TestImagePath(c.image), out))
       EXPECT_EQ(CompareWithFolder(*rr, out, {"longlink"}), std::vector<std::string>());

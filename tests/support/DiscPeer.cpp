@@ -72,6 +72,8 @@ void Walk(const Tree &tree, const Entry &dir, const Visit &visit) {
 
 }  // namespace
 
+bool BsdtarRuns() { return std::system("bsdtar --version >/dev/null 2>&1") == 0; }
+
 bool ExtractWithBsdtar(const std::string &image, const std::string &dir) {
   const std::string command = "bsdtar -xpf '" + image + "' -C '" + dir + "' >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;

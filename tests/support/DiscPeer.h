@@ -12,7 +12,9 @@
 
 namespace disc_test {
 
-// bsdtar -xpf image -C dir; false when bsdtar is not there or fails.
+// Whether bsdtar runs here (not under Wine, for one).
+bool BsdtarRuns();
+// bsdtar -xpf image -C dir; false when it fails.
 bool ExtractWithBsdtar(const std::string &image, const std::string &dir);
 
 // Every difference between the tree and a folder it was extracted or made

@@ -261,7 +261,8 @@ BuiltTree BuildIsoTree(const std::shared_ptr<const ImageSource> &source, TreeKin
     }
   }
   if (reader.Open(stream, options) != S_OK) {
-    info.reason = Refusal(kind, "the volume could not be read");
+    info.reason = Refusal(kind, reader.Failure == FailReason::None ? "the volume could not be read"
+                                                                   : FailReasonText(reader.Failure));
     return built;
   }
   const CVolumeDescriptor &main = reader.VolumeDescriptors[(unsigned)reader.MainDescriptorIndex];

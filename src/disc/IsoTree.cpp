@@ -25,27 +25,6 @@ struct Walk {
   EntryId id;
 };
 
-bool SameId(const CDirRecord &a, const CDirRecord &b) {
-  return a.FileId.Size() == b.FileId.Size() && std::memcmp(a.FileId, b.FileId, a.FileId.Size()) == 0;
-}
-
-// The records from first that make one file recorded in several extents:
-// all flagged but the last, one identifier, no directory. 1 when the run
-// is not complete, so that its records stay as they are.
-unsigned MultiExtentRun(const CObjectVector<CDir> &children, unsigned first) {
-  const CDir &head = children[first];
-  if (!(head.FileFlags & NLayout::kFileFlagMultiExtent) || head.IsDir())
-    return 1;
-  for (unsigned i = first + 1; i < children.Size(); i++) {
-    const CDir &c = children[i];
-    if (c.IsDir() || !SameId(head, c))
-      return 1;
-    if (!(c.FileFlags & NLayout::kFileFlagMultiExtent))
-      return i - first + 1;
-  }
-  return 1;
-}
-
 void FillVolumeInfo(TreeInfo &info, const CVolumeDescriptor &d, bool joliet) {
   auto text = [joliet](const Byte *p, size_t n) { return joliet ? FromJolietChars(p, n) : FromIsoChars(p, n); };
   info.label = text(d.VolumeId, sizeof d.VolumeId);
@@ -59,8 +38,9 @@ void FillVolumeInfo(TreeInfo &info, const CVolumeDescriptor &d, bool joliet) {
 // relocated directories found by their extent.
 class RockRidgeWalk {
  public:
-  RockRidgeWalk(const std::shared_ptr<const ImageSource> &source, const CDir &root, Byte skip)
-      : _source(source), _root(root), _skip(skip) {
+  RockRidgeWalk(const std::shared_ptr<const ImageSource> &source, const CDir &root,
+                const RockRidgeDeclaration &declaration)
+      : _source(source), _root(root), _skip(declaration.skip), _rootFields(declaration.root) {
     _budget.Remaining = source->Size();
     _read = [this](UInt32 block, UInt32 offset, UInt32 length, Byte *out) {
       return _source->ReadExactAt((uint64_t)block * NLayout::kBlockSize + offset, out, length);
@@ -68,6 +48,7 @@ class RockRidgeWalk {
   }
 
   FailReason Failure() const { return _failure; }
+  const CRockRidgeFields &RootFields() const { return _rootFields; }
 
   // False once any record failed: the whole tree is refused then.
   bool Decode(const CDir &record, CRockRidgeFields &fields) {
@@ -124,6 +105,7 @@ class RockRidgeWalk {
   std::shared_ptr<const ImageSource> _source;
   const CDir &_root;
   Byte _skip;
+  const CRockRidgeFields &_rootFields;
   CSuspBudget _budget;
   CReadImageBytes _read;
   FailReason _failure = FailReason::None;
@@ -132,18 +114,19 @@ class RockRidgeWalk {
   std::unordered_set<UInt32> _shown;
 };
 
-void AddFileData(TableTree &tree, EntryId id, const CObjectVector<CDir> &children, unsigned first, unsigned run) {
+// A file recorded in several extents comes joined from the reader.
+void AddFileData(TableTree &tree, EntryId id, const CDir &file) {
   uint64_t size = 0;
-  for (unsigned k = 0; k < run; k++) {
-    const CDir &part = children[first + k];
-    tree.AddPiece(Piece::Image, (uint64_t)part.ExtentLocation * NLayout::kBlockSize, part.DataLength);
-    size += part.DataLength;
+  for (unsigned k = 0; k < file.NumExtents(); k++) {
+    const CExtentPart part = file.GetExtent(k);
+    tree.AddPiece(Piece::Image, (uint64_t)part.Extent * NLayout::kBlockSize, part.Length);
+    size += part.Length;
   }
   Entry &added = tree.At(id);
   added.size = size;
   // Files that share their first extent share their data.
   if (size > 0)
-    added.dataKey = (uint64_t)children[first].ExtentLocation + 1;
+    added.dataKey = (uint64_t)file.ExtentLocation + 1;
 }
 
 // One walk for every ISO tree; rr is null for the plain ones. Null when a
@@ -165,6 +148,11 @@ std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &s
   Entry root;
   root.kind = EntryKind::Directory;
   root.modified = FromRecordingDate(reader.RootDir.RecordingTime);
+  if (rr) {
+    ApplyRockRidge(rr->RootFields(), root);
+    root.name.clear();
+    root.kind = EntryKind::Directory;
+  }
   tree->Add(std::move(root));
   std::vector<Walk> stack;
   stack.push_back({&reader.RootDir, kRootId});
@@ -175,10 +163,8 @@ std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &s
     stack.pop_back();
     const CObjectVector<CDir> &children = w.dir->Children;
     subdirs.clear();
-    for (unsigned i = 0; i < children.Size();) {
-      const unsigned run = MultiExtentRun(children, i);
+    for (unsigned i = 0; i < children.Size(); i++) {
       const CDir &c = children[i];
-      i += run;
       Entry e;
       e.parent = w.id;
       e.name = joliet ? JolietName(c.FileId, c.FileId.Size()) : IsoPlainName(c.FileId, c.FileId.Size());
@@ -222,7 +208,7 @@ std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &s
       if (contents)
         subdirs.push_back({contents, id});
       else if (tree->At(id).kind == EntryKind::File)
-        AddFileData(*tree, id, children, i - run, run);
+        AddFileData(*tree, id, c);
     }
     if (rr && rr->Failure() != FailReason::None)
       return nullptr;
@@ -269,7 +255,7 @@ BuiltTree BuildIsoTree(const std::shared_ptr<const ImageSource> &source, TreeKin
   FillVolumeInfo(info, main, kind == TreeKind::Joliet);
   try {
     if (kind == TreeKind::RockRidge) {
-      RockRidgeWalk walk(source, reader.RootDir, rr->skip);
+      RockRidgeWalk walk(source, reader.RootDir, *rr);
       built.tree = BuildTree(source, reader, kind, &walk, info);
       if (!built.tree)
         info.reason = Refusal(kind, FailReasonText(walk.Failure()));

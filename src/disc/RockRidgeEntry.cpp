@@ -51,6 +51,8 @@ RockRidgeDeclaration DeclaredRockRidge(const ImageSource &source, UInt32 rootBlo
   d.declared = detection.Susp && (detection.RockRidge || d.failure != FailReason::None);
   d.skip = detection.SkipLength;
   d.revision = detection.Revision;
+  if (d.declared && d.failure == FailReason::None)
+    d.failure = ParseSystemUse(block + field, length - field, read, source.Size(), d.root);
   return d;
 }
 

@@ -15,6 +15,8 @@ struct RockRidgeDeclaration {
   Byte skip = 0;               // SP's LEN_SKP
   std::string revision;        // "RRIP 1.12", ...
   FailReason failure = FailReason::None;  // the root's own field failed
+  // What the root's "." record says of the root itself.
+  NArchive::NIso::CRockRidgeFields root;
 };
 
 // From the "." record of the primary root directory at rootBlock.

@@ -29,6 +29,8 @@ struct RockRidgeImage {
 const RockRidgeImage kRockRidgeImages[] = {
     {"rr-xorriso.iso", "rr-src-xorriso"},
     {"rr-deep-genisoimage.iso", "rr-src-deep"},
+    {"rr-zisofs-xorriso.iso", "rr-src-zisofs"},
+    {"rr-zisofs-mkzftree.iso", "rr-src-zisofs"},
 };
 
 TEST(DiscMastered, RockRidgeTreesListAsTheirSourcesAndAsBsdtarExtractsThem) {

@@ -160,4 +160,26 @@ TEST(DiscRockRidge, ABrokenChainRefusesRockRidgeAndLeavesIso9660Served) {
   }
 }
 
+TEST(DiscRockRidge, AZisofsFileWithADamagedPointerIsListedButItsReadsFail) {
+  RrImage rr;
+  // The zisofs magic, then a header and a pointer table whose first
+  // pointer points back inside the table.
+  Bytes8 z = {0x37, 0xE4, 0x53, 0x96, 0xC9, 0xDB, 0xD6, 0x07};
+  const Bytes8 rest = {100, 0, 0, 0, 4, 15, 0, 0, 4, 0, 0, 0, 40, 0, 0, 0};
+  z.insert(z.end(), rest.begin(), rest.end());
+  rr.image.Put((uint64_t)30 * kBlock, z);
+  rr.Root({With(FileRecord("Z", 30, (uint32_t)z.size()), Join({Nm(0, "z"), Px(kFileMode, 1, 0, 0), Zf(100)}))});
+  auto m = OpenBytes(rr.Finish());
+  ASSERT_TRUE(m.disc);
+  const Tree *t = m.disc->GetTree(TreeKind::RockRidge);
+  ASSERT_TRUE(t);
+  const Entry *e = t->Find("z");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->size, 100u);
+  char buffer[16];
+  std::string reason;
+  EXPECT_EQ(t->Read(*e, 0, buffer, sizeof buffer, &reason), -1);
+  EXPECT_EQ(reason, "zisofs: damaged compressed data");
+}
+
 }  // namespace

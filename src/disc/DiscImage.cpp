@@ -3,6 +3,7 @@
 #include <array>
 #include <mutex>
 
+#include "BootCatalog.h"
 #include "DiscProbe.h"
 #include "TreeBuild.h"
 
@@ -16,6 +17,8 @@ class DiscImage : public Disc {
  public:
   DiscImage(std::shared_ptr<const ImageSource> source, DiscProbe probe)
       : _source(std::move(source)), _probe(std::move(probe)) {
+    if (_probe.bootRecord)
+      ReadBootEntries(*_source, _probe.bootCatalogBlock, _boot, _bootReason);
   }
 
   uint64_t ImageSize() const override { return _source->Size(); }
@@ -50,8 +53,7 @@ class DiscImage : public Disc {
   const std::vector<BootEntry> &BootEntries() const override { return _boot; }
   const std::string &BootReason() const override { return _bootReason; }
   int64_t ReadBoot(const BootEntry &entry, uint64_t offset, void *buffer, size_t count) const override {
-    (void)entry, (void)offset, (void)buffer, (void)count;
-    return -1;
+    return ReadBootImage(*_source, entry, offset, buffer, count);
   }
 
   int64_t ReadImage(uint64_t offset, void *buffer, size_t count) const override {

@@ -209,6 +209,8 @@ std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &s
         subdirs.push_back({contents, id});
       else if (tree->At(id).kind == EntryKind::File)
         AddFileData(*tree, id, c);
+      if (rr && fields.HasZf)
+        AttachZisofs(*tree, id, fields, info);
     }
     if (rr && rr->Failure() != FailReason::None)
       return nullptr;

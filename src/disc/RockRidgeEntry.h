@@ -25,4 +25,7 @@ RockRidgeDeclaration DeclaredRockRidge(const ImageSource &source, UInt32 rootBlo
 // Name, kind, mode, owner, links, device, link target and times.
 void ApplyRockRidge(const NArchive::NIso::CRockRidgeFields &fields, Entry &entry);
 
+// A ZF file: served inflated; one that cannot be notes why in info.
+void AttachZisofs(TableTree &tree, EntryId id, const NArchive::NIso::CRockRidgeFields &fields, TreeInfo &info);
+
 }  // namespace disc

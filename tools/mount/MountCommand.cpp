@@ -184,7 +184,8 @@ int Serve(Session &session, ImageFs &fs) {
   const int status = fuse_session_loop_mt(session.se, config);
   fs.Detach();
   fuse_loop_cfg_destroy(config);
-  return status == 0 ? kMountOk : kMountFailed;
+  // A signal that ended the loop comes back as its number: a clean end too.
+  return status < 0 ? kMountFailed : kMountOk;
 }
 
 // Prepares and mounts; in the background, tells the waiting parent through

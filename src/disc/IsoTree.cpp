@@ -20,27 +20,6 @@ struct Walk {
   EntryId id;
 };
 
-bool SameId(const CDirRecord &a, const CDirRecord &b) {
-  return a.FileId.Size() == b.FileId.Size() && std::memcmp(a.FileId, b.FileId, a.FileId.Size()) == 0;
-}
-
-// The records from first that make one file recorded in several extents:
-// all flagged but the last, one identifier, no directory. 1 when the run
-// is not complete, so that its records stay as they are.
-unsigned MultiExtentRun(const CObjectVector<CDir> &children, unsigned first) {
-  const CDir &head = children[first];
-  if (!(head.FileFlags & NLayout::kFileFlagMultiExtent) || head.IsDir())
-    return 1;
-  for (unsigned i = first + 1; i < children.Size(); i++) {
-    const CDir &c = children[i];
-    if (c.IsDir() || !SameId(head, c))
-      return 1;
-    if (!(c.FileFlags & NLayout::kFileFlagMultiExtent))
-      return i - first + 1;
-  }
-  return 1;
-}
-
 std::string IsoLabel(const CVolumeDescriptor &d, bool joliet) {
   return joliet ? FromJolietChars(d.VolumeId, sizeof d.VolumeId) : FromIsoChars(d.VolumeId, sizeof d.VolumeId);
 }
@@ -70,8 +49,7 @@ std::unique_ptr<TableTree> BuildPlain(const std::shared_ptr<const ImageSource> &
     stack.pop_back();
     const CObjectVector<CDir> &children = w.dir->Children;
     std::vector<Walk> subdirs;
-    for (unsigned i = 0; i < children.Size();) {
-      const unsigned run = MultiExtentRun(children, i);
+    for (unsigned i = 0; i < children.Size(); i++) {
       const CDir &c = children[i];
       Entry e;
       e.parent = w.id;
@@ -84,10 +62,11 @@ std::unique_ptr<TableTree> BuildPlain(const std::shared_ptr<const ImageSource> &
         subdirs.push_back({&c, id});
       } else {
         uint64_t size = 0;
-        for (unsigned k = 0; k < run; k++) {
-          const CDir &part = children[i + k];
-          tree->AddPiece(Piece::Image, (uint64_t)part.ExtentLocation * NLayout::kBlockSize, part.DataLength);
-          size += part.DataLength;
+        // A file recorded in several extents comes joined from the reader.
+        for (unsigned k = 0; k < c.NumExtents(); k++) {
+          const CExtentPart part = c.GetExtent(k);
+          tree->AddPiece(Piece::Image, (uint64_t)part.Extent * NLayout::kBlockSize, part.Length);
+          size += part.Length;
         }
         Entry &added = tree->At(id);
         added.size = size;
@@ -95,7 +74,6 @@ std::unique_ptr<TableTree> BuildPlain(const std::shared_ptr<const ImageSource> &
         if (size > 0)
           added.dataKey = (uint64_t)c.ExtentLocation + 1;
       }
-      i += run;
     }
     // Depth first, children in recorded order.
     for (size_t k = subdirs.size(); k-- > 0;)

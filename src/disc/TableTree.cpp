@@ -49,8 +49,8 @@ void TableTree::AddPiece(Piece::Kind kind, uint64_t at, uint64_t length) {
 }
 
 uint64_t TableTree::AddInline(const Byte *p, size_t size) {
-  const uint64_t at = _inline.size();
-  _inline.insert(_inline.end(), p, p + size);
+  const uint64_t at = _inlineBytes.size();
+  _inlineBytes.insert(_inlineBytes.end(), p, p + size);
   return at;
 }
 
@@ -82,7 +82,7 @@ void TableTree::Finish() {
     e.childCount = _childSpans[e.id].count;
   _entries.shrink_to_fit();
   _pieces.shrink_to_fit();
-  _inline.shrink_to_fit();
+  _inlineBytes.shrink_to_fit();
 }
 
 std::vector<const Entry *> TableTree::Children(const Entry &dir) const {
@@ -188,7 +188,7 @@ int64_t TableTree::ReadStored(EntryId id, uint64_t offset, void *buffer, size_t 
         std::memset(dest + done, 0, n);
       } else if (p.kind == Piece::Inline) {
         // The pool holds every inline piece whole.
-        std::memcpy(dest + done, _inline.data() + p.at + within, n);
+        std::memcpy(dest + done, _inlineBytes.data() + p.at + within, n);
       } else if (!_source->ReadExactAt(p.at + within, dest + done, n)) {
         SetReason(reason, p.at + within + n > _source->Size() ? "the file's data lie beyond the end of the image"
                                                               : "the image could not be read");

@@ -67,7 +67,7 @@ class TableTree : public Tree {
   std::vector<Entry> _entries;
   std::vector<Span> _pieceSpans;  // per entry
   std::vector<Piece> _pieces;
-  std::vector<Byte> _inline;
+  std::vector<Byte> _inlineBytes;
   std::vector<std::unique_ptr<DataDecoder>> _decoders;  // per entry, mostly null
   std::vector<Span> _childSpans;  // per entry, into _children
   std::vector<EntryId> _children;

@@ -299,6 +299,7 @@ cases="
 2|unknown option --bogus|mount $rr $work/mnt-free --bogus
 2|--fs takes auto, udf, rockridge, joliet or iso9660|mount $rr $work/mnt-free --fs hfs
 2|option -o needs a value|mount $rr $work/mnt-free -o
+2|FUSE did not accept the options bogus|mount $rr $work/mnt-free -o bogus
 3|No such file or directory|mount $work/missing.iso $work/mnt-free
 3|is a directory|mount $work/folder $work/mnt-free
 5|$work/random.bin|mount $work/random.bin $work/mnt-free

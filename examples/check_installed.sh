@@ -22,6 +22,12 @@ pc=$(find "$prefix" -name dvd_image.pc -path '*/pkgconfig/*' | head -n 1)
 config=$(find "$prefix" -name dvd_imageConfig.cmake | head -n 1)
 [ -n "$config" ] || fail "no dvd_imageConfig.cmake under $prefix"
 [ -x "$prefix/bin/dvd-image" ] || fail "no bin/dvd-image under $prefix"
+[ -f "$prefix/share/man/man1/dvd-image.1" ] || fail "no share/man/man1/dvd-image.1 under $prefix"
+if command -v man >/dev/null; then
+  man -l "$prefix/share/man/man1/dvd-image.1" 2>/dev/null | grep -q 'dvd-image - browse' || fail "the man page does not render"
+fi
+bash -c "source '$prefix/share/bash-completion/completions/dvd-image' && complete -p dvd-image" >/dev/null ||
+  fail "no bash completion for dvd-image under $prefix"
 
 expected='label: DVD_IMAGE_SAMPLE
   README.txt (328 bytes)

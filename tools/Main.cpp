@@ -83,8 +83,8 @@ const std::vector<Command> &AllCommands() {
         kForce},
        1, 1, RunBoot},
 #ifdef DVD_IMAGE_HAVE_MOUNT
-      {"mount", "IMAGE DIR [OPTIONS]", "Mounts the image's tree at DIR (FUSE).\n", {}, 0, 1000, MountCommand, true},
-      {"umount", "DIR", "Unmounts what mount mounted at DIR.\n", {}, 0, 1000, UmountCommand, true},
+      {"mount", kMountSynopsis, kMountHelp, {}, 0, 0, MountCommand, true},
+      {"umount", kUmountSynopsis, kUmountHelp, {}, 0, 0, UmountCommand, true},
 #endif
   };
   return commands;

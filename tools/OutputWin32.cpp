@@ -124,11 +124,26 @@ WriteStatus CheckFree(const std::wstring &path, bool force) {
 WriteStatus Rename(const std::wstring &temp, const std::wstring &path, bool force) {
   if (force && GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)
     RemoveEntry(path);
-  if (MoveFileExW(temp.c_str(), path.c_str(), force ? MOVEFILE_REPLACE_EXISTING : 0))
-    return WriteStatus::Success();
-  if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS)
-    return CheckFree(path, false);
-  return FromLastError("cannot rename into place");
+  int slot = -1;
+  if (!force) {
+    // The name is taken with CREATE_NEW first, which fails on anything
+    // standing there, dangling links included; the finished file then
+    // replaces that empty stand-in, which an interruption removes.
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)
+        return WriteStatus::Of(WriteStatus::Exists, "exists already");
+      return FromLastError("cannot create");
+    }
+    CloseHandle(h);
+    slot = ClaimSlot(path);
+  }
+  const bool moved = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  const WriteStatus s = moved ? WriteStatus::Success() : FromLastError("cannot rename into place");
+  if (!moved && !force)
+    DeleteFileW(path.c_str());
+  ReleaseSlot(slot);
+  return s;
 }
 
 }  // namespace

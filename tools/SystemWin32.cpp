@@ -68,10 +68,10 @@ bool WriteToStdout(const void *data, size_t size, bool *closed) {
   if (std::fwrite(data, 1, size, stdout) == size)
     return true;
   // A reader that went away shows as a broken pipe, or under Wine as an
-  // invalid argument.
+  // invalid argument or a bad descriptor: on a pipe, any failed write is
+  // taken as its reader's end.
   if (closed)
-    *closed = errno == EPIPE || errno == EINVAL || GetLastError() == ERROR_NO_DATA ||
-              GetLastError() == ERROR_BROKEN_PIPE;
+    *closed = errno == EPIPE || GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE;
   return false;
 }
 

@@ -70,9 +70,10 @@ size_t UnprintableAt(const std::string &text, size_t i) {
 }  // namespace
 
 bool NeedsTerminalQuoting(const std::string &text) {
-  for (size_t i = 0; i < text.size(); i++)
+  for (size_t i = 0; i < text.size(); i += Utf8SequenceAt(text, i)) {
     if (UnprintableAt(text, i))
       return true;
+  }
   return false;
 }
 

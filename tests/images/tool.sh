@@ -9,9 +9,17 @@
 #   tool-unsafe.iso     Joliet names rewritten to "..", ".", "", "a/b", "a\b"
 #                       and "C:x", beside ok.txt and keep/inner.txt
 #   tool-winnames.iso   Joliet names Windows refuses: a device name, a
-#                       trailing dot and space, "<" and ">"
+#                       trailing dot and space, "<" and ">"; two names that
+#                       differ in letter case only
 #   tool-blank-udf.iso  UDF names rewritten to blanks: "   /   " holds
 #                       "blank file\n", beside ok.txt
+#   tool-escape.iso     Joliet names holding terminal escapes and a newline
+#   tool-scripts/       names in Cyrillic, Greek, CJK and Latin letters
+#     tool-scripts-udf.iso, tool-scripts-joliet.iso
+#   tool-rr/            symbolic links (relative, absolute, dangling, to a
+#                       directory), a hard link, modes, fixed dates
+#     tool-rr.iso       xorriso with its defaults: Rock Ridge, no Joliet
+#   tool-efi.iso        El Torito with a BIOS and a UEFI entry (xorriso)
 set -euo pipefail
 out=$1
 mkdir -p "$out"
@@ -64,10 +72,13 @@ for name in QQ P E AXB AYB CZX ok.txt keep/inner.txt DD/escape.txt; do
   printf '%s\n' "$name" >"$unsafe/$name"
 done
 quiet genisoimage -o "$out/tool-unsafe.iso" -V UNSAFE -J "$unsafe"
-"$py" - "$out/tool-unsafe.iso" <<'PY'
-import struct, sys
+# rewrite_joliet IMAGE RENAMES: Joliet names replaced by names of the same
+# length (RENAMES is a Python dict of placeholder to final name).
+rewrite_joliet() {
+"$py" - "$1" "$2" <<'PY'
+import ast, struct, sys
 
-RENAMES = {"QQ": "..", "P": ".", "E": "\0", "AXB": "a/b", "AYB": "a\\b", "CZX": "C:x", "DD": ".."}
+RENAMES = ast.literal_eval(sys.argv[2])
 path = sys.argv[1]
 with open(path, "r+b") as f:
     data = bytearray(f.read())
@@ -105,9 +116,11 @@ with open(path, "r+b") as f:
     f.seek(0)
     f.write(data)
 PY
+}
+rewrite_joliet "$out/tool-unsafe.iso" '{"QQ": "..", "P": ".", "E": "\0", "AXB": "a/b", "AYB": "a\\b", "CZX": "C:x", "DD": ".."}'
 
 winnames=$(mktemp -d)
-for name in CON aux.txt trail. 'end ' 'lt<gt>' plain.txt; do
+for name in CON aux.txt trail. 'end ' 'lt<gt>' plain.txt Case.txt CASE.TXT; do
   printf '%s\n' "$name" >"$winnames/$name"
 done
 quiet genisoimage -o "$out/tool-winnames.iso" -V WINNAMES -J "$winnames"
@@ -151,3 +164,61 @@ for placeholder in (b"\x08BBB", b"\x08QQQ"):
 assert renamed == 2, renamed
 open(path, "wb").write(data)
 PY
+
+# Names that would act on a terminal: an escape that clears the screen and
+# homes the cursor, a newline, and a bell in a directory's name.
+escape=$(mktemp -d)
+mkdir -p "$escape/DIRXB"
+printf 'clear\n' >"$escape/ESCAPENAME"
+printf 'two lines\n' >"$escape/LINEXBREAK"
+printf 'inside\n' >"$escape/DIRXB/in.txt"
+quiet genisoimage -o "$out/tool-escape.iso" -V ESCAPE -J "$escape"
+rm -rf "$escape"
+rewrite_joliet "$out/tool-escape.iso" '{"ESCAPENAME": "\x1b[2J\x1b[Hhi!", "LINEXBREAK": "line\nbreak", "DIRXB": "dir\x07b"}'
+
+scripts=$out/tool-scripts
+rm -rf "$scripts"
+mkdir -p "$scripts/Фотографии/Лето" "$scripts/日本語のフォルダ" "$scripts/Ελληνικά"
+printf 'Février\n' >"$scripts/FéжΘvrier.txt"
+printf 'summer\n' >"$scripts/Фотографии/Лето/пляж.txt"
+printf 'nihongo\n' >"$scripts/日本語のフォルダ/日本語.txt"
+printf 'hellas\n' >"$scripts/Ελληνικά/αβγ.txt"
+printf 'plain\n' >"$scripts/plain.txt"
+find "$scripts" -exec touch -d '2023-01-02 03:04:05' {} +
+quiet genisoimage -o "$out/tool-scripts-udf.iso" -V Scripts -input-charset utf-8 -udf -J -joliet-long "$scripts"
+quiet genisoimage -o "$out/tool-scripts-joliet.iso" -V Scripts -input-charset utf-8 -J -joliet-long "$scripts"
+
+rr=$out/tool-rr
+rm -rf "$rr"
+mkdir -p "$rr/docs/deep" "$rr/bin" "$rr/private"
+printf 'Read me.\n' >"$rr/README.txt"
+printf 'deep\n' >"$rr/docs/deep/file.txt"
+printf '#!/bin/sh\necho hi\n' >"$rr/bin/run.sh"
+printf 'secret\n' >"$rr/private/key"
+fill "$rr/docs/data.bin" 70000 21
+printf 'shared bytes\n' >"$rr/docs/original.txt"
+ln "$rr/docs/original.txt" "$rr/hardlink.txt"
+ln -s README.txt "$rr/readme-link"
+ln -s ../README.txt "$rr/docs/up-link"
+ln -s /etc/passwd "$rr/absolute-link"
+ln -s nowhere "$rr/dangling"
+ln -s docs/deep "$rr/dir-link"
+chmod 0755 "$rr/bin/run.sh" "$rr/bin"
+chmod 0600 "$rr/private/key"
+chmod 0700 "$rr/private"
+chmod 0640 "$rr/docs/data.bin"
+chmod 4755 "$rr/docs/original.txt"  # setuid: recorded, never restored
+find "$rr" -exec touch -h -d '2020-07-08 09:10:11' {} +
+touch -h -d '2018-01-01 00:00:01' "$rr/readme-link" "$rr/docs/original.txt"
+rm -f "$out/tool-rr.iso" "$out/tool-efi.iso"
+quiet xorriso -outdev "$out/tool-rr.iso" -volid TOOL_RR -map "$rr" /
+
+efi=$(mktemp -d)
+mkdir -p "$efi/boot"
+fill "$efi/boot/bios.img" 2048 31
+head -c 1474560 /dev/zero >"$efi/boot/efi.img"
+quiet mkfs.vfat -n EFIBOOT "$efi/boot/efi.img"
+printf 'efi\n' >"$efi/readme.txt"
+quiet xorriso -as mkisofs -o "$out/tool-efi.iso" -V TOOL_EFI -R -J -c boot/boot.cat \
+  -b boot/bios.img -no-emul-boot -boot-load-size 4 -eltorito-alt-boot -e boot/efi.img -no-emul-boot "$efi"
+rm -rf "$efi"

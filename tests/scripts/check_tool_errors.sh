@@ -52,6 +52,15 @@ done <<<"$cases"
 [ ! -e "$work/x" ] || fail "a failed extract made its directory"
 [ ! -e "$work/boot.img" ] || fail "a failed boot made its file"
 
+# A reader that goes away ends the output quietly: no message, and no
+# failure status beyond the broken pipe's own signal.
+for words in "cat $udf DATA/LARGE.BIN" "tree --paths $udf"; do
+  # shellcheck disable=SC2086
+  { tool $words 2>"$work/err"; echo $? >"$work/status"; } | head -c 1 >/dev/null || true
+  case $(cat "$work/status") in 0 | 141) ;; *) fail "dvd-image $words | head exited with $(cat "$work/status")" ;; esac
+  [ ! -s "$work/err" ] || fail "dvd-image $words | head said: $(cat "$work/err")"
+done
+
 # Help for the tool and for each command goes to stdout with status 0.
 run 0 --help && for command in info ls tree cat sum extract boot; do
   grep -q "^  $command " "$work/out" || fail "--help does not list $command"

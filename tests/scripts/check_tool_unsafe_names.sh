@@ -52,6 +52,8 @@ trail.|trail_
 end |end_
 lt<gt>|lt_gt_
 plain.txt|plain.txt
+CASE.TXT|CASE.TXT
+Case.txt|Case~2.txt
 TABLE
 [ "$(grep -c 'written as' "$work/err")" = "$notes" ] || fail "renaming notes: $(cat "$work/err")"
 

@@ -4,7 +4,7 @@ set -euo pipefail
 export WINEDEBUG=-all
 export TZ=UTC
 
-build=${DVD_BUILD_DIR:?DVD_BUILD_DIR is not set}
+build=$(cd "${DVD_BUILD_DIR:?DVD_BUILD_DIR is not set}" && pwd)
 images=$build/test-images
 system=${DVD_SYSTEM:-Linux}
 if [ "$system" = Windows ]; then
@@ -13,6 +13,7 @@ else
   tool_exe=$build/bin/dvd-image
 fi
 [ -e "$tool_exe" ] || { echo "FAIL: $tool_exe is not built" >&2; exit 1; }
+tool_exe=$(cd "$(dirname "$tool_exe")" && pwd)/$(basename "$tool_exe")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

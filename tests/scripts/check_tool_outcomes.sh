@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# What extract leaves behind when things go wrong or are already there: a
+# full disk stops it with one message, an interruption leaves no partial
+# file under a real name, a read-only target says so, existing files are
+# summed up or kept quietly; and on a Rock Ridge image it leaves what
+# bsdtar leaves: the same tree, bytes, link targets, modes and times.
+source "$(dirname "$0")/tool_common.sh"
+
+src=$images/tool-src
+plain=$images/tool-plain.iso
+
+# No file of a real name may differ from its source, and no temporary may
+# be left: what an interrupted or failed run leaves is a subset.
+check_leftovers() {
+  local out=$1 from=$2 what=$3
+  [ -z "$(find "$out" -name '.dvd-image-*')" ] || fail "$what left temporaries: $(find "$out" -name '.dvd-image-*')"
+  while IFS= read -r -d '' file; do
+    cmp -s "$file" "$from/${file#"$out"/}" || fail "$what left a partial file under its real name: ${file#"$out"/}"
+  done < <(find "$out" -type f -print0)
+}
+
+# A small tmpfs of our own, where one can be mounted (root, or a mount
+# namespace); $1 is the mount point, $2 its options.
+mount_tmpfs() {
+  mkdir -p "$1"
+  mount -t tmpfs -o "$2" tmpfs "$1" 2>/dev/null
+}
+if [ "$system" != Windows ] && mount_tmpfs "$work/small" size=1m; then
+  run 1 extract "$plain" -C "$work/small/out"
+  [ "$(wc -l <"$work/err")" = 1 ] && grep -q "stopped at '/.*': .*No space left on device" "$work/err" ||
+    fail "a full disk: $(head -c 2000 "$work/err")"
+  check_leftovers "$work/small/out" "$src" "a full disk"
+  umount "$work/small"
+
+  mount_tmpfs "$work/readonly" ro,size=1m
+  run 1 extract "$plain" -C "$work/readonly"
+  [ "$(cat "$work/err")" = "dvd-image: '$work/readonly': cannot write into the directory: Read-only file system" ] ||
+    fail "a read-only target: $(cat "$work/err")"
+  umount "$work/readonly"
+else
+  echo "SKIPPED: the full-disk and read-only cases need a tmpfs of their own (root or a mount namespace)"
+fi
+
+# Interrupted mid-file: the large file is being written when SIGINT comes.
+if [ "$system" != Windows ]; then
+  big=$work/big
+  mkdir -p "$big/src"
+  head -c 200000000 /dev/urandom >"$big/src/BIG.BIN"
+  printf 'small\n' >"$big/src/SMALL.TXT"
+  genisoimage -quiet -o "$big/big.iso" "$big/src" 2>/dev/null
+  py - "$tool_exe" "$big/big.iso" "$big/out" <<'PY' || fail "the interrupted run did not end by SIGINT"
+import os, signal, subprocess, sys, time
+tool, image, out = sys.argv[1:]
+p = subprocess.Popen([tool, "extract", image, "-C", out])
+deadline = time.time() + 30
+while time.time() < deadline and p.poll() is None:
+    if os.path.isdir(out) and any(n.startswith(".dvd-image-") for n in os.listdir(out)):
+        break
+    time.sleep(0.001)
+p.send_signal(signal.SIGINT)
+sys.exit(0 if p.wait() == -signal.SIGINT else 1)
+PY
+  check_leftovers "$big/out" "$big/src" "an interrupted run"
+  [ ! -e "$big/out/BIG.BIN" ] || fail "the interrupted file stands under its name"
+  rm -rf "$big"
+fi
+
+# Existing files: one summary line, or nothing with --skip-existing; a
+# directory where a file goes is said as such, --force or not.
+mkdir -p "$work/there/DOCS/NOTES.TXT"
+printf 'mine\n' >"$work/there/README.TXT"
+for force in "" --force --skip-existing; do
+  # flags | status | standard error
+  case $force in
+    "") status=1 want="dvd-image: not extracted: '/DOCS/NOTES.TXT': a directory stands where a file goes
+dvd-image: 1 file exists already and was kept (--force replaces them, --skip-existing keeps them without this message)" ;;
+    --force) status=1 want="dvd-image: not extracted: '/DOCS/NOTES.TXT': a directory stands where a file goes" ;;
+    --skip-existing) status=1 want="dvd-image: not extracted: '/DOCS/NOTES.TXT': a directory stands where a file goes" ;;
+  esac
+  printf 'mine\n' >"$work/there/README.TXT"
+  # shellcheck disable=SC2086
+  run $status extract "$plain" -C "$work/there" $force
+  [ "$(cat "$work/err")" = "$want" ] || fail "extract $force over existing files:"$'\n'"$(cat "$work/err")"
+  case $force in
+    --force) cmp -s "$work/there/README.TXT" "$src/README.TXT" || fail "--force kept README.TXT" ;;
+    *) [ "$(cat "$work/there/README.TXT")" = mine ] || fail "extract $force replaced README.TXT" ;;
+  esac
+done
+run 0 extract "$plain" DATA -C "$work/there" --skip-existing && [ ! -s "$work/err" ] ||
+  fail "--skip-existing over a complete tree: $(cat "$work/err")"
+
+# Rock Ridge: the same result as bsdtar's.
+rr=$images/tool-rr.iso
+if ! tool info --json "$rr" | grep -q '"fileSystem":"rockridge","served":true'; then
+  echo "SKIPPED: the disc view serves no Rock Ridge tree of $rr yet"
+elif [ "$system" != Windows ]; then
+  mkdir -p "$work/rr-tar" "$work/rr-tool"
+  (cd "$work/rr-tar" && bsdtar xpf "$rr")
+  # extract never restores setuid, setgid or sticky bits.
+  find "$work/rr-tar" ! -type l -exec chmod u-s,g-s,o-t {} +
+  run 0 extract "$rr" -C "$work/rr-tool"
+  diff -r --no-dereference "$work/rr-tar" "$work/rr-tool" >&2 || fail "extract of the Rock Ridge image differs from bsdtar's"
+  facts() { (cd "$1" && find . -mindepth 1 ! -type d -printf '%P %y %m %T@ %l\n' | LC_ALL=C sort); }
+  [ "$(facts "$work/rr-tar")" = "$(facts "$work/rr-tool")" ] ||
+    fail "kinds, modes, times or link targets differ from bsdtar's:"$'\n'"$(diff <(facts "$work/rr-tar") <(facts "$work/rr-tool"))"
+  [ "$(stat -c %i "$work/rr-tool/hardlink.txt")" = "$(stat -c %i "$work/rr-tool/docs/original.txt")" ] ||
+    fail "the hard link was not made"
+  run 0 extract "$rr" -C "$work/rr-nolinks" --no-links && [ -z "$(find "$work/rr-nolinks" -type l)" ] ||
+    fail "--no-links made links"
+fi
+finish

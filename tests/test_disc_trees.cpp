@@ -197,6 +197,37 @@ TEST(DiscTrees, UdfServesInlineSparseAndSharedFiles) {
   EXPECT_NE(s->dataKey, t->Find("inline")->dataKey);
 }
 
+TEST(DiscTrees, UdfEntriesCarryTheirPermissionsOwnersAndLinkCounts) {
+  using namespace udf_image;
+  Volume v;
+  const uint32_t root = v.AllocBlocks(1);
+  FileEntry owned;
+  owned.uid = 1000;
+  owned.gid = 100;
+  owned.permissions = 7u << 10 | 5u << 5 | 1u;  // rwx r-x --x
+  owned.linkCount = 2;
+  owned.attributed.hour = 9;
+  const uint32_t a = v.AllocBlocks(1);
+  v.PutBlocks(a, MakeFileEntry(owned, v.BlockSize(), a));
+  FileEntry anonymous;  // owner and group recorded as unknown
+  const uint32_t b = v.AllocBlocks(1);
+  v.PutBlocks(b, MakeFileEntry(anonymous, v.BlockSize(), b));
+  v.PutDirectory(root, {v.ParentEntry(root), v.Entry(u"owned", a), v.Entry(u"anonymous", b)});
+  v.fileSet.rootBlock = root;
+  auto m = OpenBytes(v.Build());
+  ASSERT_TRUE(m.disc);
+  const Tree *t = m.disc->GetTree(TreeKind::Udf);
+  const Entry *o = t->Find("owned");
+  ASSERT_TRUE(o);
+  EXPECT_TRUE(o->hasMode && o->hasOwner);
+  EXPECT_EQ(o->mode, 0751u);
+  EXPECT_EQ(o->uid, 1000u);
+  EXPECT_EQ(o->gid, 100u);
+  EXPECT_EQ(o->links, 2u);
+  EXPECT_EQ(o->changed.seconds - o->modified.seconds, 4 * 3600);
+  EXPECT_FALSE(t->Find("anonymous")->hasOwner);
+}
+
 TEST(DiscTrees, ManyThreadsReadOneFileAtOnce) {
   using namespace udf_image;
   std::string data(300000, '\0');

@@ -9,6 +9,7 @@
 
 #include "support/DiscViewTest.h"
 #include "support/IsoImageBuilder.h"
+#include "support/TestPaths.h"
 #include "support/UdfImageBuilder.h"
 
 using namespace disc;
@@ -261,6 +262,33 @@ TEST(DiscTrees, ManyThreadsReadOneFileAtOnce) {
     th.join();
   EXPECT_EQ(bad, std::vector<int>(8, 0));
   std::remove(path.c_str());
+}
+
+// Trees are read on first use; threads asking at once get one tree each.
+TEST(DiscTrees, ThreadsAskingForTreesAtOnceShareOneReading) {
+  OpenResult result;
+  auto d = Disc::Open(SourcePath("samples/sample.iso"), &result);
+  ASSERT_TRUE(d) << result.message;
+  const TreeKind kinds[] = {TreeKind::Udf, TreeKind::RockRidge, TreeKind::Joliet, TreeKind::Iso9660};
+  std::vector<std::vector<const Tree *>> seen(8);
+  std::vector<std::thread> threads;
+  for (size_t k = 0; k < seen.size(); k++)
+    threads.emplace_back([&, k] {
+      for (size_t i = 0; i < 4; i++)
+        seen[k].push_back(d->GetTree(kinds[(i + k) % 4]));
+      seen[k].push_back(d->DefaultTree());
+      seen[k].push_back(d->Trees().size() == 4 ? d->DefaultTree() : nullptr);
+    });
+  for (std::thread &th : threads)
+    th.join();
+  for (size_t k = 0; k < seen.size(); k++) {
+    for (size_t i = 0; i < 4; i++)
+      EXPECT_EQ(seen[k][i], d->GetTree(kinds[(i + k) % 4]));
+    EXPECT_EQ(seen[k][4], d->GetTree(TreeKind::Udf));
+    EXPECT_EQ(seen[k][5], d->GetTree(TreeKind::Udf));
+  }
+  for (TreeKind kind : kinds)
+    EXPECT_NE(d->GetTree(kind), nullptr) << TreeKindName(kind);
 }
 
 TEST(DiscTrees, OpenSaysWhyNothingWasServed) {

@@ -100,13 +100,13 @@ TEST(DiscMastered, HardLinksShareTheirDataKey) {
 }
 
 // Files of 5 and 9 GiB that ISO 9660 records in several extents: one entry
-// each in every tree, read whole through the default tree and at every
-// mark, across the extents' ends, through each.
+// each in every tree, read at every mark, across the extents' ends. (The
+// exports' test reads them whole; the view reads the same parts.)
 TEST(DiscMastered, FilesInSeveralExtentsReadBackByteExactInEveryTree) {
   using namespace large_iso;
   std::unique_ptr<Disc> d = OpenImage("iso-large-xorriso.iso");
   ASSERT_TRUE(d);
-  std::vector<char> got(4u << 20), want(4u << 20);
+  std::vector<char> got(kMarkSize), want(kMarkSize);
   for (TreeKind kind : {TreeKind::RockRidge, TreeKind::Joliet, TreeKind::Iso9660}) {
     SCOPED_TRACE(TreeKindName(kind));
     const Tree *t = d->GetTree(kind);
@@ -121,20 +121,6 @@ TEST(DiscMastered, FilesInSeveralExtentsReadBackByteExactInEveryTree) {
         ASSERT_EQ(t->Read(*e, (uint64_t)at, got.data(), kMarkSize), (int64_t)kMarkSize) << at;
         Expected(f, at, kMarkSize, want.data());
         EXPECT_EQ(std::memcmp(got.data(), want.data(), kMarkSize), 0) << at;
-      }
-      if (kind != TreeKind::RockRidge)
-        continue;
-      std::fill(want.begin(), want.end(), 0);
-      for (long long done = 0; done < f.size;) {
-        const int64_t n = t->Read(*e, (uint64_t)done, got.data(), got.size());
-        ASSERT_GT(n, 0) << done;
-        const bool marked = HoldsMark(f, done, (size_t)n);
-        if (marked)
-          Expected(f, done, (size_t)n, want.data());
-        ASSERT_EQ(std::memcmp(got.data(), want.data(), (size_t)n), 0) << "in the chunk at " << done;
-        if (marked)
-          std::fill(want.begin(), want.end(), 0);
-        done += n;
       }
       EXPECT_EQ(t->Read(*e, (uint64_t)f.size, got.data(), 1), 0);
     }

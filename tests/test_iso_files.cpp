@@ -32,15 +32,12 @@ std::string Pattern(size_t size, unsigned seed) {
 const size_t kLargeSize = (5u << 20) + 123;
 
 Node FilesTree() {
-  Node multi = Node::File("PART.BIN;1", "first section");
-  multi.flags = 0x80;
   Node dated = Node::File("DATED.TXT;1", "d");
   dated.date = RecordDate{110, 6, 15, 12, 30, 45, 4};
   Node undated = Node::File("UNDATED.TXT;1", "u");
   undated.date = RecordDate{0, 0, 0, 0, 0, 0, 0};
   return Node::Dir("", {Node::File("HUNDRED.BIN;1", Pattern(100, 1)), Node::File("EMPTY.BIN;1", ""),
-                        Node::File("LARGE.BIN;1", Pattern(kLargeSize, 2)), multi,
-                        Node::File("PART.BIN;1", "second"), dated, undated});
+                        Node::File("LARGE.BIN;1", Pattern(kLargeSize, 2)), dated, undated});
 }
 
 class IsoFiles : public testing::Test {
@@ -133,18 +130,6 @@ TEST_F(IsoFiles, HandlesReadIndependentlyAndInterleaveWithTheBootImage) {
   }
   dvd_image_CloseFile(a);
   dvd_image_CloseFile(b);
-}
-
-TEST_F(IsoFiles, AFileInSeveralExtentsOpensAsItsLastSection) {
-  int sections = 0;
-  for (const Listed &c : ListChildren(iso_->root))
-    sections += c.name == "PART.BIN";
-  EXPECT_EQ(2, sections);
-  dvd_file_t *file = Open("PART.BIN");
-  ASSERT_NE(nullptr, file);
-  EXPECT_EQ(6, dvd_image_GetFileSize(file));
-  EXPECT_EQ("second", ReadToEnd(file));
-  dvd_image_CloseFile(file);
 }
 
 TEST_F(IsoFiles, FileDatesAreUtcAtTheRecordedOffset) {

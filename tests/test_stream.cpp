@@ -136,6 +136,33 @@ TEST_F(StreamTest, PositionsBeyond4GiB) {
   EXPECT_EQ(far + 4, size);
 }
 
+// Nothing in the library queries interfaces; the stream still answers for
+// its three, with the right part and a reference, and for nothing else.
+TEST_F(StreamTest, QueryInterfaceAnswersForItsThreeInterfaces) {
+  Open(WriteFile(dir, "query", 16));
+  void *out = nullptr;
+  ASSERT_EQ(S_OK, stream->QueryInterface(IID_IUnknown_, &out));
+  EXPECT_EQ(static_cast<IInStream *>(stream), out);
+  ASSERT_EQ(S_OK, stream->QueryInterface(IID_IInStream_, &out));
+  EXPECT_EQ(static_cast<IInStream *>(stream), out);
+  ASSERT_EQ(S_OK, stream->QueryInterface(IID_IStreamGetSize_, &out));
+  ASSERT_EQ(static_cast<IStreamGetSize *>(stream), out);
+  UInt64 size = 0;
+  EXPECT_EQ(S_OK, static_cast<IStreamGetSize *>(out)->GetSize(&size));
+  EXPECT_EQ(16u, size);
+  EXPECT_EQ(4u, stream->RefCount);
+
+  // Differs from IInStream's identifier in the last byte only.
+  GUID_ other = IID_IInStream_;
+  other.Data4[7] ^= 1;
+  void *untouched = &size;
+  EXPECT_EQ(E_NOINTERFACE, stream->QueryInterface(other, &untouched));
+  EXPECT_EQ(&size, untouched);
+  EXPECT_EQ(4u, stream->RefCount);
+  for (int i = 0; i < 3; i++)
+    stream->Release();
+}
+
 TEST(StreamOpen, FailuresGiveThePlatformsErrorCodes) {
   const std::string dir = MakeTempDir("streamopen");
   struct Case {

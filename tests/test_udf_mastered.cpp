@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "Udf/UdfDString.h"
 #include "support/TestPaths.h"
 #include "support/UdfReaderHarness.h"
 
@@ -20,9 +21,19 @@ std::vector<uint8_t> ReadImage(const std::string &name) {
 }
 
 TEST(UdfMastered, MkudffsRevisionsWithFileEntriesOpen) {
-  for (const char *name : {"mkudffs-1.01.img", "mkudffs-1.02.img", "mkudffs-1.50.img", "mkudffs-2.01-noefe.img"}) {
+  const struct {
+    const char *name;
+    UInt16 revision;
+  } images[] = {{"mkudffs-1.01.img", 0x0101}, {"mkudffs-1.02.img", 0x0102}, {"mkudffs-1.50.img", 0x0150},
+                {"mkudffs-2.01-noefe.img", 0x0201}};
+  for (const auto &image : images) {
+    const char *name = image.name;
     UdfMemoryReader r(ReadImage(name));
     ASSERT_EQ(S_OK, r.Open()) << name;
+    EXPECT_EQ(image.revision, r.reader.LogVols[0].UdfRevision) << name;
+    EXPECT_TRUE(r.reader.PrimaryVolume.Present) << name;
+    EXPECT_EQ(u"MKUDFFS", NArchive::NUdf::DecodeDString(r.reader.PrimaryVolume.VolumeId,
+                                                         r.reader.PrimaryVolume.VolumeId[31])) << name;
     EXPECT_EQ(11, r.reader.SectorSizeLog);
     EXPECT_EQ(1u, r.reader.LogVols.Size());
     EXPECT_EQ(u"MKUDFFS", r.reader.GetVolumeName());

@@ -30,13 +30,13 @@ void IsoAdapter::CloseFile(dvd_file_t *file) { delete file; }
 Int64 IsoAdapter::GetFileSize(dvd_file_t *file) {
   if (!file || !file->isoEntry)
     return 0;
-  return (Int64)file->isoEntry->DataLength;
+  return (Int64)file->isoEntry->GetSize();
 }
 
 Int64 IsoAdapter::Seek(dvd_file_t *file, Int64 offset, Int32 origin) {
   if (!file || !file->isoEntry)
     return 0;
-  const Int64 length = (Int64)file->isoEntry->DataLength;
+  const Int64 length = (Int64)file->isoEntry->GetSize();
   Int64 base = 0;
   if (origin == 1)
     base = file->position;
@@ -59,7 +59,7 @@ Int32 IsoAdapter::ReadFile(dvd_file_t *file, void *buffer, Int32 size) {
   if (!file || !file->isoEntry || !buffer)
     return 0;
   const CDir &entry = *file->isoEntry;
-  const Int64 length = (Int64)entry.DataLength;
+  const Int64 length = (Int64)entry.GetSize();
   if (file->position >= length || size <= 0)
     return 0;
   const Int64 left = length - file->position;

@@ -73,12 +73,62 @@ class CExtentWindow {
   }
 };
 
+bool SameId(const CDirRecord &a, const CDirRecord &b) {
+  const size_t n = a.FileId.Size();
+  return n == b.FileId.Size() && (n == 0 || std::memcmp(a.FileId, b.FileId, n) == 0);
+}
+
+// Joins a file recorded in several extents into its first node, once the
+// run is complete: consecutive file records of one identifier, every one
+// but the last flagged. A run broken anywhere stays as recorded.
+class CRunJoiner {
+  static const unsigned kNone = ~0u;
+  unsigned _first = kNone;
+
+ public:
+  // The node just appended to children, which were read in disc order.
+  void Next(CObjectVector<CDir> &children) {
+    const unsigned last = children.Size() - 1;
+    const CDir &node = children[last];
+    if (_first != kNone) {
+      const CDir &head = children[_first];
+      if (node.IsDir() || !SameId(head, node)) {
+        _first = kNone;
+      } else if (!node.IsMultiExtent()) {
+        Join(children, last);
+        return;
+      } else {
+        return;
+      }
+    }
+    if (!node.IsDir() && node.IsMultiExtent())
+      _first = last;
+  }
+  // A record that takes no place among the children breaks a run.
+  void Break() { _first = kNone; }
+
+ private:
+  void Join(CObjectVector<CDir> &children, unsigned last) {
+    CDir &head = children[_first];
+    UInt64 start = 0;
+    for (unsigned i = _first; i <= last; i++) {
+      const CDir &part = children[i];
+      head.Parts.Add(CExtentPart{part.ExtentLocation, part.DataLength, start});
+      start += part.DataLength;
+    }
+    // The run stands at the end of the children, so this moves nothing.
+    children.Delete(_first + 1, last - _first);
+    _first = kNone;
+  }
+};
+
 }  // namespace
 
 void CVolumeReader::ReadDirectoryExtent(CDir &d) {
   SeekToBlock(d.ExtentLocation);
   CExtentWindow window;
   const auto load = [this](Byte *dest) { ReadBlock(dest); };
+  CRunJoiner runs;
   // A record that begins inside the length is read whole.
   for (UInt64 offset = 0; offset < d.DataLength;) {
     const unsigned length = window.Hold(offset, offset + 1, load)[kDrLength];
@@ -89,8 +139,12 @@ void CVolumeReader::ReadDirectoryExtent(CDir &d) {
     }
     CDir &node = d.Children.AddNew();
     DecodeDirRecord(window.Hold(offset, offset + length, load), length, node);
-    if (node.IsSelfOrParent())
+    if (node.IsSelfOrParent()) {
       d.Children.Delete(d.Children.Size() - 1);
+      runs.Break();
+    } else {
+      runs.Next(d.Children);
+    }
     offset += length;
   }
 }

@@ -52,6 +52,18 @@ size_t CDirRecord::GetJolietName(char *out) const {
   return zero ? (size_t)(static_cast<const char *>(zero) - out) : (size_t)length;
 }
 
+unsigned CDir::FindExtent(UInt64 offset) const {
+  unsigned low = 0, high = NumExtents();
+  while (high - low > 1) {
+    const unsigned mid = low + (high - low) / 2;
+    if (Parts[mid].Start <= offset)
+      low = mid;
+    else
+      high = mid;
+  }
+  return low;
+}
+
 bool CVolumeDescriptor::IsJoliet() const {
   if (VolumeFlags & NLayout::kVolumeFlagNotJoliet)
     return false;

@@ -69,10 +69,32 @@ struct CDirRecord {
   size_t GetJolietName(char *out) const;
 };
 
+// One extent of a file's data, Start bytes into the file.
+struct CExtentPart {
+  UInt32 Extent;
+  UInt32 Length;
+  UInt64 Start;
+};
+
 // A directory record with the entries of its extent in disc order, less
-// the records for the directory itself and its parent.
+// the records for the directory itself and its parent. A file recorded in
+// several extents (ECMA-119 9.1.6) is one node: its first record, with
+// every extent of the run in Parts.
 struct CDir : public CDirRecord {
   CObjectVector<CDir> Children;
+  // Empty for a file in one extent, the record's own.
+  CRecordVector<CExtentPart> Parts;
+
+  bool IsMultiExtent() const { return (FileFlags & NLayout::kFileFlagMultiExtent) != 0; }
+  unsigned NumExtents() const { return Parts.IsEmpty() ? 1 : Parts.Size(); }
+  CExtentPart GetExtent(unsigned i) const {
+    return Parts.IsEmpty() ? CExtentPart{ExtentLocation, DataLength, 0} : Parts[i];
+  }
+  UInt64 GetSize() const {
+    return Parts.IsEmpty() ? DataLength : Parts.Back().Start + Parts.Back().Length;
+  }
+  // Index of the part holding byte offset, which is below the size.
+  unsigned FindExtent(UInt64 offset) const;
 };
 
 struct CVolumeDescriptor {

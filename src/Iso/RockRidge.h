@@ -3,20 +3,15 @@
 // the image is read only through the caller's callback, nothing is kept.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "../common/MyTypes.h"
 #include "../common/ReadFailure.h"
+#include "ImageBytes.h"
 
 namespace NArchive {
 namespace NIso {
-
-// Reads length bytes at byte offset of 2048-byte block block into out.
-// False when the image cannot be read there. Called only for ranges that
-// lie inside the image size passed alongside it.
-typedef std::function<bool(UInt32 block, UInt32 offset, UInt32 length, Byte *out)> CReadImageBytes;
 
 // A TF time stamp in UTC, the recorded offset from Greenwich applied.
 // Recorded is false where the entry leaves it out or its fields are not a

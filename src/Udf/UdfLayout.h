@@ -34,7 +34,6 @@ const UInt16 kIdExtendedFileEntry = 266;
 const unsigned kRegIdIdentifier = 1;
 const unsigned kRegIdIdentifierSize = 23;
 const unsigned kRegIdSuffix = 24;
-const unsigned kRegIdSize = 32;
 
 // ECMA-167 3/7.1 extent_ad
 const unsigned kExtentAdLocation = 4;
@@ -147,6 +146,16 @@ const unsigned kFidAlignment = 4;
 // ECMA-167 4/14.4.3 File Characteristics
 const Byte kCharHidden = 0x01;
 const Byte kCharParent = 0x08;
+
+// ECMA-167 4/14.16.1 Path Component, the records of a symbolic link's data
+const unsigned kPcType = 0;
+const unsigned kPcIdLength = 1;
+const unsigned kPcIdentifier = 4;
+const Byte kPcRootOfImplementation = 1;
+const Byte kPcRoot = 2;
+const Byte kPcParent = 3;
+const Byte kPcCurrent = 4;
+const Byte kPcName = 5;
 
 // ECMA-167 1/7.2.12 d-characters: compression ids (OSTA CS0).
 const Byte kCompression8 = 8;

@@ -45,7 +45,7 @@ struct CTimestamp {
   unsigned Type() const { return TypeAndZone >> 12; }
   // Minutes east of UTC, or kNoTimeZone; a signed 12-bit field.
   int ZoneMinutes() const;
-  static const int kNoTimeZone = -2047;
+  static constexpr int kNoTimeZone = -2047;
 };
 
 }  // namespace NUdf

@@ -54,6 +54,8 @@ class CVolumeReader {
   // at an extent that continues the allocation descriptors. done counts the
   // bytes stored; the reason is None unless a part could not be read.
   FailReason ReadData(const CItem &item, UInt64 offset, void *buffer, UInt32 size, UInt32 &done);
+  // A symbolic link's target as DecodeSymlinkPath gives it.
+  FailReason ReadSymlink(const CItem &item, UString &target);
 
   // What the serving side asks of the model.
   UString GetVolumeName() const;

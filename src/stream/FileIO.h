@@ -21,5 +21,4 @@ class CReadOnlyFile {
   bool Seek(Int64 offset, UInt32 origin, UInt64 &newPosition);
   bool GetLength(UInt64 &length);
   bool Close();
-  bool IsOpen() const { return _handle != NPlatform::InvalidHandle(); }
 };

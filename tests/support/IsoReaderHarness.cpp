@@ -2,8 +2,8 @@
 
 #include "Iso/IsoFailure.h"
 #include "IsoImageBuilder.h"
+#include "MemoryStream.h"
 #include "TestPaths.h"
-#include "stream/MemoryStream.h"
 
 namespace iso_test {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Iso/IsoReader.h"
+#include "MemoryStream.h"
 #include "Udf/UdfReader.h"
-#include "stream/MemoryStream.h"
 
 namespace reader_drive {
 

@@ -6,7 +6,13 @@ namespace iso_test {
 
 namespace {
 
-void Append(Bytes8 &out, const Bytes8 &more) { out.insert(out.end(), more.begin(), more.end()); }
+void Append(Bytes8 &out, const Bytes8 &more) {
+  // resize and copy: GCC 12 warns falsely on insert into a short vector.
+  const size_t at = out.size();
+  out.resize(at + more.size());
+  if (!more.empty())
+    std::memcpy(&out[at], more.data(), more.size());
+}
 
 Bytes8 BothBytes(uint32_t v) {
   Bytes8 b(8);
@@ -22,8 +28,13 @@ Bytes8 Text(const std::string &s) { return Bytes8(s.begin(), s.end()); }
 }  // namespace
 
 Bytes8 SuEntry(const char *signature, const Bytes8 &data, int length) {
-  Bytes8 e = {(uint8_t)signature[0], (uint8_t)signature[1], (uint8_t)(length < 0 ? 4 + data.size() : length), 1};
-  Append(e, data);
+  Bytes8 e(4 + data.size());
+  e[0] = (uint8_t)signature[0];
+  e[1] = (uint8_t)signature[1];
+  e[2] = (uint8_t)(length < 0 ? 4 + data.size() : length);
+  e[3] = 1;
+  if (!data.empty())
+    std::memcpy(&e[4], data.data(), data.size());
   return e;
 }
 

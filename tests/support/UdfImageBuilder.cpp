@@ -61,7 +61,7 @@ void PutTimestamp(Bytes &d, size_t at, const Timestamp &t) {
   d[at + kTimestampHour] = t.hour;
   d[at + kTimestampMinute] = t.minute;
   d[at + kTimestampSecond] = t.second;
-  d[at + 9] = t.centiseconds;
+  d[at + kTimestampCentiseconds] = t.centiseconds;
 }
 
 void SealTag(Bytes &d, uint16_t id, uint32_t location, TagFault fault, long crcLength) {
@@ -129,6 +129,11 @@ Bytes MakeFileEntry(const FileEntry &e, uint32_t blockSize, uint32_t location) {
   Bytes d(blockSize, 0);
   d[kFeIcbTag + kIcbTagFileType] = e.fileType;
   Put16(d, kFeIcbTag + kIcbTagFlags, kind);
+  Put32(d, kFeUid, e.uid);
+  Put32(d, kFeGid, e.gid);
+  Put32(d, kFePermissions, e.permissions);
+  Put16(d, kFeLinkCount, e.linkCount);
+  PutTimestamp(d, kFeAttributeTime, e.attributed);
   Put64(d, kFeInfoLength, e.size);
   Put64(d, kFeBlocksRecorded, e.blocksRecorded);
   PutTimestamp(d, kFeAccessTime, e.accessed);
@@ -264,6 +269,11 @@ Bytes Volume::MakeSequenceDescriptor(const LogicalVolumeFields &lv) const {
   const Bytes id = DString(lv.name, kLvdIdentifierSize);
   std::copy(id.begin(), id.end(), d.begin() + kLvdIdentifier);
   Put32(d, kLvdBlockSize, lv.blockSize);
+  if (lv.udfRevision) {
+    const char domain[] = "*OSTA UDF Compliant";
+    std::copy(domain, domain + sizeof domain - 1, d.begin() + kLvdDomainId + kRegIdIdentifier);
+    Put16(d, kLvdDomainId + kRegIdSuffix, lv.udfRevision);
+  }
   PutLongAd(d, kLvdFileSetLocation, lv.fileSetLength ? lv.fileSetLength : lv.blockSize, lv.fileSetBlock,
             lv.fileSetPartitionRef);
   Put32(d, kLvdNumMaps, (uint32_t)(lv.numMaps >= 0 ? (uint64_t)lv.numMaps : lv.maps.size()));
@@ -281,6 +291,18 @@ Bytes Volume::MakeSequenceDescriptor(const LogicalVolumeFields &lv) const {
   return d;
 }
 
+Bytes Volume::MakeSequenceDescriptor(const PrimaryVolumeFields &pv) const {
+  Bytes d(sectorSize, 0);
+  const Bytes id = DString(pv.volumeId, kPvdVolumeIdSize);
+  std::copy(id.begin(), id.end(), d.begin() + kPvdVolumeId);
+  const Bytes set = DString(pv.volumeSet, kPvdVolumeSetIdSize);
+  std::copy(set.begin(), set.end(), d.begin() + kPvdVolumeSetId);
+  std::copy(pv.application.begin(), pv.application.end(), d.begin() + kPvdApplicationId + kRegIdIdentifier);
+  PutTimestamp(d, kPvdRecordingTime, pv.recorded);
+  SealTag(d, kIdPrimaryVolume, 0, TagFault::None, CrcLengthIn(kDescriptorLength, d.size()));
+  return d;
+}
+
 Bytes Volume::MakeFileSetDescriptor() const {
   Bytes d(BlockSize(), 0);
   PutTimestamp(d, kFsdRecordingTime, fileSet.recorded);
@@ -292,6 +314,8 @@ Bytes Volume::MakeFileSetDescriptor() const {
 
 Bytes Volume::Build() const {
   std::vector<Bytes> sequence;
+  for (const PrimaryVolumeFields &pv : primaryVolumes)
+    sequence.push_back(MakeSequenceDescriptor(pv));
   for (const PartitionFields &p : partitions)
     sequence.push_back(MakeSequenceDescriptor(p));
   for (const LogicalVolumeFields &lv : logicalVolumes)

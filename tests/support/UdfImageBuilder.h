@@ -66,6 +66,10 @@ struct FileEntry {
   uint32_t eaLength = 0;
   long adLength = -1;  // L_AD as written; by default what the descriptors take
   uint64_t blocksRecorded = 0;
+  uint32_t uid = 0xFFFFFFFF, gid = 0xFFFFFFFF;
+  uint32_t permissions = 0;
+  uint16_t linkCount = 1;
+  Timestamp attributed;
   uint16_t tagId = 261;
   TagFault fault = TagFault::None;
 };
@@ -104,6 +108,15 @@ struct LogicalVolumeFields {
   uint16_t fileSetPartitionRef = 0;
   std::vector<MapFields> maps = {MapFields()};
   long long numMaps = -1;  // as written; by default maps.size()
+  uint16_t udfRevision = 0;  // the OSTA domain with this suffix; 0 for none
+};
+
+// A Primary Volume Descriptor, first in the sequence.
+struct PrimaryVolumeFields {
+  std::u16string volumeId = u"PRIMARY";
+  std::u16string volumeSet = u"0123456789ABCDEFSET";
+  std::string application = "*BUILDER";
+  Timestamp recorded;
 };
 
 struct FileSetFields {
@@ -127,6 +140,7 @@ class Volume {
   std::vector<PartitionFields> partitions = {PartitionFields()};
   std::vector<LogicalVolumeFields> logicalVolumes = {LogicalVolumeFields()};
   FileSetFields fileSet;
+  std::vector<PrimaryVolumeFields> primaryVolumes;
   bool writeFileSet = true;
   bool writeAnchor = true;
   TagFault anchorFault = TagFault::None;
@@ -158,6 +172,7 @@ class Volume {
 
   Bytes MakeSequenceDescriptor(const PartitionFields &p) const;
   Bytes MakeSequenceDescriptor(const LogicalVolumeFields &lv) const;
+  Bytes MakeSequenceDescriptor(const PrimaryVolumeFields &pv) const;
   Bytes MakeFileSetDescriptor() const;
 };
 

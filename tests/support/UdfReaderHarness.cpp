@@ -1,6 +1,6 @@
 #include "UdfReaderHarness.h"
 
-#include "stream/MemoryStream.h"
+#include "MemoryStream.h"
 
 namespace udf_test {
 

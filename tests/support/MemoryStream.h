@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "StreamInterfaces.h"
+#include "stream/StreamInterfaces.h"
 
 class CMemoryInStream : public IInStream, public CMyUnknownImp {
   const Byte *_data;

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The layers of src/ depend one way (docs/architecture.md): the bottom
+# layers, stream and support include no reader, adapter, export or view
+# code; the readers include no handles or view and not each other; only
+# src/platform names the platform or a compiler built-in.
+set -euo pipefail
+src=$(cd "$(dirname "$0")/../../src" && pwd)
+cd "$src"
+found=0
+# forbid <what> <pattern> <files...>: reports each include of pattern.
+forbid() {
+  local what=$1 pattern=$2
+  shift 2
+  local hits
+  hits=$(grep -HnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($pattern)" "$@" 2>/dev/null || true)
+  if [ -n "$hits" ]; then
+    echo "FAIL: $what:" >&2
+    echo "$hits" >&2
+    found=1
+  fi
+}
+files() { find "$@" -name '*.h' -o -name '*.cpp' 2>/dev/null | sort; }
+readers() { files "$1" | grep -v 'Adapter'; }
+
+# shellcheck disable=SC2046
+forbid "the bottom layers, stream and support include upper layers" '(\.\./)*(Iso|Udf|api|disc)/|(\.\./)*(include/)?dvd_image\.h' \
+  $(files common platform stream support)
+# shellcheck disable=SC2046
+forbid "a reader includes handles, exports or the view" '(\.\./)*(api|disc)/|(\.\./)*(include/)?dvd_image\.h' $(readers Iso) $(readers Udf)
+# shellcheck disable=SC2046
+forbid "ISO code includes UDF code" '(\.\./)*Udf/' $(files Iso)
+# shellcheck disable=SC2046
+forbid "UDF code includes ISO code" '(\.\./)*Iso/' $(files Udf)
+
+# shellcheck disable=SC2046
+platform=$(grep -HnE '_WIN32|__builtin_' $(files . | grep -v '^\./platform/') || true)
+if [ -n "$platform" ]; then
+  echo "FAIL: platform or compiler specifics outside src/platform:" >&2
+  echo "$platform" >&2
+  found=1
+fi
+exit $found

@@ -1,0 +1,118 @@
+#include "InodeTable.h"
+
+#include <sys/sysmacros.h>
+
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+struct timespec ToTimespec(const disc::Time &time) {
+  struct timespec out {};
+  out.tv_sec = static_cast<time_t>(time.seconds);
+  out.tv_nsec = static_cast<long>(time.nanoseconds % 1000000000u);
+  return out;
+}
+
+mode_t KindBits(disc::EntryKind kind) {
+  switch (kind) {
+    case disc::EntryKind::Directory: return S_IFDIR;
+    case disc::EntryKind::File: return S_IFREG;
+    case disc::EntryKind::Symlink: return S_IFLNK;
+    case disc::EntryKind::BlockDevice: return S_IFBLK;
+    case disc::EntryKind::CharDevice: return S_IFCHR;
+    case disc::EntryKind::Fifo: return S_IFIFO;
+    case disc::EntryKind::Socket: return S_IFSOCK;
+  }
+  return S_IFREG;
+}
+
+mode_t DefaultPermissions(disc::EntryKind kind) {
+  switch (kind) {
+    case disc::EntryKind::Directory: return 0555;
+    case disc::EntryKind::Symlink: return 0777;
+    default: return 0444;
+  }
+}
+
+bool SameTime(const disc::Time &a, const disc::Time &b) {
+  return a.valid == b.valid && a.seconds == b.seconds && a.nanoseconds == b.nanoseconds;
+}
+
+// True when two entries with one dataKey may be shown as one file: a stat
+// of either must not tell them apart. Empty files often share one recorded
+// extent without being links.
+bool SameFile(const disc::Entry &a, const disc::Entry &b) {
+  return a.kind == disc::EntryKind::File && b.kind == disc::EntryKind::File && a.size == b.size && a.size != 0 &&
+         a.hasMode == b.hasMode && a.mode == b.mode && a.hasOwner == b.hasOwner && a.uid == b.uid &&
+         a.gid == b.gid && SameTime(a.modified, b.modified);
+}
+
+}  // namespace
+
+InodeTable::InodeTable(const disc::Tree &tree, Owner fallback, disc::Time fallbackTime)
+    : tree_(tree), fallback_(fallback), fallbackTime_(fallbackTime) {
+  for (disc::EntryId id = 0; id != disc::kNoEntry && tree_.Get(id); ++id)
+    canonical_.push_back(id);
+  CountLinks();
+}
+
+void InodeTable::CountLinks() {
+  links_.assign(canonical_.size(), 1);
+  std::unordered_map<uint64_t, disc::EntryId> firstByKey;
+  for (disc::EntryId id = 0; id < canonical_.size(); ++id) {
+    const disc::Entry &entry = *tree_.Get(id);
+    if (entry.kind == disc::EntryKind::Directory) {
+      links_[id] += 1;  // its own "."
+      if (entry.parent < links_.size())
+        links_[entry.parent] += 1;  // its ".." in the parent
+      continue;
+    }
+    if (entry.dataKey == 0)
+      continue;
+    auto found = firstByKey.emplace(entry.dataKey, id);
+    if (found.second)
+      continue;
+    const disc::EntryId first = found.first->second;
+    if (SameFile(*tree_.Get(first), entry)) {
+      canonical_[id] = first;
+      links_[first] += 1;
+    }
+  }
+  // The root's parent is none, and its ".." is its own.
+}
+
+const disc::Entry *InodeTable::EntryOf(uint64_t inode) const {
+  if (inode == 0 || inode > canonical_.size())
+    return nullptr;
+  return tree_.Get(canonical_[inode - 1]);
+}
+
+uint64_t InodeTable::InodeOf(const disc::Entry &entry) const {
+  return entry.id < canonical_.size() ? uint64_t(canonical_[entry.id]) + 1 : uint64_t(entry.id) + 1;
+}
+
+void InodeTable::Fill(const disc::Entry &entry, struct stat *out) const {
+  std::memset(out, 0, sizeof *out);
+  out->st_ino = InodeOf(entry);
+  out->st_mode = KindBits(entry.kind) | (entry.hasMode ? (entry.mode & 07777) : DefaultPermissions(entry.kind));
+  const bool linked = entry.id < links_.size() && links_[canonical_[entry.id]] > 1;
+  if (entry.kind == disc::EntryKind::Directory || linked)
+    out->st_nlink = links_[canonical_[entry.id]];
+  else
+    out->st_nlink = entry.links ? entry.links : 1;
+  out->st_uid = entry.hasOwner ? entry.uid : fallback_.uid;
+  out->st_gid = entry.hasOwner ? entry.gid : fallback_.gid;
+  if (entry.kind == disc::EntryKind::BlockDevice || entry.kind == disc::EntryKind::CharDevice)
+    out->st_rdev = makedev(static_cast<unsigned>(entry.device >> 32), static_cast<unsigned>(entry.device));
+  if (entry.kind == disc::EntryKind::Symlink)
+    out->st_size = static_cast<off_t>(entry.linkTarget.size());
+  else if (entry.kind == disc::EntryKind::File || entry.kind == disc::EntryKind::Directory)
+    out->st_size = static_cast<off_t>(entry.size);
+  out->st_blksize = 2048;
+  out->st_blocks = static_cast<blkcnt_t>((static_cast<uint64_t>(out->st_size) + 511) / 512);
+  const disc::Time &modified = entry.modified.valid ? entry.modified : fallbackTime_;
+  out->st_mtim = ToTimespec(modified);
+  out->st_atim = ToTimespec(entry.accessed.valid ? entry.accessed : modified);
+  out->st_ctim = ToTimespec(entry.changed.valid ? entry.changed : modified);
+}

@@ -1,0 +1,328 @@
+// dvd-image mount: checks everything that can be checked before mounting
+// (the image, the tree, DIR), then serves the tree until it is unmounted
+// or the server gets SIGTERM, SIGINT or SIGHUP.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "ImageFs.h"
+#include "Mount.h"
+#include "MountArgs.h"
+#include "ReadAhead.h"
+
+const char kMountSynopsis[] = "IMAGE DIR [--fs auto|udf|rockridge|joliet|iso9660] [-f] [-o OPTIONS]";
+const char kMountHelp[] =
+    "Shows the image as a read-only folder at DIR, an empty directory, through\n"
+    "FUSE, without root. The server runs in the background until \"dvd-image\n"
+    "umount DIR\" (or fusermount3 -u DIR); it also ends on SIGTERM.\n"
+    "  --fs TREE          which tree to show: auto (UDF, else Rock Ridge, else\n"
+    "                     Joliet, else ISO 9660), or that one\n"
+    "  -f, --foreground   serve in the foreground; Ctrl-C unmounts\n"
+    "  -o OPTIONS         FUSE mount options, comma-separated (allow_other,\n"
+    "                     default_permissions to enforce the recorded modes, ...)\n"
+    "Recorded modes, owners and link targets are shown where the disc has them;\n"
+    "otherwise files are 0444 and directories 0555, owned by the user who mounts.\n"
+    "Exit status: 0 mounted; 1 FUSE could not mount; 2 bad command line; 3 the\n"
+    "image cannot be opened; 4 the tree asked for is not served; 5 no disc image;\n"
+    "6 DIR is not an empty directory.\n";
+
+namespace {
+
+int Fail(int code, const std::string &message) {
+  std::fprintf(stderr, "dvd-image: %s\n", message.c_str());
+  std::fflush(stderr);
+  return code;
+}
+
+std::string Joined(const std::vector<std::string> &parts, const char *separator) {
+  std::string out;
+  for (const std::string &part : parts)
+    out += (out.empty() ? "" : separator) + part;
+  return out;
+}
+
+struct Served {
+  std::unique_ptr<disc::Disc> disc;
+  const disc::Tree *tree = nullptr;
+};
+
+int OpenImage(const MountArgs &args, Served &out) {
+  struct stat info;
+  if (stat(args.image.c_str(), &info) != 0)
+    return Fail(kMountCannotOpen, args.image + ": " + std::strerror(errno));
+  if (S_ISDIR(info.st_mode))
+    return Fail(kMountCannotOpen, args.image + ": is a directory, not an image");
+  disc::OpenResult result;
+  out.disc = disc::Disc::Open(args.image, &result);
+  if (!out.disc) {
+    const int code = result.status == disc::OpenResult::CannotOpen ? kMountCannotOpen : kMountNotImage;
+    return Fail(code, args.image + ": " + (result.message.empty() ? "not a disc image" : result.message));
+  }
+  if (args.autoTree) {
+    out.tree = out.disc->DefaultTree();
+    if (out.tree)
+      return kMountOk;
+    std::vector<std::string> reasons;
+    for (const disc::TreeInfo &info : out.disc->Trees())
+      reasons.push_back(std::string(disc::TreeKindTitle(info.kind)) + ": " + info.reason);
+    return Fail(kMountNotImage, args.image + ": no file system to serve" +
+                                    (reasons.empty() ? std::string() : " (" + Joined(reasons, "; ") + ")"));
+  }
+  out.tree = out.disc->GetTree(args.tree);
+  if (out.tree)
+    return kMountOk;
+  for (const disc::TreeInfo &info : out.disc->Trees())
+    if (info.kind == args.tree)
+      return Fail(kMountNoTree, args.image + ": the " + disc::TreeKindTitle(args.tree) +
+                                    " tree is not served: " + info.reason);
+  return Fail(kMountNoTree, args.image + " has no " + disc::TreeKindTitle(args.tree) + " tree");
+}
+
+// DIR must be an empty directory: mounting over files would hide them.
+int CheckDir(const std::string &dir, std::string &absolute) {
+  struct stat info;
+  if (stat(dir.c_str(), &info) != 0)
+    return Fail(kMountBadDir, dir + ": " + std::strerror(errno));
+  if (!S_ISDIR(info.st_mode))
+    return Fail(kMountBadDir, dir + ": not a directory");
+  DIR *listing = opendir(dir.c_str());
+  if (!listing)
+    return Fail(kMountBadDir, dir + ": " + std::strerror(errno));
+  bool empty = true;
+  while (struct dirent *item = readdir(listing))
+    if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) {
+      empty = false;
+      break;
+    }
+  closedir(listing);
+  if (!empty)
+    return Fail(kMountBadDir, dir + ": not an empty directory");
+  // The server leaves the working directory; unmounting needs the full path.
+  char resolved[PATH_MAX];
+  if (!realpath(dir.c_str(), resolved))
+    return Fail(kMountBadDir, dir + ": " + std::strerror(errno));
+  absolute = resolved;
+  return kMountOk;
+}
+
+// fsname is shown by mount(8) and df; commas and backslashes would split
+// or escape FUSE's option list.
+std::string EscapedOption(const std::string &value) {
+  std::string out;
+  for (char c : value) {
+    if (c == ',' || c == '\\')
+      out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// libfuse says what it rejects on stderr; taken here into one line of ours.
+class StderrCapture {
+ public:
+  StderrCapture() : file_(std::tmpfile()) {
+    std::fflush(stderr);
+    saved_ = file_ ? dup(STDERR_FILENO) : -1;
+    if (saved_ >= 0)
+      dup2(fileno(file_), STDERR_FILENO);
+  }
+  ~StderrCapture() {
+    Restore();
+    if (file_)
+      std::fclose(file_);
+  }
+  // What was written, its lines joined by "; ".
+  std::string Text() {
+    Restore();
+    std::string text;
+    if (!file_)
+      return text;
+    std::rewind(file_);
+    char line[512];
+    while (std::fgets(line, sizeof line, file_)) {
+      std::string part(line);
+      while (!part.empty() && (part.back() == '\n' || part.back() == '\r'))
+        part.pop_back();
+      if (!part.empty())
+        text += (text.empty() ? "" : "; ") + part;
+    }
+    return text;
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0)
+      return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  FILE *file_;
+  int saved_ = -1;
+};
+
+struct FuseArgs {
+  struct fuse_args args = FUSE_ARGS_INIT(0, nullptr);
+  ~FuseArgs() { fuse_opt_free_args(&args); }
+  void Add(const std::string &word) { fuse_opt_add_arg(&args, word.c_str()); }
+};
+
+struct Session {
+  struct fuse_session *se = nullptr;
+  bool mounted = false;
+  bool signals = false;
+  ~Session() {
+    if (signals)
+      fuse_remove_signal_handlers(se);
+    if (mounted)
+      fuse_session_unmount(se);
+    if (se)
+      fuse_session_destroy(se);
+  }
+};
+
+int Mount(const MountArgs &args, const std::string &dir, ImageFs &fs, Session &session) {
+  FuseArgs fuse;
+  fuse.Add("dvd-image");
+  for (const std::string &option : args.fuseOptions) {
+    fuse.Add("-o");
+    fuse.Add(option);
+  }
+  char absolute[PATH_MAX];
+  const std::string image = realpath(args.image.c_str(), absolute) ? absolute : args.image;
+  // Last, so that no -o turns the mount writable.
+  fuse.Add("-o");
+  fuse.Add("ro,subtype=dvd-image,fsname=" + EscapedOption(image) + ",max_read=" + std::to_string(kMaxRead));
+  StderrCapture said;
+  session.se = fuse_session_new(&fuse.args, &ImageFsOperations(), sizeof(struct fuse_lowlevel_ops), &fs);
+  const std::string why = said.Text();
+  if (!session.se)
+    return Fail(kMountUsage, "FUSE did not accept the options " + Joined(args.fuseOptions, ",") +
+                                 (why.empty() ? std::string() : " (" + why + ")"));
+  if (fuse_set_signal_handlers(session.se) != 0)
+    return Fail(kMountFailed, "cannot set the signal handlers");
+  session.signals = true;
+  if (fuse_session_mount(session.se, dir.c_str()) != 0)
+    return Fail(kMountFailed, "FUSE could not mount " + image + " at " + dir);
+  session.mounted = true;
+  RaiseReadAhead(dir, kMaxRead);  // where the kernel lets us; else its default stands
+  return kMountOk;
+}
+
+int Serve(Session &session, ImageFs &fs) {
+  struct fuse_loop_config *config = fuse_loop_cfg_create();
+  if (!config)
+    return kMountFailed;
+  // Enough workers for parallel readers plus the kernel's read-ahead.
+  fuse_loop_cfg_set_max_threads(config, 16);
+  fuse_loop_cfg_set_idle_threads(config, 8);
+  fs.Attach(session.se);
+  const int status = fuse_session_loop_mt(session.se, config);
+  fs.Detach();
+  fuse_loop_cfg_destroy(config);
+  // A signal that ended the loop comes back as its number: a clean end too.
+  return status < 0 ? kMountFailed : kMountOk;
+}
+
+// Prepares and mounts; in the background, tells the waiting parent through
+// report once the mount stands (or which status it failed with).
+int MountAndServe(const MountArgs &args, int report) {
+  auto tell = [&](int code) {
+    if (report >= 0) {
+      const unsigned char byte = static_cast<unsigned char>(code);
+      const ssize_t sent = write(report, &byte, 1);
+      (void)sent;  // a parent that is gone has nobody to tell
+      close(report);
+      report = -1;
+    }
+    return code;
+  };
+  Served served;
+  int code = OpenImage(args, served);
+  if (code != kMountOk)
+    return tell(code);
+  std::string dir;
+  code = CheckDir(args.dir, dir);
+  if (code != kMountOk)
+    return tell(code);
+  ImageFs fs(*served.disc, *served.tree, {getuid(), getgid()});
+  Session session;
+  code = Mount(args, dir, fs, session);
+  if (code != kMountOk)
+    return tell(code);
+  if (report >= 0) {
+    // Detached from the terminal like any daemon; messages from here on
+    // would have no reader.
+    const int moved = chdir("/");
+    (void)moved;
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      if (null > STDERR_FILENO)
+        close(null);
+    }
+  }
+  tell(kMountOk);
+  return Serve(session, fs);
+}
+
+int Background(const MountArgs &args) {
+  int channel[2];
+  if (pipe(channel) != 0)
+    return Fail(kMountFailed, std::string("cannot start the server: ") + std::strerror(errno));
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0)
+    return Fail(kMountFailed, std::string("cannot start the server: ") + std::strerror(errno));
+  if (child == 0) {
+    close(channel[0]);
+    setsid();
+    _exit(MountAndServe(args, channel[1]));
+  }
+  close(channel[1]);
+  unsigned char code = 0;
+  ssize_t got;
+  do
+    got = read(channel[0], &code, 1);
+  while (got < 0 && errno == EINTR);
+  close(channel[0]);
+  if (got == 1) {
+    if (code != kMountOk)
+      waitpid(child, nullptr, 0);
+    return code;
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFSIGNALED(status))
+    return Fail(kMountFailed, "the mount server ended on signal " + std::to_string(WTERMSIG(status)) +
+                                  " before mounting " + args.image);
+  return Fail(kMountFailed, "the mount server ended before mounting " + args.image);
+}
+
+}  // namespace
+
+int RunMount(const std::vector<std::string> &words) {
+  MountArgs args;
+  std::string error;
+  if (!ParseMountArgs(words, args, error))
+    return Fail(kMountUsage, error + " (see dvd-image mount --help)");
+  if (args.help) {
+    std::printf("Usage: dvd-image mount %s\n%s", kMountSynopsis, kMountHelp);
+    return kMountOk;
+  }
+  return args.foreground ? MountAndServe(args, -1) : Background(args);
+}

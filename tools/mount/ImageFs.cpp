@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -255,8 +256,13 @@ void ImageFs::FileLookedUp() const {
     return;
   // Not from the request's own thread: the kernel may hold the directory
   // that the notice is about while it waits for this reply.
-  if (session_)
+  if (!session_)
+    return;
+  try {
     dropper_ = std::thread([this] { DropBareListings(); });
+  } catch (const std::system_error &) {
+    // Without a thread the bare listings stay cached: lookups still answer.
+  }
 }
 
 void ImageFs::DropBareListings() const {

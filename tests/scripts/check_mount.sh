@@ -329,6 +329,9 @@ printf 'x%.0s' $(seq 5000) >"$hostile/src/sub/five.txt"
 fill "$hostile/src/sub/deeper/data.bin" 400000 5
 genisoimage -quiet -R -o "$hostile/base.iso" "$hostile/src"
 genisoimage -quiet -udf -o "$hostile/base-udf.iso" "$hostile/src"
+mkdir -p "$hostile/names"
+for name in kept.txt slash.txt dots.txt; do printf '%s\n' "$name" >"$hostile/names/$name"; done
+genisoimage -quiet -J -o "$hostile/names-base.iso" "$hostile/names"
 py - "$hostile" <<'PY'
 import os, random, struct, sys
 out = sys.argv[1]
@@ -368,6 +371,21 @@ deeper = [rec for pos, rec in records(base, struct.unpack_from("<I", sub[0][1], 
 data = [rec for pos, rec in records(base, struct.unpack_from("<I", deeper, 2)[0], struct.unpack_from("<I", deeper, 10)[0])
         if rec[33:33 + rec[32]].startswith(b"DATA.BIN")][0]
 write("truncated", base[:struct.unpack_from("<I", data, 2)[0] * 2048 + 100000])  # data.bin runs past the end
+# Joliet names no directory can hold: "sl/sh.txt" and "..".
+image = bytearray(open(os.path.join(out, "names-base.iso"), "rb").read())
+for sector in range(17, 32):
+    at = sector * 2048
+    if image[at] == 2 and image[at + 88:at + 91] in (b"%/@", b"%/C", b"%/E"):
+        root = image[at + 156:at + 190]
+        break
+for pos, rec in records(image, struct.unpack_from("<I", root, 2)[0], struct.unpack_from("<I", root, 10)[0]):
+    name = bytes(rec[33:33 + rec[32]]).decode("utf-16-be", "replace")
+    if name.startswith("slash.txt"):
+        image[pos + 33 + 4:pos + 33 + 6] = "/".encode("utf-16-be")
+    elif name.startswith("dots.txt"):
+        image[pos + 32] = 4
+        image[pos + 33:pos + 37] = "..".encode("utf-16-be")
+write("names", image)
 for seed in range(12):  # random damage to the descriptors and directories
     rng = random.Random(seed)
     source = open(os.path.join(out, "base-udf.iso" if seed % 2 else "base.iso"), "rb").read()
@@ -397,6 +415,14 @@ for image in "$hostile"/loop.iso "$hostile"/huge-dir.iso "$hostile"/truncated.is
   [ "$status" != 124 ] || fail "reading every file of $image did not end"
   unmount "$dir"
 done
+# Names no directory can hold are left out; the rest lists and reads.
+dir=$work/mnt-hostile
+if mount_at "$hostile/names.iso" "$dir" --fs joliet; then
+  listed=$(ls -a "$dir" 2>&1 | tr '\n' ' ')
+  [ "$listed" = ". .. kept.txt " ] || fail "names.iso lists: $listed"
+  [ "$(cat "$dir/kept.txt" 2>&1)" = kept.txt ] || fail "names.iso: kept.txt reads $(cat "$dir/kept.txt" 2>&1)"
+  unmount "$dir"
+fi
 # A read past the image's end fails at once with EIO, the rest reads.
 dir=$work/mnt-hostile
 if mount_at "$hostile/truncated.iso" "$dir"; then

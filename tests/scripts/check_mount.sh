@@ -418,7 +418,7 @@ done
 # Names no directory can hold are left out; the rest lists and reads.
 dir=$work/mnt-hostile
 if mount_at "$hostile/names.iso" "$dir" --fs joliet; then
-  listed=$(ls -a "$dir" 2>&1 | tr '\n' ' ')
+  listed=$(ls -a "$dir" 2>&1 | tr '\n' ' ') || true
   [ "$listed" = ". .. kept.txt " ] || fail "names.iso lists: $listed"
   [ "$(cat "$dir/kept.txt" 2>&1)" = kept.txt ] || fail "names.iso: kept.txt reads $(cat "$dir/kept.txt" 2>&1)"
   unmount "$dir"

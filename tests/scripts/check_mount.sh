@@ -169,16 +169,8 @@ rr=$work/rr.iso
 xorriso -outdev "$rr" -hardlinks on -map "$src" / >/dev/null 2>"$work/xorriso.log" ||
   { fail "xorriso: $(tail -n 3 "$work/xorriso.log")"; finish; }
 
-# Until the view detects Rock Ridge at all, its checks cannot run; once it
-# does, a Rock Ridge tree that is found but not served fails them.
-rock_ridge=yes
-if ! tool info --json "$rr" | grep -q '"fileSystem":"rockridge"'; then
-  rock_ridge=no
-  echo "SKIPPED: the Rock Ridge checks (this build's view finds no Rock Ridge tree)"
-fi
-
 mnt=$work/mnt-rr
-if [ "$rock_ridge" = yes ] && mount_at "$rr" "$mnt"; then
+if mount_at "$rr" "$mnt"; then
   diff -r --no-dereference -x special "$src" "$mnt" >"$work/diff" 2>&1 || fail "diff -r of $rr: $(head -c 800 "$work/diff")"
   compare_stat "$src" "$mnt"
   [ "$(stat -f -c %b "$mnt")" = $((($(stat -c %s "$rr") + 2047) / 2048)) ] ||
@@ -260,7 +252,6 @@ bridge=$work/bridge.iso
 genisoimage -quiet -udf -R -J -joliet-long -o "$bridge" "$plain" 2>"$work/genisoimage.log" ||
   fail "genisoimage: $(tail -n 3 "$work/genisoimage.log")"
 for tree in auto udf rockridge joliet; do
-  [ "$tree" != rockridge ] || [ "$rock_ridge" = yes ] || continue
   dir=$work/mnt-$tree
   mount_at "$bridge" "$dir" --fs "$tree" || continue
   diff -r "$plain" "$dir" >"$work/diff" 2>&1 || fail "diff -r of $bridge --fs $tree: $(head -c 800 "$work/diff")"

@@ -134,7 +134,8 @@ sys.exit(1 if bad else 0)
 PY
 }
 
-# --- A Rock Ridge image by xorriso's defaults: links, modes, owners, specials.
+# --- A Rock Ridge image by xorriso's defaults: links, modes, owners, specials,
+# a zisofs file.
 src=$work/src
 mkdir -p "$src/docs/deep/l2/l3/l4/l5/l6/l7/l8/l9" "$src/private" "$src/special" "$src/empty dir"
 printf 'hello\n' >"$src/hello.txt"
@@ -142,6 +143,7 @@ printf 'hello\n' >"$src/hello.txt"
 fill "$src/docs/random.bin" 100000 1
 fill "$src/big.bin" 50331651 2
 printf 'nine levels\n' >"$src/docs/deep/l2/l3/l4/l5/l6/l7/l8/l9/leaf.txt"
+py -c 'import sys; open(sys.argv[1], "w").write("a line that zisofs packs well\n" * 100000)' "$src/docs/packed.txt"
 printf 'Accents.\n' >"$src/Café crème, with comma.txt"
 printf '#!/bin/sh\n' >"$src/script.sh"
 printf 'secret\n' >"$src/private/key"
@@ -166,7 +168,8 @@ touch -d '2038-01-19 03:14:08 UTC' "$src/empty"
 find "$src" -depth -type d -exec touch -d '2020-06-07 08:09:10 UTC' {} +
 
 rr=$work/rr.iso
-xorriso -outdev "$rr" -hardlinks on -map "$src" / >/dev/null 2>"$work/xorriso.log" ||
+xorriso -outdev "$rr" -hardlinks on -map "$src" / -zisofs level=6 -set_filter --zisofs /docs/packed.txt -- \
+  >/dev/null 2>"$work/xorriso.log" ||
   { fail "xorriso: $(tail -n 3 "$work/xorriso.log")"; finish; }
 
 mnt=$work/mnt-rr

@@ -20,13 +20,20 @@ class QuietProgress : public CProgressVirt {
   HRESULT ReportCompleted(UInt64) override { return S_OK; }
 };
 
-std::string RefusalReason(const CVolumeReader &reader, HRESULT result, uint64_t imageSize) {
-  (void)reader;
-  if (result != S_FALSE)
-    return "UDF: the image could not be read";
-  if (imageSize < 2048)
-    return "UDF: the image is smaller than one sector";
-  return "UDF: the volume could not be read";
+std::string RefusalReason(const CVolumeReader &reader, HRESULT result) {
+  switch (reader.Failure) {
+    case FailReason::NoSignature:
+      // The recognition sequence said UDF, so the anchor should be there.
+      return "UDF: no anchor in the last sector \xE2\x80\x94 image truncated?";
+    case FailReason::ExtendedFileEntry:
+      return "UDF: the root is an Extended File Entry, which this reader does not read";
+    case FailReason::UnsupportedPartitionMap:
+      return "UDF: a metadata, sparable or virtual partition, which this reader does not read";
+    case FailReason::None:
+      return result == S_FALSE ? "UDF: the volume could not be read" : "UDF: the image could not be read";
+    default:
+      return std::string("UDF: ") + FailReasonText(reader.Failure);
+  }
 }
 
 // Where the file's data lie: recorded extents as image bytes, the others as
@@ -72,7 +79,7 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
   CMyComPtr<IInStream> stream(NewSourceStream(source));
   const HRESULT result = reader.Open(stream, &progress);
   if (result != S_OK) {
-    built.info.reason = RefusalReason(reader, result, source->Size());
+    built.info.reason = RefusalReason(reader, result);
     return built;
   }
   if (reader.LogVols.Size() == 0 || reader.LogVols[0].FileSets.Size() == 0) {
@@ -94,6 +101,7 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
 
   auto tree = std::make_unique<TableTree>(TreeKind::Udf, source, false);
   const CRecordVector<CRef> &refs = fileSet.Refs;
+  tree->Reserve(refs.Size(), refs.Size());
   for (unsigned r = 0; r < refs.Size(); r++) {
     const CRef &ref = refs[r];
     Entry e;

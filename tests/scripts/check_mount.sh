@@ -225,6 +225,28 @@ if mount_at "$rr" "$mnt" -o default_permissions; then
   fi
 fi
 
+# In the foreground the server's status and messages can be seen: after a
+# walk and reads, SIGTERM ends it with status 0 and nothing said.
+mkdir -p "$mnt"
+"$tool_exe" mount -f "$rr" "$mnt" 2>"$work/foreground.err" &
+server=$!
+for i in $(seq 50); do
+  mountpoint -q "$mnt" && break
+  sleep 0.1
+done
+if mountpoint -q "$mnt"; then
+  find "$mnt" -ls >/dev/null 2>&1 || fail "find -ls over the foreground mount failed"
+  cmp -s "$src/big.bin" "$mnt/$(ls "$mnt" | grep -i '^big.bin$')" || fail "big.bin differs through the foreground mount"
+else
+  fail "mount -f: $mnt is not a mount point after five seconds"
+fi
+kill -TERM "$server"
+status=0
+wait "$server" || status=$?
+[ "$status" = 0 ] || fail "mount -f ended with status $status after SIGTERM"
+[ ! -s "$work/foreground.err" ] || fail "mount -f said: $(head -c 600 "$work/foreground.err")"
+if mountpoint -q "$mnt"; then fail "mount -f: $mnt is still mounted after SIGTERM"; fi
+
 # --- A UDF bridge (UDF, Rock Ridge, Joliet): every tree against the source.
 plain=$work/plain
 mkdir -p "$plain/Ünïcödé folder/Sub Folder" "$plain/empty folder"
@@ -277,6 +299,7 @@ cases="
 2|unknown option --bogus|mount $rr $work/mnt-free --bogus
 2|--fs takes auto, udf, rockridge, joliet or iso9660|mount $rr $work/mnt-free --fs hfs
 2|option -o needs a value|mount $rr $work/mnt-free -o
+2|FUSE did not accept the options bogus|mount $rr $work/mnt-free -o bogus
 3|No such file or directory|mount $work/missing.iso $work/mnt-free
 3|is a directory|mount $work/folder $work/mnt-free
 5|$work/random.bin|mount $work/random.bin $work/mnt-free

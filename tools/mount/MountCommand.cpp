@@ -128,6 +128,51 @@ std::string EscapedOption(const std::string &value) {
   return out;
 }
 
+// libfuse says what it rejects on stderr; taken here into one line of ours.
+class StderrCapture {
+ public:
+  StderrCapture() : file_(std::tmpfile()) {
+    std::fflush(stderr);
+    saved_ = file_ ? dup(STDERR_FILENO) : -1;
+    if (saved_ >= 0)
+      dup2(fileno(file_), STDERR_FILENO);
+  }
+  ~StderrCapture() {
+    Restore();
+    if (file_)
+      std::fclose(file_);
+  }
+  // What was written, its lines joined by "; ".
+  std::string Text() {
+    Restore();
+    std::string text;
+    if (!file_)
+      return text;
+    std::rewind(file_);
+    char line[512];
+    while (std::fgets(line, sizeof line, file_)) {
+      std::string part(line);
+      while (!part.empty() && (part.back() == '\n' || part.back() == '\r'))
+        part.pop_back();
+      if (!part.empty())
+        text += (text.empty() ? "" : "; ") + part;
+    }
+    return text;
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0)
+      return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  FILE *file_;
+  int saved_ = -1;
+};
+
 struct FuseArgs {
   struct fuse_args args = FUSE_ARGS_INIT(0, nullptr);
   ~FuseArgs() { fuse_opt_free_args(&args); }
@@ -160,9 +205,12 @@ int Mount(const MountArgs &args, const std::string &dir, ImageFs &fs, Session &s
   // Last, so that no -o turns the mount writable.
   fuse.Add("-o");
   fuse.Add("ro,subtype=dvd-image,fsname=" + EscapedOption(image) + ",max_read=" + std::to_string(kMaxRead));
+  StderrCapture said;
   session.se = fuse_session_new(&fuse.args, &ImageFsOperations(), sizeof(struct fuse_lowlevel_ops), &fs);
+  const std::string why = said.Text();
   if (!session.se)
-    return Fail(kMountUsage, "FUSE did not accept the options " + Joined(args.fuseOptions, ","));
+    return Fail(kMountUsage, "FUSE did not accept the options " + Joined(args.fuseOptions, ",") +
+                                 (why.empty() ? std::string() : " (" + why + ")"));
   if (fuse_set_signal_handlers(session.se) != 0)
     return Fail(kMountFailed, "cannot set the signal handlers");
   session.signals = true;
@@ -184,7 +232,8 @@ int Serve(Session &session, ImageFs &fs) {
   const int status = fuse_session_loop_mt(session.se, config);
   fs.Detach();
   fuse_loop_cfg_destroy(config);
-  return status == 0 ? kMountOk : kMountFailed;
+  // A signal that ended the loop comes back as its number: a clean end too.
+  return status < 0 ? kMountFailed : kMountOk;
 }
 
 // Prepares and mounts; in the background, tells the waiting parent through

@@ -1,6 +1,8 @@
-// The UDF tree: file set 0 of logical volume 0, as the exports serve it,
+// The UDF tree: file set 0 of logical volume 0, read at every revision,
 // with each path its own entry and hard links sharing their item.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "../Udf/UdfReader.h"
 #include "DiscText.h"
@@ -20,46 +22,72 @@ class QuietProgress : public CProgressVirt {
   HRESULT ReportCompleted(UInt64) override { return S_OK; }
 };
 
-std::string RefusalReason(const CVolumeReader &reader, HRESULT result, uint64_t imageSize) {
-  (void)reader;
+std::string RefusalReason(const CVolumeReader &reader, HRESULT result) {
   if (result != S_FALSE)
     return "UDF: the image could not be read";
-  if (imageSize < 2048)
-    return "UDF: the image is smaller than one sector";
-  return "UDF: the volume could not be read";
+  return std::string("UDF: ") + FailReasonText(reader.Failure);
 }
 
-// Where the file's data lie: recorded extents as image bytes, the others as
-// zeros, up to the information length; a continuation extent ends them.
-uint64_t AddExtents(TableTree &tree, const CVolumeReader &reader, const CLogVol &vol, const CItem &item) {
-  if (item.IsInline) {
-    const uint64_t n = item.InlineData.Size() < item.Size ? item.InlineData.Size() : item.Size;
-    tree.AddPiece(Piece::Inline, tree.AddInline(item.InlineData, (size_t)n), n);
-    return n;
-  }
+// Where the file's data lie, as the reader maps them through its
+// partitions; zeros for extents never recorded.
+uint64_t AddExtents(TableTree &tree, const CVolumeReader &reader, const CItem &item) {
+  CRecordVector<CDataPiece> pieces;
+  reader.GetDataPieces(item, pieces);
   uint64_t covered = 0;
-  for (const CMyExtent &e : item.Extents) {
-    if (covered >= item.Size || e.GetType() == NLayout::kExtentNextAllocation)
-      break;
-    uint64_t length = e.GetLength();
-    if (length > item.Size - covered)
-      length = item.Size - covered;
-    if (e.GetType() != NLayout::kExtentRecorded) {
-      tree.AddPiece(Piece::Zeros, 0, length);
-    } else {
-      // The reader checked every extent against its partition.
-      if (e.PartitionRef >= vol.PartitionMaps.Size())
+  for (const CDataPiece &piece : pieces) {
+    switch (piece.Kind) {
+      case CDataPiece::Inline:
+        tree.AddPiece(Piece::Inline, tree.AddInline(item.InlineData + piece.Offset, (size_t)piece.Length),
+                      piece.Length);
         break;
-      const int p = vol.PartitionMaps[e.PartitionRef].PartitionIndex;
-      if (p < 0 || (unsigned)p >= reader.Partitions.Size())
+      case CDataPiece::Zeros:
+        tree.AddPiece(Piece::Zeros, 0, piece.Length);
         break;
-      const uint64_t at = ((uint64_t)reader.Partitions[(unsigned)p].StartSector << reader.SectorSizeLog) +
-                          (uint64_t)e.BlockPos * vol.BlockSize;
-      tree.AddPiece(Piece::Image, at, length);
+      case CDataPiece::Image:
+        tree.AddPiece(Piece::Image, piece.Offset, piece.Length);
+        break;
     }
-    covered += length;
+    covered += piece.Length;
   }
   return covered;
+}
+
+EntryKind KindOf(const CItem &item) {
+  switch (item.IcbTag.FileType) {
+    case NLayout::kFileTypeDirectory: return EntryKind::Directory;
+    case NLayout::kFileTypeSymlink: return EntryKind::Symlink;
+    case NLayout::kFileTypeBlockDevice: return EntryKind::BlockDevice;
+    case NLayout::kFileTypeCharDevice: return EntryKind::CharDevice;
+    case NLayout::kFileTypeFifo: return EntryKind::Fifo;
+    case NLayout::kFileTypeSocket: return EntryKind::Socket;
+    default: return EntryKind::File;
+  }
+}
+
+// ECMA-167 4/14.9.5: five bits (delete, change attributes, execute, write,
+// read) for other, group and owner; the POSIX bits are three of each.
+uint32_t PosixMode(uint32_t permissions) {
+  uint32_t mode = 0;
+  for (unsigned who = 0; who < 3; who++)
+    mode |= ((permissions >> (5 * who)) & 7) << (3 * who);
+  return mode;
+}
+
+std::string Revision(UInt16 revision) {
+  if (revision == 0)
+    return std::string();
+  const char digits[] = {(char)('0' + ((revision >> 8) & 0xF)), '.', (char)('0' + ((revision >> 4) & 0xF)),
+                         (char)('0' + (revision & 0xF)), 0};
+  return digits;
+}
+
+std::string FromUtf16(const UString &s) {
+  std::string bytes;
+  for (const char16_t c : s) {
+    bytes += (char)(c >> 8);
+    bytes += (char)c;
+  }
+  return FromUtf16Be(reinterpret_cast<const Byte *>(bytes.data()), bytes.size());
 }
 
 }  // namespace
@@ -70,9 +98,11 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
   CVolumeReader reader;
   QuietProgress progress;
   CMyComPtr<IInStream> stream(NewSourceStream(source));
-  const HRESULT result = reader.Open(stream, &progress);
+  CReadOptions options;
+  options.AllRevisions = true;
+  const HRESULT result = reader.Open(stream, &progress, options);
   if (result != S_OK) {
-    built.info.reason = RefusalReason(reader, result, source->Size());
+    built.info.reason = RefusalReason(reader, result);
     return built;
   }
   if (reader.LogVols.Size() == 0 || reader.LogVols[0].FileSets.Size() == 0) {
@@ -86,7 +116,16 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
     return built;
   }
   built.info.label = FromDString(vol.Identifier, sizeof vol.Identifier);
+  built.info.revision = Revision(vol.UdfRevision);
   built.info.created = FromUdfTimestamp(fileSet.RecordingTime);
+  const CPrimaryVolume &primary = reader.PrimaryVolume;
+  if (primary.Present) {
+    built.info.volumeSet = FromDString(primary.VolumeSetId, sizeof primary.VolumeSetId);
+    const Byte *id = primary.ApplicationId;
+    built.info.applicationId.assign(reinterpret_cast<const char *>(id),
+                                    std::find(id, id + sizeof primary.ApplicationId, 0) - id);
+    built.info.modified = FromUdfTimestamp(primary.RecordingTime);
+  }
   for (unsigned i = 1; i < reader.LogVols.Size(); i++)
     built.info.skipped.push_back("logical volume " + std::to_string(i) + " (\"" +
                                  FromDString(reader.LogVols[i].Identifier, 128) +
@@ -94,25 +133,52 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
 
   auto tree = std::make_unique<TableTree>(TreeKind::Udf, source, false);
   const CRecordVector<CRef> &refs = fileSet.Refs;
+  std::vector<std::string> paths(refs.Size());  // for the entries left out
   for (unsigned r = 0; r < refs.Size(); r++) {
     const CRef &ref = refs[r];
     Entry e;
     e.parent = ref.Parent < 0 ? kNoEntry : (EntryId)ref.Parent;
     const CFile &file = reader.Files[(unsigned)ref.FileIndex];
     const CItem *item = file.ItemIndex >= 0 ? &reader.Items[(unsigned)file.ItemIndex] : nullptr;
-    if (r > 0)
+    if (r > 0) {
       e.name = FromDChars(file.Identifier.Data(), file.Identifier.Size());
+      const std::string &parent = paths[(unsigned)ref.Parent];
+      paths[r] = parent.empty() ? e.name : parent + "/" + e.name;
+    }
     e.hidden = (file.FileCharacteristics & NLayout::kCharHidden) != 0;
-    e.kind = item && !item->IsDir() ? EntryKind::File : EntryKind::Directory;
+    e.kind = item ? KindOf(*item) : EntryKind::Directory;
     tree->Add(std::move(e));
     if (!item)
       continue;
     Entry &added = tree->At((EntryId)r);
     added.modified = FromUdfTimestamp(item->ModificationTime);
     added.accessed = FromUdfTimestamp(item->AccessTime);
+    added.changed = FromUdfTimestamp(item->AttributeTime);
+    if (item->HasCreationTime)
+      added.created = FromUdfTimestamp(item->CreationTime);
+    added.hasMode = true;
+    added.mode = PosixMode(item->Permissions);
+    // OSTA UDF 3.3.3.1: 0xFFFFFFFF records no owner.
+    added.hasOwner = item->Uid != 0xFFFFFFFF || item->Gid != 0xFFFFFFFF;
+    added.uid = item->Uid;
+    added.gid = item->Gid;
+    added.links = item->LinkCount;
     if (added.kind == EntryKind::File) {
-      added.size = AddExtents(*tree, reader, vol, *item);
+      added.size = AddExtents(*tree, reader, *item);
       added.dataKey = (uint64_t)file.ItemIndex + 1;
+    } else if (added.kind == EntryKind::Symlink) {
+      UString target;
+      if (reader.ReadSymlink(*item, target) == FailReason::None)
+        added.linkTarget = FromUtf16(target);
+    }
+    for (const CSkippedEntry &skip : item->Skipped) {
+      std::string name = "(the entries after the last one read)";
+      if (skip.FileIndex >= 0) {
+        const CFile &gone = reader.Files[(unsigned)skip.FileIndex];
+        name = FromDChars(gone.Identifier.Data(), gone.Identifier.Size());
+      }
+      const std::string where = paths[r].empty() ? name : paths[r] + "/" + name;
+      built.info.skipped.push_back(where + ": " + FailReasonText(skip.Reason));
     }
   }
   built.info.entries = refs.Size() > 0 ? refs.Size() - 1 : 0;

@@ -36,15 +36,6 @@ std::unique_ptr<disc::Disc> OpenViewDisc(const std::string &utf8Path, disc::Open
 #endif
 }
 
-// Where the boot catalog comes from: the disc itself, or while the view
-// reads no El Torito catalog yet, the exports' boot record.
-const disc::Disc *BootDisc(const std::string &utf8Path, const disc::Disc &disc, std::unique_ptr<disc::Disc> &host) {
-  if (!disc.BootEntries().empty() || !disc.BootReason().empty())
-    return &disc;
-  host = OpenHostDisc(utf8Path, nullptr);
-  return host && !host->BootEntries().empty() ? host.get() : &disc;
-}
-
 }  // namespace
 
 bool IsFileSystemWord(const std::string &word) {
@@ -72,7 +63,6 @@ OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, Ope
   }
   if (choice.fs == "auto") {
     out.tree = out.disc->DefaultTree();
-    out.bootDisc = BootDisc(utf8Path, *out.disc, out.hostBoot);
     if (out.tree) {
       for (const disc::TreeInfo &info : out.disc->Trees())
         if (info.kind == out.tree->Kind())
@@ -87,7 +77,6 @@ OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, Ope
     }
     return OpenStatus::NotServed;
   }
-  out.bootDisc = BootDisc(utf8Path, *out.disc, out.hostBoot);
   for (const disc::TreeInfo &info : out.disc->Trees()) {
     if (choice.fs != TreeKey(info.kind))
       continue;

@@ -36,6 +36,14 @@ std::unique_ptr<disc::Disc> OpenViewDisc(const std::string &utf8Path, disc::Open
 #endif
 }
 
+// "UDF: no anchor ..."; the reason may carry its tree's name already.
+std::string WithTitle(const disc::TreeInfo &info) {
+  const std::string title = TreeTitle(info.kind);
+  if (info.reason.compare(0, title.size() + 1, title + ":") == 0)
+    return info.reason;
+  return title + ": " + info.reason;
+}
+
 }  // namespace
 
 bool IsFileSystemWord(const std::string &word) {
@@ -72,7 +80,7 @@ OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, Ope
     // Say why the first tree found is not served.
     why = "no file system of the image is served";
     for (const disc::TreeInfo &info : out.disc->Trees()) {
-      why = std::string(TreeTitle(info.kind)) + ": " + info.reason;
+      why = WithTitle(info);
       break;
     }
     return OpenStatus::NotServed;
@@ -84,7 +92,7 @@ OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, Ope
     out.tree = out.disc->GetTree(info.kind);
     if (out.tree)
       return OpenStatus::Ok;
-    why = std::string(TreeTitle(info.kind)) + " is not served: " + info.reason;
+    why = "not served: " + WithTitle(info);
     return OpenStatus::NotServed;
   }
   why = "the image holds no " + std::string(TreeTitle(out.disc->Trees().empty() ? disc::TreeKind::Iso9660

@@ -95,8 +95,7 @@ OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, Ope
     why = "not served: " + WithTitle(info);
     return OpenStatus::NotServed;
   }
-  why = "the image holds no " + std::string(TreeTitle(out.disc->Trees().empty() ? disc::TreeKind::Iso9660
-                                                                                 : out.disc->Trees()[0].kind));
+  // choice.fs is one of the tree keys here: auto returned above.
   for (const TreeNames &names : kTreeNames)
     if (choice.fs == names.key)
       why = std::string("the image holds no ") + names.title + " tree" +

@@ -98,7 +98,6 @@ int RunInfo(const Arguments &args) {
     return status;
   const bool utc = args.Has("utc");
   const disc::Disc &d = *image.disc;
-  const disc::Disc &bootDisc = *image.bootDisc;
   Totals totals;
   if (image.tree)
     totals = Count(*image.tree);
@@ -154,10 +153,10 @@ int RunInfo(const Arguments &args) {
     }
     json.EndArray();
     json.Key("bootable");
-    json.Bool(!bootDisc.BootEntries().empty());
+    json.Bool(!d.BootEntries().empty());
     json.Key("boot");
     json.BeginArray();
-    for (const disc::BootEntry &b : bootDisc.BootEntries()) {
+    for (const disc::BootEntry &b : d.BootEntries()) {
       json.BeginObject();
       json.Key("entry");
       json.Unsigned(b.index);
@@ -178,9 +177,9 @@ int RunInfo(const Arguments &args) {
       json.EndObject();
     }
     json.EndArray();
-    if (!bootDisc.BootReason().empty()) {
+    if (!d.BootReason().empty()) {
       json.Key("bootReason");
-      json.String(bootDisc.BootReason());
+      json.String(d.BootReason());
     }
     json.EndObject();
     json.Finish();
@@ -204,11 +203,11 @@ int RunInfo(const Arguments &args) {
     for (const std::string &s : t.skipped)
       out += "    left out: " + s + "\n";
   }
-  if (bootDisc.BootEntries().empty())
-    Line(out, "Bootable", bootDisc.BootReason().empty() ? "no (no El Torito boot catalog)" : "no: " + bootDisc.BootReason());
+  if (d.BootEntries().empty())
+    Line(out, "Bootable", d.BootReason().empty() ? "no (no El Torito boot catalog)" : "no: " + d.BootReason());
   else
     out += "Boot catalog:\n";
-  for (const disc::BootEntry &b : bootDisc.BootEntries())
+  for (const disc::BootEntry &b : d.BootEntries())
     out += "  " + BootLine(b) + "\n";
   WriteStdout(out);
   return FinishStdout(kExitOk);

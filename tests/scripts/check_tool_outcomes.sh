@@ -99,9 +99,7 @@ run 0 extract --fs iso9660 "$images/tool-rr.iso" -C "$work/hard"
 
 # Rock Ridge: the same result as bsdtar's.
 rr=$images/tool-rr.iso
-if ! tool info --json "$rr" | grep -q '"fileSystem":"rockridge","served":true'; then
-  echo "SKIPPED: the disc view serves no Rock Ridge tree of $rr yet"
-elif [ "$system" != Windows ]; then
+if [ "$system" != Windows ]; then
   mkdir -p "$work/rr-tar" "$work/rr-tool"
   (cd "$work/rr-tar" && bsdtar xpf "$rr")
   # extract never restores setuid, setgid or sticky bits.

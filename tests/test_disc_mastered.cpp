@@ -8,6 +8,7 @@
 #include "dvd_image.h"
 #include "support/DiscPeer.h"
 #include "support/DiscViewTest.h"
+#include "support/LargeIsoMarks.h"
 #include "support/TestPaths.h"
 
 using namespace disc;
@@ -96,6 +97,34 @@ TEST(DiscMastered, HardLinksShareTheirDataKey) {
   EXPECT_EQ(a->dataKey, b->dataKey);
   EXPECT_EQ(a->links, 2u);
   EXPECT_NE(a->dataKey, rr->Find("modes")->dataKey);
+}
+
+// Files of 5 and 9 GiB that ISO 9660 records in several extents: one entry
+// each in every tree, read at every mark, across the extents' ends. (The
+// exports' test reads them whole; the view reads the same parts.)
+TEST(DiscMastered, FilesInSeveralExtentsReadBackByteExactInEveryTree) {
+  using namespace large_iso;
+  std::unique_ptr<Disc> d = OpenImage("iso-large-xorriso.iso");
+  ASSERT_TRUE(d);
+  std::vector<char> got(kMarkSize), want(kMarkSize);
+  for (TreeKind kind : {TreeKind::RockRidge, TreeKind::Joliet, TreeKind::Iso9660}) {
+    SCOPED_TRACE(TreeKindName(kind));
+    const Tree *t = d->GetTree(kind);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->Root().childCount, 3u);
+    for (const LargeFile &f : kLargeFiles) {
+      SCOPED_TRACE(f.name);
+      const Entry *e = t->Find(f.name);
+      ASSERT_TRUE(e);
+      EXPECT_EQ(e->size, (uint64_t)f.size);
+      for (long long at : Marks(f)) {
+        ASSERT_EQ(t->Read(*e, (uint64_t)at, got.data(), kMarkSize), (int64_t)kMarkSize) << at;
+        Expected(f, at, kMarkSize, want.data());
+        EXPECT_EQ(std::memcmp(got.data(), want.data(), kMarkSize), 0) << at;
+      }
+      EXPECT_EQ(t->Read(*e, (uint64_t)f.size, got.data(), 1), 0);
+    }
+  }
 }
 
 uint64_t FileTimeTicks(const _FILETIME &t) { return (uint64_t)t.dwHighDateTime << 32 | t.dwLowDateTime; }

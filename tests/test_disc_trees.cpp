@@ -9,6 +9,7 @@
 
 #include "support/DiscViewTest.h"
 #include "support/IsoImageBuilder.h"
+#include "support/TestPaths.h"
 #include "support/UdfImageBuilder.h"
 
 using namespace disc;
@@ -197,6 +198,37 @@ TEST(DiscTrees, UdfServesInlineSparseAndSharedFiles) {
   EXPECT_NE(s->dataKey, t->Find("inline")->dataKey);
 }
 
+TEST(DiscTrees, UdfEntriesCarryTheirPermissionsOwnersAndLinkCounts) {
+  using namespace udf_image;
+  Volume v;
+  const uint32_t root = v.AllocBlocks(1);
+  FileEntry owned;
+  owned.uid = 1000;
+  owned.gid = 100;
+  owned.permissions = 7u << 10 | 5u << 5 | 1u;  // rwx r-x --x
+  owned.linkCount = 2;
+  owned.attributed.hour = 9;
+  const uint32_t a = v.AllocBlocks(1);
+  v.PutBlocks(a, MakeFileEntry(owned, v.BlockSize(), a));
+  FileEntry anonymous;  // owner and group recorded as unknown
+  const uint32_t b = v.AllocBlocks(1);
+  v.PutBlocks(b, MakeFileEntry(anonymous, v.BlockSize(), b));
+  v.PutDirectory(root, {v.ParentEntry(root), v.Entry(u"owned", a), v.Entry(u"anonymous", b)});
+  v.fileSet.rootBlock = root;
+  auto m = OpenBytes(v.Build());
+  ASSERT_TRUE(m.disc);
+  const Tree *t = m.disc->GetTree(TreeKind::Udf);
+  const Entry *o = t->Find("owned");
+  ASSERT_TRUE(o);
+  EXPECT_TRUE(o->hasMode && o->hasOwner);
+  EXPECT_EQ(o->mode, 0751u);
+  EXPECT_EQ(o->uid, 1000u);
+  EXPECT_EQ(o->gid, 100u);
+  EXPECT_EQ(o->links, 2u);
+  EXPECT_EQ(o->changed.seconds - o->modified.seconds, 4 * 3600);
+  EXPECT_FALSE(t->Find("anonymous")->hasOwner);
+}
+
 TEST(DiscTrees, ManyThreadsReadOneFileAtOnce) {
   using namespace udf_image;
   std::string data(300000, '\0');
@@ -230,6 +262,33 @@ TEST(DiscTrees, ManyThreadsReadOneFileAtOnce) {
     th.join();
   EXPECT_EQ(bad, std::vector<int>(8, 0));
   std::remove(path.c_str());
+}
+
+// Trees are read on first use; threads asking at once get one tree each.
+TEST(DiscTrees, ThreadsAskingForTreesAtOnceShareOneReading) {
+  OpenResult result;
+  auto d = Disc::Open(SourcePath("samples/sample.iso"), &result);
+  ASSERT_TRUE(d) << result.message;
+  const TreeKind kinds[] = {TreeKind::Udf, TreeKind::RockRidge, TreeKind::Joliet, TreeKind::Iso9660};
+  std::vector<std::vector<const Tree *>> seen(8);
+  std::vector<std::thread> threads;
+  for (size_t k = 0; k < seen.size(); k++)
+    threads.emplace_back([&, k] {
+      for (size_t i = 0; i < 4; i++)
+        seen[k].push_back(d->GetTree(kinds[(i + k) % 4]));
+      seen[k].push_back(d->DefaultTree());
+      seen[k].push_back(d->Trees().size() == 4 ? d->DefaultTree() : nullptr);
+    });
+  for (std::thread &th : threads)
+    th.join();
+  for (size_t k = 0; k < seen.size(); k++) {
+    for (size_t i = 0; i < 4; i++)
+      EXPECT_EQ(seen[k][i], d->GetTree(kinds[(i + k) % 4]));
+    EXPECT_EQ(seen[k][4], d->GetTree(TreeKind::Udf));
+    EXPECT_EQ(seen[k][5], d->GetTree(TreeKind::Udf));
+  }
+  for (TreeKind kind : kinds)
+    EXPECT_NE(d->GetTree(kind), nullptr) << TreeKindName(kind);
 }
 
 TEST(DiscTrees, OpenSaysWhyNothingWasServed) {

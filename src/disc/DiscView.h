@@ -129,7 +129,8 @@ class Disc {
 
   virtual uint64_t ImageSize() const = 0;
   // Every tree found, served or not, in the order UDF, Rock Ridge, Joliet,
-  // ISO 9660.
+  // ISO 9660. Each tree is read on its first use, once, whichever thread
+  // asks; this reads them all, GetTree and DefaultTree only what they need.
   virtual const std::vector<TreeInfo> &Trees() const = 0;
   // A served tree, or null.
   virtual const Tree *GetTree(TreeKind kind) const = 0;

@@ -170,7 +170,7 @@ std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &s
       e.name = joliet ? JolietName(c.FileId, c.FileId.Size()) : IsoPlainName(c.FileId, c.FileId.Size());
       e.kind = c.IsDir() ? EntryKind::Directory : EntryKind::File;
       e.hidden = c.IsHidden();
-      e.modified = FromRecordingDate(c.RecordingTime);
+      const CDir *dated = &c;
       const CDir *contents = c.IsDir() ? &c : nullptr;
       if (rr) {
         if (!rr->Decode(c, fields))
@@ -196,7 +196,7 @@ std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &s
           fields = moved;
           e.kind = EntryKind::Directory;
           e.hidden = contents->IsHidden();
-          e.modified = FromRecordingDate(contents->RecordingTime);
+          dated = contents;
         }
         if (rr->Failure() != FailReason::None)
           return nullptr;
@@ -204,6 +204,9 @@ std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &s
         if (e.kind != EntryKind::Directory)
           contents = nullptr;
       }
+      // The record's date where Rock Ridge records none.
+      if (!e.modified.valid)
+        e.modified = FromRecordingDate(dated->RecordingTime);
       const EntryId id = tree->Add(std::move(e));
       if (contents)
         subdirs.push_back({contents, id});

@@ -1,8 +1,10 @@
 // The UDF tree: file set 0 of logical volume 0, as the exports serve it,
 // with each path its own entry and hard links sharing their item.
+#include <cstdio>
 #include <string>
 
 #include "../Udf/UdfReader.h"
+#include "DiscLayout.h"
 #include "DiscText.h"
 #include "DiscTime.h"
 #include "TreeBuild.h"
@@ -69,6 +71,54 @@ uint64_t AddExtents(TableTree &tree, const CVolumeReader &reader, const CLogVol 
   return covered;
 }
 
+uint32_t PosixMode(const CItem &item) {
+  const UInt32 p = item.Permissions;
+  uint32_t mode = ((p >> kUdfPermOwnerShift) & kUdfPermRwx) << 6 | ((p >> kUdfPermGroupShift) & kUdfPermRwx) << 3 |
+                  ((p >> kUdfPermOtherShift) & kUdfPermRwx);
+  if (item.IcbTag.Flags & kUdfIcbSetuid)
+    mode |= 04000;
+  if (item.IcbTag.Flags & kUdfIcbSetgid)
+    mode |= 02000;
+  if (item.IcbTag.Flags & kUdfIcbSticky)
+    mode |= 01000;
+  return mode;
+}
+
+EntryKind KindOf(const CItem &item) {
+  switch (item.IcbTag.FileType) {
+    case NLayout::kFileTypeDirectory:
+      return EntryKind::Directory;
+    case kUdfFileTypeSymlink:
+      return EntryKind::Symlink;
+    case kUdfFileTypeBlock:
+      return EntryKind::BlockDevice;
+    case kUdfFileTypeChar:
+      return EntryKind::CharDevice;
+    case kUdfFileTypeFifo:
+      return EntryKind::Fifo;
+    case kUdfFileTypeSocket:
+      return EntryKind::Socket;
+    default:
+      return EntryKind::File;
+  }
+}
+
+// "2.01" from the domain suffix's BCD revision 0x0201.
+std::string RevisionText(UInt16 revision) {
+  if (revision == 0)
+    return std::string();
+  char text[8];
+  std::snprintf(text, sizeof text, "%x.%02x", (unsigned)(revision >> 8), (unsigned)(revision & 0xFF));
+  return text;
+}
+
+std::string RegIdText(const Byte *p, size_t size) {
+  size_t n = 0;
+  while (n < size && p[n] != 0)
+    n++;
+  return FromIsoChars(p, n);
+}
+
 }  // namespace
 
 BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
@@ -80,6 +130,9 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
   const HRESULT result = reader.Open(stream, &progress);
   if (result != S_OK) {
     built.info.reason = RefusalReason(reader, result);
+    // The revision is known once the logical volume was read.
+    if (reader.LogVols.Size() > 0 && reader.LogVols[0].UdfRevision != 0)
+      built.info.reason.replace(0, 3, "UDF " + RevisionText(reader.LogVols[0].UdfRevision));
     return built;
   }
   if (reader.LogVols.Size() == 0 || reader.LogVols[0].FileSets.Size() == 0) {
@@ -93,7 +146,15 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
     return built;
   }
   built.info.label = FromDString(vol.Identifier, sizeof vol.Identifier);
+  built.info.revision = RevisionText(vol.UdfRevision);
   built.info.created = FromUdfTimestamp(fileSet.RecordingTime);
+  if (reader.PrimaryVolume.Present) {
+    const CPrimaryVolume &pv = reader.PrimaryVolume;
+    built.info.volumeSet = FromDString(pv.VolumeSetId, sizeof pv.VolumeSetId);
+    built.info.applicationId = RegIdText(pv.ApplicationId, sizeof pv.ApplicationId);
+    built.info.created = FromUdfTimestamp(pv.RecordingTime);
+  }
+  built.info.modified = FromUdfTimestamp(fileSet.RecordingTime);
   for (unsigned i = 1; i < reader.LogVols.Size(); i++)
     built.info.skipped.push_back("logical volume " + std::to_string(i) + " (\"" +
                                  FromDString(reader.LogVols[i].Identifier, 128) +
@@ -111,13 +172,27 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
     if (r > 0)
       e.name = FromDChars(file.Identifier.Data(), file.Identifier.Size());
     e.hidden = (file.FileCharacteristics & NLayout::kCharHidden) != 0;
-    e.kind = item && !item->IsDir() ? EntryKind::File : EntryKind::Directory;
+    e.kind = item ? KindOf(*item) : EntryKind::Directory;
     tree->Add(std::move(e));
     if (!item)
       continue;
     Entry &added = tree->At((EntryId)r);
     added.modified = FromUdfTimestamp(item->ModificationTime);
     added.accessed = FromUdfTimestamp(item->AccessTime);
+    added.changed = FromUdfTimestamp(item->AttributeTime);
+    added.hasMode = true;
+    added.mode = PosixMode(*item);
+    added.hasOwner = item->Uid != kUdfNoId && item->Gid != kUdfNoId;
+    if (added.hasOwner) {
+      added.uid = item->Uid;
+      added.gid = item->Gid;
+    }
+    added.links = item->LinkCount;
+    if (added.kind == EntryKind::Symlink) {
+      UString target;
+      if (reader.ReadSymlink(*item, target) == FailReason::None)
+        AppendUtf16(added.linkTarget, target.data(), target.size());
+    }
     if (added.kind == EntryKind::File) {
       added.size = AddExtents(*tree, reader, vol, *item);
       added.dataKey = (uint64_t)file.ItemIndex + 1;

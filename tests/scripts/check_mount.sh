@@ -279,6 +279,15 @@ if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1 && command -v setpriv >/dev/n
     fi
   else
     echo "SKIPPED: the unprivileged mount (/dev/fuse is not open to other users here)"
+    # What FUSE refuses is still one line, with its own status.
+    user=$work/user
+    mkdir -p "$user/mnt"
+    chown -R nobody "$user"
+    chmod o+x "$work"
+    status=0
+    as_nobody "$tool_exe" mount "$bridge" "$user/mnt" 2>"$work/err" || status=$?
+    [ "$status" = 1 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -q "FUSE could not mount" "$work/err" ||
+      fail "a mount FUSE refuses: status $status, $(cat "$work/err")"
   fi
 fi
 

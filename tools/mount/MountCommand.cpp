@@ -214,8 +214,12 @@ int Mount(const MountArgs &args, const std::string &dir, ImageFs &fs, Session &s
   if (fuse_set_signal_handlers(session.se) != 0)
     return Fail(kMountFailed, "cannot set the signal handlers");
   session.signals = true;
-  if (fuse_session_mount(session.se, dir.c_str()) != 0)
-    return Fail(kMountFailed, "FUSE could not mount " + image + " at " + dir);
+  StderrCapture mounting;
+  const int mounted = fuse_session_mount(session.se, dir.c_str());
+  const std::string refusal = mounting.Text();
+  if (mounted != 0)
+    return Fail(kMountFailed, "FUSE could not mount " + image + " at " + dir +
+                                  (refusal.empty() ? std::string() : " (" + refusal + ")"));
   session.mounted = true;
   RaiseReadAhead(dir, kMaxRead);  // where the kernel lets us; else its default stands
   return kMountOk;

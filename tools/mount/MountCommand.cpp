@@ -20,6 +20,7 @@
 #include "Mount.h"
 #include "MountArgs.h"
 #include "ReadAhead.h"
+#include "StderrCapture.h"
 
 const char kMountSynopsis[] = "IMAGE DIR [--fs auto|udf|rockridge|joliet|iso9660] [-f] [-o OPTIONS]";
 const char kMountHelp[] =
@@ -127,51 +128,6 @@ std::string EscapedOption(const std::string &value) {
   }
   return out;
 }
-
-// libfuse says what it rejects on stderr; taken here into one line of ours.
-class StderrCapture {
- public:
-  StderrCapture() : file_(std::tmpfile()) {
-    std::fflush(stderr);
-    saved_ = file_ ? dup(STDERR_FILENO) : -1;
-    if (saved_ >= 0)
-      dup2(fileno(file_), STDERR_FILENO);
-  }
-  ~StderrCapture() {
-    Restore();
-    if (file_)
-      std::fclose(file_);
-  }
-  // What was written, its lines joined by "; ".
-  std::string Text() {
-    Restore();
-    std::string text;
-    if (!file_)
-      return text;
-    std::rewind(file_);
-    char line[512];
-    while (std::fgets(line, sizeof line, file_)) {
-      std::string part(line);
-      while (!part.empty() && (part.back() == '\n' || part.back() == '\r'))
-        part.pop_back();
-      if (!part.empty())
-        text += (text.empty() ? "" : "; ") + part;
-    }
-    return text;
-  }
-
- private:
-  void Restore() {
-    if (saved_ < 0)
-      return;
-    std::fflush(stderr);
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-    saved_ = -1;
-  }
-  FILE *file_;
-  int saved_ = -1;
-};
 
 struct FuseArgs {
   struct fuse_args args = FUSE_ARGS_INIT(0, nullptr);

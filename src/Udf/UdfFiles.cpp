@@ -22,27 +22,40 @@ const UInt32 kBeingRead = 0xFFFFFFFF;
 // The smallest directory entry: 38 bytes and their padding.
 const UInt64 kMinFidSize = 40;
 
-// Every descriptor is kept as it stands, whatever its length or type; a
-// short_ad takes the partition of the ICB that holds it.
-FailReason ParseExtents(const Byte *ad, UInt32 adLength, bool isLong, UInt32 icbPartitionRef, CItem &item) {
-  const UInt32 step = isLong ? kLongAdSize : kShortAdSize;
-  for (UInt32 q = 0; q < adLength; q += step) {
-    // No descriptor is taken from a partial one at the end.
-    if (adLength - q < step)
-      return FailReason::BadAllocation;
-    CMyExtent e;
-    if (isLong) {
-      CLongAd longAd;
-      longAd.Parse(ad + q);
-      e = CMyExtent{longAd.BlockPos, longAd.LengthAndType, longAd.PartitionRef};
-    } else {
-      CShortAd shortAd;
-      shortAd.Parse(ad + q);
-      e = CMyExtent{shortAd.BlockPos, shortAd.LengthAndType, icbPartitionRef};
-    }
-    item.Extents.Add(e);
+// Where a File Entry and an Extended File Entry keep the fields that
+// differ between them.
+struct CEntryLayout {
+  unsigned BlocksRecorded, AccessTime, ModificationTime, AttributeTime, CreationTime;
+  unsigned EaLength, AdLength, FixedSize;
+};
+const CEntryLayout kFileEntryLayout = {kFeBlocksRecorded, kFeAccessTime,  kFeModificationTime, kFeAttributeTime, 0,
+                                       kFeEaLength,       kFeAdLength,    kFeFixedSize};
+const CEntryLayout kExtendedEntryLayout = {kEfeBlocksRecorded, kEfeAccessTime, kEfeModificationTime,
+                                           kEfeAttributeTime,  kEfeCreationTime, kEfeEaLength,
+                                           kEfeAdLength,       kEfeFixedSize};
+
+// The ItemByLocation value of an entry that could not be read, with the
+// reason in its low byte.
+const UInt32 kDamaged = 0xFFFFFE00;
+
+// The kinds of entry served; the rest only where every revision is read.
+bool IsServedType(Byte type, bool allRevisions) {
+  if (type == kFileTypeDirectory || type == kFileTypeFile)
+    return true;
+  if (!allRevisions)
+    return false;
+  switch (type) {
+    case kFileTypeUnspecified:
+    case kFileTypeRealTime:
+    case kFileTypeBlockDevice:
+    case kFileTypeCharDevice:
+    case kFileTypeFifo:
+    case kFileTypeSocket:
+    case kFileTypeSymlink:
+      return true;
+    default:
+      return false;
   }
-  return FailReason::None;
 }
 
 }  // namespace
@@ -74,6 +87,66 @@ FailReason CFileIdentDesc::Parse(const Byte *p, size_t size, size_t &processed) 
   return processed > size ? FailReason::BadDirectoryEntry : FailReason::None;
 }
 
+// Every descriptor is kept as it stands, whatever its length or type; a
+// short_ad takes the partition of the ICB that holds it. Where every
+// revision is read, a descriptor of the next extent leads to the
+// Allocation Extent Descriptor that continues the list.
+bool CVolumeReader::ParseExtents(int volIndex, const Byte *ad, UInt32 adLength, bool isLong, UInt32 icbPartitionRef,
+                                 CItem &item) {
+  const UInt32 step = isLong ? kLongAdSize : kShortAdSize;
+  CByteBuffer extent;
+  for (;;) {
+    bool next = false;
+    CMyExtent e = {};
+    for (UInt32 q = 0; q < adLength; q += step) {
+      // No descriptor is taken from a partial one at the end.
+      if (adLength - q < step)
+        return Fail(FailReason::BadAllocation);
+      if (isLong) {
+        CLongAd longAd;
+        longAd.Parse(ad + q);
+        e = CMyExtent{longAd.BlockPos, longAd.LengthAndType, longAd.PartitionRef};
+      } else {
+        CShortAd shortAd;
+        shortAd.Parse(ad + q);
+        e = CMyExtent{shortAd.BlockPos, shortAd.LengthAndType, icbPartitionRef};
+      }
+      if (Options.AllRevisions && e.GetType() == kExtentNextAllocation) {
+        next = true;
+        break;
+      }
+      item.Extents.Add(e);
+    }
+    if (!next)
+      return true;
+    const int p = PartitionIndexOf(volIndex, e.PartitionRef);
+    if (p < 0)
+      return Fail(FailReason::BadPartitionReference);
+    // Each allocation extent is read once in the whole volume: a chain that
+    // comes back, or two lists that share one, are refused.
+    UInt32 seen;
+    if (LogVols[(unsigned)volIndex].PartitionMaps[e.PartitionRef].ExtentByLocation.FindOrSet(e.BlockPos, 0, seen))
+      return Fail(FailReason::AllocationLoop);
+    const UInt32 length = e.GetLength();
+    if (length < kAedFixedSize || length > LogVols[(unsigned)volIndex].BlockSize)
+      return Fail(FailReason::BadAllocation);
+    if (!Check(ExtentCheck(volIndex, e.PartitionRef, e.BlockPos, length)))
+      return false;
+    extent.Alloc(length);
+    if (!ReadBlocks(volIndex, e.PartitionRef, e.BlockPos, length, extent))
+      return false;
+    CTag tag;
+    if (!Check(tag.Parse(extent, length)))
+      return false;
+    if (tag.Id != kIdAllocationExtent)
+      return Fail(FailReason::TagIdentifier);
+    adLength = GetLe32(extent + kAedAdLength);
+    if (adLength > length - kAedFixedSize)
+      return Fail(FailReason::BadAllocation);
+    ad = extent + kAedFixedSize;
+  }
+}
+
 bool CVolumeReader::LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft) {
   if (Files.Size() % kProgressFilesStep == 0 && Progress) {
     const HRESULT result = Progress->ReportCompleted(Files.Size());
@@ -85,48 +158,60 @@ bool CVolumeReader::LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &
   const int p = PartitionIndexOf(volIndex, icb.PartitionRef);
   if (p < 0)
     return Fail(FailReason::BadPartitionReference);
-  CMap32 &itemByLocation = Partitions[(unsigned)p].ItemByLocation;
+  // A physical map's blocks are its partition's; a mapped partition has
+  // blocks of its own.
+  CPartitionMap &map = LogVols[(unsigned)volIndex].PartitionMaps[icb.PartitionRef];
+  CMap32 &itemByLocation = map.Kind == EMapKind::Physical ? Partitions[(unsigned)p].ItemByLocation : map.ItemByLocation;
   CFile &file = Files.Back();
   UInt32 value;
   if (itemByLocation.FindOrSet(icb.BlockPos, kBeingRead, value)) {
     // Still being read: the entry is one of the directories above.
     if (value == kBeingRead)
       return Fail(FailReason::DirectoryLoop);
+    if (value >= kDamaged)
+      return Fail((FailReason)(value - kDamaged));
     file.ItemIndex = (Int32)value;
     return true;
   }
   const UInt32 itemIndex = Items.Size();
   file.ItemIndex = (Int32)itemIndex;
-  if (!ReadFileEntry(volIndex, fileSetIndex, icb, depthLeft - 1))
+  if (!ReadFileEntry(volIndex, fileSetIndex, icb, depthLeft - 1)) {
+    // Another entry naming it meets the same reason without reading again.
+    if (Recoverable())
+      itemByLocation.Set(icb.BlockPos, kDamaged + (UInt32)Failure);
     return false;
+  }
   return itemByLocation.SetAgain(icb.BlockPos, itemIndex) || Fail(FailReason::DirectoryLoop);
 }
 
-bool CVolumeReader::ParseFileEntry(const CLongAd &icb, CItem &item, const Byte *p, UInt32 size) {
+bool CVolumeReader::ParseFileEntry(int volIndex, const CLongAd &icb, CItem &item, const Byte *p, UInt32 size) {
   CTag tag;
   if (!Check(tag.Parse(p, size)))
     return false;
-  if (tag.Id != kIdFileEntry)
-    return Fail(tag.Id == kIdExtendedFileEntry ? FailReason::ExtendedFileEntry : FailReason::TagIdentifier);
+  const bool extended = tag.Id == kIdExtendedFileEntry;
+  if (tag.Id != kIdFileEntry && !(extended && Options.AllRevisions))
+    return Fail(extended ? FailReason::ExtendedFileEntry : FailReason::TagIdentifier);
+  const CEntryLayout &layout = extended ? kExtendedEntryLayout : kFileEntryLayout;
   item.IcbTag.Parse(p + kFeIcbTag);
-  if (item.IcbTag.FileType != kFileTypeDirectory && item.IcbTag.FileType != kFileTypeFile)
-    return Fail(FailReason::UnsupportedFileType);
   item.Uid = GetLe32(p + kFeUid);
   item.Gid = GetLe32(p + kFeGid);
   item.Permissions = GetLe32(p + kFePermissions);
   item.LinkCount = GetLe16(p + kFeLinkCount);
   item.Size = GetLe64(p + kFeInfoLength);
-  item.NumLogBlocksRecorded = GetLe64(p + kFeBlocksRecorded);
-  item.AccessTime.Parse(p + kFeAccessTime);
-  item.ModificationTime.Parse(p + kFeModificationTime);
-  item.AttributeTime.Parse(p + kFeAttributeTime);
+  item.NumLogBlocksRecorded = GetLe64(p + layout.BlocksRecorded);
+  item.AccessTime.Parse(p + layout.AccessTime);
+  item.ModificationTime.Parse(p + layout.ModificationTime);
+  item.AttributeTime.Parse(p + layout.AttributeTime);
+  item.HasCreationTime = extended;
+  if (extended)
+    item.CreationTime.Parse(p + layout.CreationTime);
 
-  const UInt32 eaLength = GetLe32(p + kFeEaLength);
-  const UInt32 adLength = GetLe32(p + kFeAdLength);
+  const UInt32 eaLength = GetLe32(p + layout.EaLength);
+  const UInt32 adLength = GetLe32(p + layout.AdLength);
   // Extended attributes, then the descriptors, inside the one block.
-  if (eaLength % 4 != 0 || eaLength > size - kFeFixedSize)
+  if (eaLength % 4 != 0 || eaLength > size - layout.FixedSize)
     return Fail(FailReason::BadFileEntry);
-  const UInt32 pos = kFeFixedSize + eaLength;
+  const UInt32 pos = layout.FixedSize + eaLength;
   if (adLength > size - pos)
     return Fail(FailReason::BadFileEntry);
   const Byte *ad = p + pos;
@@ -138,7 +223,7 @@ bool CVolumeReader::ParseFileEntry(const CLongAd &icb, CItem &item, const Byte *
     case kAdExtended:
       return Fail(FailReason::BadAllocation);
     default:
-      return Check(ParseExtents(ad, adLength, item.IcbTag.AdKind() == kAdLong, icb.PartitionRef, item));
+      return ParseExtents(volIndex, ad, adLength, item.IcbTag.AdKind() == kAdLong, icb.PartitionRef, item);
   }
 }
 
@@ -146,19 +231,32 @@ bool CVolumeReader::ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd 
   if (Items.Size() > kMaxItems)
     return Fail(FailReason::TooManyEntries);
   CItem &item = Items.AddNew();
-  const UInt32 length = icb.GetLength();
-  if (length != LogVols[(unsigned)volIndex].BlockSize)
+  const UInt32 blockSize = LogVols[(unsigned)volIndex].BlockSize;
+  // An ICB of strategy 4096 (ECMA-167 4/A.6) spans two blocks: its first
+  // holds the entry.
+  const bool icbFits = icb.GetLength() == blockSize ||
+                       (Options.AllRevisions && icb.GetLength() > blockSize && icb.GetLength() % blockSize == 0);
+  if (!icbFits)
     return Fail(FailReason::BadFileEntry);
-  if (!Check(ExtentCheck(volIndex, icb.PartitionRef, icb.BlockPos, length)))
+  const UInt32 length = blockSize;
+  if (!Check(ExtentCheck(volIndex, icb.PartitionRef, icb.BlockPos, icb.GetLength())))
     return false;
-  const CPartition &partition = Partitions[(unsigned)PartitionIndexOf(volIndex, icb.PartitionRef)];
+  const CLongAd entryBlock = {length, icb.BlockPos, icb.PartitionRef};
   const Byte *entry;
-  if (!StreamResult(_readAhead.View(Stream, ImageSize,
-                                    BlockOffset(partition, LogVols[(unsigned)volIndex], icb.BlockPos), length,
-                                    _entryBlock, entry)))
+  if (!ViewBlock(volIndex, entryBlock, entry, false))
     return false;
-  if (!ParseFileEntry(icb, item, entry, length))
-    return false;
+  if (!ParseFileEntry(volIndex, icb, item, entry, length)) {
+    // A metadata partition's mirror holds a copy of every entry.
+    const CPartitionMap &map = LogVols[(unsigned)volIndex].PartitionMaps[icb.PartitionRef];
+    if (map.Kind != EMapKind::Metadata || map.Mirror.IsEmpty() || !Recoverable())
+      return false;
+    Recover();
+    item = CItem();
+    if (!ViewBlock(volIndex, entryBlock, entry, true) || !ParseFileEntry(volIndex, icb, item, entry, length))
+      return false;
+  }
+  if (!IsServedType(item.IcbTag.FileType, Options.AllRevisions))
+    return Fail(FailReason::UnsupportedFileType);
   if (item.IsDir())
     return ReadDirectory(volIndex, fileSetIndex, item, depthLeft);
   if (item.Extents.Size() > (UInt32)(kMaxExtents - NumExtents))
@@ -188,8 +286,14 @@ bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, in
   for (size_t q = 0; q < data.Size();) {
     CFileIdentDesc fid;
     size_t processed;
-    if (!Check(fid.Parse(data + q, data.Size() - q, processed)))
-      return false;
+    if (!Check(fid.Parse(data + q, data.Size() - q, processed))) {
+      // The entries before the damage stay.
+      if (!Recoverable())
+        return false;
+      dir.Skipped.Add(CSkippedEntry{-1, Failure});
+      Recover();
+      return true;
+    }
     q += processed;
     if (fid.FileCharacteristics & kCharParent)
       continue;
@@ -203,8 +307,14 @@ bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, in
     file.FileCharacteristics = fid.FileCharacteristics;
     file.Identifier.Bytes = Names.Add(fid.Identifier.Bytes, fid.Identifier.Length);
     file.Identifier.Length = fid.Identifier.Length;
-    if (!LoadFileItem(volIndex, fileSetIndex, fid.Icb, depthLeft))
-      return false;
+    if (!LoadFileItem(volIndex, fileSetIndex, fid.Icb, depthLeft)) {
+      if (!Recoverable())
+        return false;
+      // The entry stays out of the tree, and its reason with the directory.
+      dir.Skipped.Add(CSkippedEntry{dir.SubFiles.Back(), Failure});
+      dir.SubFiles.Delete(dir.SubFiles.Size() - 1);
+      Recover();
+    }
   }
   return true;
 }

@@ -16,9 +16,11 @@ const unsigned kTagChecksum = 4;
 const unsigned kTagReserved = 5;
 const unsigned kTagCrc = 8;
 const unsigned kTagCrcLength = 10;
+const unsigned kTagLocation = 12;
 const unsigned kTagSize = 16;
 
 // ECMA-167 3/7.2.1, 4/7.2.1 Tag Identifier
+const UInt16 kIdSparingTable = 0;  // OSTA UDF 2.2.12
 const UInt16 kIdPrimaryVolume = 1;
 const UInt16 kIdAnchor = 2;
 const UInt16 kIdPartition = 5;
@@ -58,9 +60,17 @@ const UInt32 kExtentNextAllocation = 3;
 // ECMA-167 4/14.6 ICB Tag
 const unsigned kIcbTagFileType = 11;
 const unsigned kIcbTagFlags = 18;
-// ECMA-167 4/14.6.6 File Type
+// ECMA-167 4/14.6.6 File Type, and OSTA UDF 2.3.5.2's own
+const Byte kFileTypeUnspecified = 0;
 const Byte kFileTypeDirectory = 4;
 const Byte kFileTypeFile = 5;
+const Byte kFileTypeBlockDevice = 6;
+const Byte kFileTypeCharDevice = 7;
+const Byte kFileTypeFifo = 9;
+const Byte kFileTypeSocket = 10;
+const Byte kFileTypeSymlink = 12;
+const Byte kFileTypeVat = 248;
+const Byte kFileTypeRealTime = 249;
 // ECMA-167 4/14.6.8 Flags AND kAdKindMask: where the allocation
 // descriptors are.
 const UInt16 kAdKindMask = 3;
@@ -81,9 +91,10 @@ const unsigned kTimestampHundredsOfMicroseconds = 10;
 const unsigned kTimestampMicroseconds = 11;
 const unsigned kTimestampSize = 12;
 
-// ECMA-167 3/10.2 Anchor Volume Descriptor Pointer: the main sequence's
-// extent_ad.
+// ECMA-167 3/10.2 Anchor Volume Descriptor Pointer: the main and the
+// reserve sequence's extent_ad.
 const unsigned kAnchorMainSequence = 16;
+const unsigned kAnchorReserveSequence = 24;
 
 // ECMA-167 3/10.1 Primary Volume Descriptor
 const unsigned kPvdVolumeId = 24;
@@ -115,6 +126,40 @@ const unsigned kMapLength = 1;
 const unsigned kMapPartitionNumber = 4;
 const unsigned kMapMinSize = 6;
 const Byte kMapTypePhysical = 1;
+const Byte kMapTypeOther = 2;
+
+// OSTA UDF 2.2.8 to 2.2.10 type 2 maps: a regid naming the kind, the
+// partition number, then each kind's own fields.
+const unsigned kMap2Identifier = 4;  // regid
+const unsigned kMap2PartitionNumber = 38;
+const unsigned kMap2Size = 64;
+// 2.2.9 Sparable Partition Map
+const unsigned kSpmPacketLength = 40;
+const unsigned kSpmNumTables = 42;
+const unsigned kSpmTableSize = 44;
+const unsigned kSpmTableLocations = 48;
+const unsigned kSpmMaxTables = 4;
+// 2.2.10 Metadata Partition Map
+const unsigned kMpmFileLocation = 40;
+const unsigned kMpmMirrorLocation = 44;
+
+// OSTA UDF 2.2.12 Sparing Table
+const unsigned kStIdentifier = 16;  // regid
+const unsigned kStMapLength = 48;
+const unsigned kStMap = 56;
+const unsigned kStEntrySize = 8;
+const unsigned kStEntryOriginal = 0;
+const unsigned kStEntryMapped = 4;
+const UInt32 kStOriginalFirstUnused = 0xFFFFFFF0;  // free and defective entries
+
+// OSTA UDF 2.2.11 Virtual Allocation Table (2.00 on), and the 1.50 table
+// whose 36-byte trailer follows the entries.
+const unsigned kVatHeaderLength = 0;
+const unsigned kVatMinHeader = 152;
+const unsigned kVat150Trailer = 36;
+const unsigned kVat150TrailerId = 0;  // regid
+const unsigned kVatEntrySize = 4;
+const UInt32 kVatUnused = 0xFFFFFFFF;
 
 // ECMA-167 4/14.1 File Set Descriptor
 const unsigned kFsdRecordingTime = 16;
@@ -135,6 +180,21 @@ const unsigned kFeAttributeTime = 96;
 const unsigned kFeEaLength = 168;
 const unsigned kFeAdLength = 172;
 const unsigned kFeFixedSize = 176;
+
+// ECMA-167 4/14.17 Extended File Entry: the File Entry's fields up to the
+// information length, then its own positions.
+const unsigned kEfeBlocksRecorded = 72;
+const unsigned kEfeAccessTime = 80;
+const unsigned kEfeModificationTime = 92;
+const unsigned kEfeCreationTime = 104;
+const unsigned kEfeAttributeTime = 116;
+const unsigned kEfeEaLength = 208;
+const unsigned kEfeAdLength = 212;
+const unsigned kEfeFixedSize = 216;
+
+// ECMA-167 4/14.5 Allocation Extent Descriptor
+const unsigned kAedAdLength = 20;
+const unsigned kAedFixedSize = 24;
 
 // ECMA-167 4/14.4 File Identifier Descriptor
 const unsigned kFidCharacteristics = 18;

@@ -15,10 +15,27 @@
 namespace NArchive {
 namespace NUdf {
 
+struct CReadOptions {
+  // What the exports refuse, read: Extended File Entries, allocation extent
+  // descriptors, virtual, sparable and metadata partitions, anchors at
+  // 256, N-256, N-1 and 512 in sectors of 512 to 32768 bytes, entries of
+  // every file type; a damaged entry is left out with its reason instead
+  // of refusing the tree.
+  bool AllRevisions = false;
+};
+
+// Where a run of an item's data comes from.
+struct CDataPiece {
+  enum EKind : Byte { Image, Zeros, Inline } Kind;
+  UInt64 Offset;  // in the image, or in the item's inline data
+  UInt64 Length;
+};
+
 class CVolumeReader {
  public:
   CMyComPtr<IInStream> Stream;
   CProgressVirt *Progress = nullptr;
+  CReadOptions Options;
   // Why the last Open failed; None after a successful one.
   FailReason Failure = FailReason::None;
   UInt64 TotalNameBytes = 0;
@@ -45,7 +62,7 @@ class CVolumeReader {
 
   // S_OK, S_FALSE for an image that is not UDF as this reader reads it, or
   // the code of a failing stream or progress call; Failure says why.
-  HRESULT Open(IInStream *stream, CProgressVirt *progress);
+  HRESULT Open(IInStream *stream, CProgressVirt *progress, const CReadOptions &options = CReadOptions());
   void Clear();
 
   // Up to size bytes of an item's data from offset, after a successful
@@ -56,6 +73,9 @@ class CVolumeReader {
   FailReason ReadData(const CItem &item, UInt64 offset, void *buffer, UInt32 size, UInt32 &done);
   // A symbolic link's target as DecodeSymlinkPath gives it.
   FailReason ReadSymlink(const CItem &item, UString &target);
+  // Where ReadData takes an item's bytes from, run by run up to the
+  // information length, adjacent image runs joined.
+  FailReason GetDataPieces(const CItem &item, CRecordVector<CDataPiece> &pieces) const;
 
   // What the serving side asks of the model.
   UString GetVolumeName() const;
@@ -82,17 +102,30 @@ class CVolumeReader {
   bool StreamResult(HRESULT result);
   bool ReadImage(UInt64 offset, UInt32 size, Byte *dest);
 
+  bool Recoverable() const;
+  void Recover();
+
   bool ReadVolumeStructure();
   bool FindAnchor(CByteBuffer &sector);
+  bool FindAnchorAnywhere(CByteBuffer &sector);
   bool ReadSequence(UInt32 location, CByteBuffer &sector);
   bool AddPrimaryVolume(const Byte *p, size_t size);
   bool AddPartition(const Byte *p);
   bool AddLogVol(const Byte *p, size_t size);
+  bool AddOtherMap(CPartitionMap &map, const Byte *p, size_t length);
   bool BindPartitions(UInt64 &totalBytes);
+  bool LoadMapTables(int volIndex);
+  bool LoadSparingTable(CPartitionMap &map);
+  bool LoadVat(int volIndex, CPartitionMap &map);
+  bool LoadMetadataFile(int volIndex, CPartitionMap &map, UInt32 location, CRecordVector<CMyExtent> &extents);
   bool ReadFileSet(int volIndex);
 
   // Partitions and extents.
   int PartitionIndexOf(int volIndex, UInt32 partitionRef) const;
+  // The image offset of a byte of a partition map's space and how many
+  // bytes from there lie side by side (at most want).
+  FailReason Locate(int volIndex, UInt32 partitionRef, UInt64 at, UInt32 want, UInt64 &offset, UInt32 &run,
+                    bool mirror = false) const;
   UInt64 BlockOffset(const CPartition &partition, const CLogVol &vol, UInt32 blockPos) const;
   bool ExtentInPartition(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length) const;
   bool ExtentInImage(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length) const;
@@ -106,7 +139,9 @@ class CVolumeReader {
 
   // Files, directories and the reference tree.
   bool LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft);
-  bool ParseFileEntry(const CLongAd &icb, CItem &item, const Byte *p, UInt32 size);
+  bool ParseFileEntry(int volIndex, const CLongAd &icb, CItem &item, const Byte *p, UInt32 size);
+  bool ParseExtents(int volIndex, const Byte *ad, UInt32 adLength, bool isLong, UInt32 icbPartitionRef, CItem &item);
+  bool ViewBlock(int volIndex, const CLongAd &icb, const Byte *&p, bool mirror);
   bool ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, int depthLeft);
 };
 

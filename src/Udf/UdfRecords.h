@@ -20,10 +20,55 @@ struct CPartition {
   CMap32 ItemByLocation;  // block of a file entry -> index in Items
 };
 
+struct CMyExtent {
+  UInt32 BlockPos;
+  UInt32 LengthAndType;
+  UInt32 PartitionRef;
+  UInt32 GetLength() const { return ExtentLength(LengthAndType); }
+  UInt32 GetType() const { return ExtentType(LengthAndType); }
+};
+
+// A sparing table entry: the packet that moved and where it lies now.
+struct CSparingEntry {
+  UInt32 Original;  // first block of the packet, in the partition
+  UInt32 Mapped;  // its sector in the image
+};
+
+enum class EMapKind : Byte { Physical, Virtual, Sparable, Metadata };
+
 struct CPartitionMap {
   Byte Type = 0;
+  EMapKind Kind = EMapKind::Physical;
   UInt16 PartitionNumber = 0;
   Int32 PartitionIndex = -1;
+  // A virtual, sparable or metadata map: the physical map of the same
+  // partition, whose blocks it addresses.
+  Int32 PhysicalRef = -1;
+
+  // Sparable: packets of PacketLength blocks, remapped by the first usable
+  // copy of the sparing table; entries sorted by Original.
+  UInt16 PacketLength = 0;
+  UInt32 SparingTableSize = 0;
+  UInt32 NumSparingTables = 0;
+  UInt32 SparingLocations[4] = {};
+  CRecordVector<CSparingEntry> Sparing;
+
+  // Virtual: the logical block's block in the physical partition.
+  CRecordVector<UInt32> Vat;
+
+  // Metadata: the blocks of the metadata file and of its mirror, in the
+  // physical partition; Mirror is empty when it is the file read.
+  UInt32 MetadataFileLocation = 0;
+  UInt32 MetadataMirrorLocation = 0;
+  CRecordVector<CMyExtent> Metadata;
+  CRecordVector<CMyExtent> Mirror;
+  UInt64 MetadataSize = 0;
+
+  // Blocks of this map's space read so far: the File Entries (through the
+  // partition's map where this map is the physical one) and the
+  // allocation extents, each read once.
+  CMap32 ItemByLocation;
+  CMap32 ExtentByLocation;
 };
 
 struct CRef {
@@ -58,12 +103,10 @@ struct CPrimaryVolume {
   CTimestamp RecordingTime = {};
 };
 
-struct CMyExtent {
-  UInt32 BlockPos;
-  UInt32 LengthAndType;
-  UInt32 PartitionRef;
-  UInt32 GetLength() const { return ExtentLength(LengthAndType); }
-  UInt32 GetType() const { return ExtentType(LengthAndType); }
+// A directory entry left out of the tree, and why.
+struct CSkippedEntry {
+  Int32 FileIndex;  // its entry in Files; -1 for every entry after a damaged one
+  FailReason Reason;
 };
 
 struct CItem {
@@ -76,10 +119,15 @@ struct CItem {
   CTimestamp AccessTime = {};
   CTimestamp ModificationTime = {};
   CTimestamp AttributeTime = {};
+  CTimestamp CreationTime = {};
+  bool HasCreationTime = false;  // only an Extended File Entry records it
   bool IsInline = false;
   CByteBuffer InlineData;
   CRecordVector<CMyExtent> Extents;
   CRecordVector<Int32> SubFiles;  // a directory's entries, as indices in Files
+  // Entries of a directory left out because they are damaged; only when
+  // the reader was asked to read past damage.
+  CRecordVector<CSkippedEntry> Skipped;
 
   bool IsDir() const { return IcbTag.IsDir(); }
   UInt64 GetChunkSize() const;

@@ -31,6 +31,10 @@ const char *FailReasonText(FailReason reason) {
     case FailReason::BadDirectoryEntry: return "malformed directory entry";
     case FailReason::BadFileEntry: return "malformed file entry";
     case FailReason::BadAllocation: return "malformed allocation descriptors";
+    case FailReason::AllocationLoop: return "allocation extent loop";
+    case FailReason::BadSparingTable: return "no usable sparing table";
+    case FailReason::BadVirtualTable: return "no usable virtual allocation table";
+    case FailReason::BadMetadataFile: return "metadata file and its mirror damaged";
     case FailReason::ContinuationLoop: return "continuation area loop";
     case FailReason::ContinuationOutsideImage: return "continuation area outside the image";
     case FailReason::BadSystemUse: return "malformed system use field";

@@ -33,6 +33,10 @@ enum class FailReason {
   BadDirectoryEntry,
   BadFileEntry,
   BadAllocation,        // an allocation descriptor list is malformed
+  AllocationLoop,       // a chain of allocation extents comes back on itself
+  BadSparingTable,      // no copy of a sparing table can be used
+  BadVirtualTable,      // no virtual allocation table, or a malformed one
+  BadMetadataFile,      // neither the metadata file nor its mirror can be used
   ContinuationLoop,     // a SUSP continuation area visited twice
   ContinuationOutsideImage,
   BadSystemUse,

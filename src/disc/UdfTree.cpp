@@ -1,10 +1,10 @@
-// The UDF tree: file set 0 of logical volume 0, as the exports serve it,
+// The UDF tree: file set 0 of logical volume 0, read at every revision,
 // with each path its own entry and hard links sharing their item.
-#include <cstdio>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "../Udf/UdfReader.h"
-#include "DiscLayout.h"
 #include "DiscText.h"
 #include "DiscTime.h"
 #include "TreeBuild.h"
@@ -23,100 +23,71 @@ class QuietProgress : public CProgressVirt {
 };
 
 std::string RefusalReason(const CVolumeReader &reader, HRESULT result) {
-  switch (reader.Failure) {
-    case FailReason::NoSignature:
-      // The recognition sequence said UDF, so the anchor should be there.
-      return "UDF: no anchor in the last sector \xE2\x80\x94 image truncated?";
-    case FailReason::ExtendedFileEntry:
-      return "UDF: the root is an Extended File Entry, which this reader does not read";
-    case FailReason::UnsupportedPartitionMap:
-      return "UDF: a metadata, sparable or virtual partition, which this reader does not read";
-    case FailReason::None:
-      return result == S_FALSE ? "UDF: the volume could not be read" : "UDF: the image could not be read";
-    default:
-      return std::string("UDF: ") + FailReasonText(reader.Failure);
-  }
+  if (result != S_FALSE)
+    return "UDF: the image could not be read";
+  return std::string("UDF: ") + FailReasonText(reader.Failure);
 }
 
-// Where the file's data lie: recorded extents as image bytes, the others as
-// zeros, up to the information length; a continuation extent ends them.
-uint64_t AddExtents(TableTree &tree, const CVolumeReader &reader, const CLogVol &vol, const CItem &item) {
-  if (item.IsInline) {
-    const uint64_t n = item.InlineData.Size() < item.Size ? item.InlineData.Size() : item.Size;
-    tree.AddPiece(Piece::Inline, tree.AddInline(item.InlineData, (size_t)n), n);
-    return n;
-  }
+// Where the file's data lie, as the reader maps them through its
+// partitions; zeros for extents never recorded.
+uint64_t AddExtents(TableTree &tree, const CVolumeReader &reader, const CItem &item) {
+  CRecordVector<CDataPiece> pieces;
+  reader.GetDataPieces(item, pieces);
   uint64_t covered = 0;
-  for (const CMyExtent &e : item.Extents) {
-    if (covered >= item.Size || e.GetType() == NLayout::kExtentNextAllocation)
-      break;
-    uint64_t length = e.GetLength();
-    if (length > item.Size - covered)
-      length = item.Size - covered;
-    if (e.GetType() != NLayout::kExtentRecorded) {
-      tree.AddPiece(Piece::Zeros, 0, length);
-    } else {
-      // The reader checked every extent against its partition.
-      if (e.PartitionRef >= vol.PartitionMaps.Size())
+  for (const CDataPiece &piece : pieces) {
+    switch (piece.Kind) {
+      case CDataPiece::Inline:
+        tree.AddPiece(Piece::Inline, tree.AddInline(item.InlineData + piece.Offset, (size_t)piece.Length),
+                      piece.Length);
         break;
-      const int p = vol.PartitionMaps[e.PartitionRef].PartitionIndex;
-      if (p < 0 || (unsigned)p >= reader.Partitions.Size())
+      case CDataPiece::Zeros:
+        tree.AddPiece(Piece::Zeros, 0, piece.Length);
         break;
-      const uint64_t at = ((uint64_t)reader.Partitions[(unsigned)p].StartSector << reader.SectorSizeLog) +
-                          (uint64_t)e.BlockPos * vol.BlockSize;
-      tree.AddPiece(Piece::Image, at, length);
+      case CDataPiece::Image:
+        tree.AddPiece(Piece::Image, piece.Offset, piece.Length);
+        break;
     }
-    covered += length;
+    covered += piece.Length;
   }
   return covered;
 }
 
-uint32_t PosixMode(const CItem &item) {
-  const UInt32 p = item.Permissions;
-  uint32_t mode = ((p >> kUdfPermOwnerShift) & kUdfPermRwx) << 6 | ((p >> kUdfPermGroupShift) & kUdfPermRwx) << 3 |
-                  ((p >> kUdfPermOtherShift) & kUdfPermRwx);
-  if (item.IcbTag.Flags & kUdfIcbSetuid)
-    mode |= 04000;
-  if (item.IcbTag.Flags & kUdfIcbSetgid)
-    mode |= 02000;
-  if (item.IcbTag.Flags & kUdfIcbSticky)
-    mode |= 01000;
-  return mode;
-}
-
 EntryKind KindOf(const CItem &item) {
   switch (item.IcbTag.FileType) {
-    case NLayout::kFileTypeDirectory:
-      return EntryKind::Directory;
-    case kUdfFileTypeSymlink:
-      return EntryKind::Symlink;
-    case kUdfFileTypeBlock:
-      return EntryKind::BlockDevice;
-    case kUdfFileTypeChar:
-      return EntryKind::CharDevice;
-    case kUdfFileTypeFifo:
-      return EntryKind::Fifo;
-    case kUdfFileTypeSocket:
-      return EntryKind::Socket;
-    default:
-      return EntryKind::File;
+    case NLayout::kFileTypeDirectory: return EntryKind::Directory;
+    case NLayout::kFileTypeSymlink: return EntryKind::Symlink;
+    case NLayout::kFileTypeBlockDevice: return EntryKind::BlockDevice;
+    case NLayout::kFileTypeCharDevice: return EntryKind::CharDevice;
+    case NLayout::kFileTypeFifo: return EntryKind::Fifo;
+    case NLayout::kFileTypeSocket: return EntryKind::Socket;
+    default: return EntryKind::File;
   }
 }
 
-// "2.01" from the domain suffix's BCD revision 0x0201.
-std::string RevisionText(UInt16 revision) {
-  if (revision == 0)
-    return std::string();
-  char text[8];
-  std::snprintf(text, sizeof text, "%x.%02x", (unsigned)(revision >> 8), (unsigned)(revision & 0xFF));
-  return text;
+// ECMA-167 4/14.9.5: five bits (delete, change attributes, execute, write,
+// read) for other, group and owner; the POSIX bits are three of each.
+uint32_t PosixMode(uint32_t permissions) {
+  uint32_t mode = 0;
+  for (unsigned who = 0; who < 3; who++)
+    mode |= ((permissions >> (5 * who)) & 7) << (3 * who);
+  return mode;
 }
 
-std::string RegIdText(const Byte *p, size_t size) {
-  size_t n = 0;
-  while (n < size && p[n] != 0)
-    n++;
-  return FromIsoChars(p, n);
+std::string Revision(UInt16 revision) {
+  if (revision == 0)
+    return std::string();
+  const char digits[] = {(char)('0' + ((revision >> 8) & 0xF)), '.', (char)('0' + ((revision >> 4) & 0xF)),
+                         (char)('0' + (revision & 0xF)), 0};
+  return digits;
+}
+
+std::string FromUtf16(const UString &s) {
+  std::string bytes;
+  for (const char16_t c : s) {
+    bytes += (char)(c >> 8);
+    bytes += (char)c;
+  }
+  return FromUtf16Be(reinterpret_cast<const Byte *>(bytes.data()), bytes.size());
 }
 
 }  // namespace
@@ -127,12 +98,11 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
   CVolumeReader reader;
   QuietProgress progress;
   CMyComPtr<IInStream> stream(NewSourceStream(source));
-  const HRESULT result = reader.Open(stream, &progress);
+  CReadOptions options;
+  options.AllRevisions = true;
+  const HRESULT result = reader.Open(stream, &progress, options);
   if (result != S_OK) {
     built.info.reason = RefusalReason(reader, result);
-    // The revision is known once the logical volume was read.
-    if (reader.LogVols.Size() > 0 && reader.LogVols[0].UdfRevision != 0)
-      built.info.reason.replace(0, 3, "UDF " + RevisionText(reader.LogVols[0].UdfRevision));
     return built;
   }
   if (reader.LogVols.Size() == 0 || reader.LogVols[0].FileSets.Size() == 0) {
@@ -146,15 +116,16 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
     return built;
   }
   built.info.label = FromDString(vol.Identifier, sizeof vol.Identifier);
-  built.info.revision = RevisionText(vol.UdfRevision);
+  built.info.revision = Revision(vol.UdfRevision);
   built.info.created = FromUdfTimestamp(fileSet.RecordingTime);
-  if (reader.PrimaryVolume.Present) {
-    const CPrimaryVolume &pv = reader.PrimaryVolume;
-    built.info.volumeSet = FromDString(pv.VolumeSetId, sizeof pv.VolumeSetId);
-    built.info.applicationId = RegIdText(pv.ApplicationId, sizeof pv.ApplicationId);
-    built.info.created = FromUdfTimestamp(pv.RecordingTime);
+  const CPrimaryVolume &primary = reader.PrimaryVolume;
+  if (primary.Present) {
+    built.info.volumeSet = FromDString(primary.VolumeSetId, sizeof primary.VolumeSetId);
+    const Byte *id = primary.ApplicationId;
+    built.info.applicationId.assign(reinterpret_cast<const char *>(id),
+                                    std::find(id, id + sizeof primary.ApplicationId, 0) - id);
+    built.info.modified = FromUdfTimestamp(primary.RecordingTime);
   }
-  built.info.modified = FromUdfTimestamp(fileSet.RecordingTime);
   for (unsigned i = 1; i < reader.LogVols.Size(); i++)
     built.info.skipped.push_back("logical volume " + std::to_string(i) + " (\"" +
                                  FromDString(reader.LogVols[i].Identifier, 128) +
@@ -162,15 +133,18 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
 
   auto tree = std::make_unique<TableTree>(TreeKind::Udf, source, false);
   const CRecordVector<CRef> &refs = fileSet.Refs;
-  tree->Reserve(refs.Size(), refs.Size());
+  std::vector<std::string> paths(refs.Size());  // for the entries left out
   for (unsigned r = 0; r < refs.Size(); r++) {
     const CRef &ref = refs[r];
     Entry e;
     e.parent = ref.Parent < 0 ? kNoEntry : (EntryId)ref.Parent;
     const CFile &file = reader.Files[(unsigned)ref.FileIndex];
     const CItem *item = file.ItemIndex >= 0 ? &reader.Items[(unsigned)file.ItemIndex] : nullptr;
-    if (r > 0)
+    if (r > 0) {
       e.name = FromDChars(file.Identifier.Data(), file.Identifier.Size());
+      const std::string &parent = paths[(unsigned)ref.Parent];
+      paths[r] = parent.empty() ? e.name : parent + "/" + e.name;
+    }
     e.hidden = (file.FileCharacteristics & NLayout::kCharHidden) != 0;
     e.kind = item ? KindOf(*item) : EntryKind::Directory;
     tree->Add(std::move(e));
@@ -180,22 +154,31 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
     added.modified = FromUdfTimestamp(item->ModificationTime);
     added.accessed = FromUdfTimestamp(item->AccessTime);
     added.changed = FromUdfTimestamp(item->AttributeTime);
+    if (item->HasCreationTime)
+      added.created = FromUdfTimestamp(item->CreationTime);
     added.hasMode = true;
-    added.mode = PosixMode(*item);
-    added.hasOwner = item->Uid != kUdfNoId && item->Gid != kUdfNoId;
-    if (added.hasOwner) {
-      added.uid = item->Uid;
-      added.gid = item->Gid;
-    }
+    added.mode = PosixMode(item->Permissions);
+    // OSTA UDF 3.3.3.1: 0xFFFFFFFF records no owner.
+    added.hasOwner = item->Uid != 0xFFFFFFFF || item->Gid != 0xFFFFFFFF;
+    added.uid = item->Uid;
+    added.gid = item->Gid;
     added.links = item->LinkCount;
-    if (added.kind == EntryKind::Symlink) {
+    if (added.kind == EntryKind::File) {
+      added.size = AddExtents(*tree, reader, *item);
+      added.dataKey = (uint64_t)file.ItemIndex + 1;
+    } else if (added.kind == EntryKind::Symlink) {
       UString target;
       if (reader.ReadSymlink(*item, target) == FailReason::None)
-        AppendUtf16(added.linkTarget, target.data(), target.size());
+        added.linkTarget = FromUtf16(target);
     }
-    if (added.kind == EntryKind::File) {
-      added.size = AddExtents(*tree, reader, vol, *item);
-      added.dataKey = (uint64_t)file.ItemIndex + 1;
+    for (const CSkippedEntry &skip : item->Skipped) {
+      std::string name = "(the entries after the last one read)";
+      if (skip.FileIndex >= 0) {
+        const CFile &gone = reader.Files[(unsigned)skip.FileIndex];
+        name = FromDChars(gone.Identifier.Data(), gone.Identifier.Size());
+      }
+      const std::string where = paths[r].empty() ? name : paths[r] + "/" + name;
+      built.info.skipped.push_back(where + ": " + FailReasonText(skip.Reason));
     }
   }
   built.info.entries = refs.Size() > 0 ? refs.Size() - 1 : 0;

@@ -48,9 +48,15 @@ HRESULT FaultyStream::Seek(Int64 offset, UInt32 origin, UInt64 *newPosition) {
   return result;
 }
 
-HRESULT UdfMemoryReader::Open() {
+HRESULT UdfMemoryReader::Open(const NArchive::NUdf::CReadOptions &options) {
   CMyComPtr<IInStream> stream = new CMemoryInStream(bytes.data(), bytes.size());
-  return reader.Open(stream, &progress);
+  return reader.Open(stream, &progress, options);
+}
+
+HRESULT UdfMemoryReader::OpenAllRevisions() {
+  NArchive::NUdf::CReadOptions options;
+  options.AllRevisions = true;
+  return Open(options);
 }
 
 }  // namespace udf_test

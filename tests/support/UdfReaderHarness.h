@@ -49,7 +49,9 @@ struct UdfMemoryReader {
   NArchive::NUdf::CVolumeReader reader;
 
   explicit UdfMemoryReader(std::vector<uint8_t> image) : bytes(std::move(image)) {}
-  HRESULT Open();
+  HRESULT Open(const NArchive::NUdf::CReadOptions &options = NArchive::NUdf::CReadOptions());
+  // As the disc view reads: every revision, damaged entries left out.
+  HRESULT OpenAllRevisions();
   HRESULT Open(IInStream *stream) { return reader.Open(stream, &progress); }
 };
 

@@ -279,6 +279,15 @@ if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1 && command -v setpriv >/dev/n
     fi
   else
     echo "SKIPPED: the unprivileged mount (/dev/fuse is not open to other users here)"
+    # What FUSE refuses is still one line, with its own status.
+    user=$work/user
+    mkdir -p "$user/mnt"
+    chown -R nobody "$user"
+    chmod o+x "$work"
+    status=0
+    as_nobody "$tool_exe" mount "$bridge" "$user/mnt" 2>"$work/err" || status=$?
+    [ "$status" = 1 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -q "FUSE could not mount" "$work/err" ||
+      fail "a mount FUSE refuses: status $status, $(cat "$work/err")"
   fi
 fi
 
@@ -388,27 +397,50 @@ for seed in range(12):  # random damage to the descriptors and directories
         image[rng.randrange(16 * 2048, min(len(image), 300 * 2048))] = rng.randrange(256)
     write("mutated-%d" % seed, image)
 PY
+# The servers run in the foreground here, so that a crash or a sanitizer's
+# report shows in their status and messages.
+mounted=0
+refused=0
 for image in "$hostile"/loop.iso "$hostile"/huge-dir.iso "$hostile"/truncated.iso "$hostile"/mutated-*.iso; do
   dir=$work/mnt-hostile
   mkdir -p "$dir"
   started=$(date +%s%N)
-  status=0
-  timeout 10 "$tool_exe" mount "$image" "$dir" >"$work/out" 2>"$work/err" || status=$?
+  "$tool_exe" mount -f "$image" "$dir" >"$work/out" 2>"$work/err" &
+  server=$!
+  while ! mountpoint -q "$dir" && kill -0 "$server" 2>/dev/null &&
+    [ $(($(date +%s%N) - started)) -lt 1000000000 ]; do
+    sleep 0.01
+  done
   took=$((($(date +%s%N) - started) / 1000000))
+  if ! mountpoint -q "$dir"; then
+    status=0
+    if kill -0 "$server" 2>/dev/null; then
+      fail "mount $image neither mounted nor refused within $took ms"
+      kill -KILL "$server" 2>/dev/null || true
+    fi
+    wait "$server" || status=$?
+    case $status in
+      3 | 4 | 5) refused=$((refused + 1)) ;;
+      *) fail "mount $image exited with $status: $(head -c 300 "$work/err")" ;;
+    esac
+    continue
+  fi
   [ "$took" -lt 1000 ] || fail "mount $image took $took ms"
-  case $status in
-    0) ;;
-    3 | 4 | 5) continue ;;
-    *) fail "mount $image exited with $status: $(head -c 300 "$work/err")"; continue ;;
-  esac
+  mounted=$((mounted + 1))
   status=0
   timeout 20 find "$dir" -ls >/dev/null 2>&1 || status=$?
   [ "$status" != 124 ] || fail "find -ls over $image did not end"
   status=0
   timeout 20 find "$dir" -type f -exec cat {} + >/dev/null 2>&1 || status=$?
   [ "$status" != 124 ] || fail "reading every file of $image did not end"
-  unmount "$dir"
+  run 0 umount "$dir" || true
+  status=0
+  wait "$server" || status=$?
+  [ "$status" = 0 ] && [ ! -s "$work/err" ] ||
+    fail "the server of $image ended with status $status: $(head -c 600 "$work/err")"
 done
+echo "hostile images: $mounted mounted, $refused refused"
+[ "$mounted" -gt 0 ] || fail "no hostile image mounted, so none was walked"
 # Names no directory can hold are left out; the rest lists and reads.
 dir=$work/mnt-hostile
 if mount_at "$hostile/names.iso" "$dir" --fs joliet; then

@@ -20,6 +20,7 @@
 #include "Mount.h"
 #include "MountArgs.h"
 #include "ReadAhead.h"
+#include "StderrCapture.h"
 
 const char kMountSynopsis[] = "IMAGE DIR [--fs auto|udf|rockridge|joliet|iso9660] [-f] [-o OPTIONS]";
 const char kMountHelp[] =
@@ -128,51 +129,6 @@ std::string EscapedOption(const std::string &value) {
   return out;
 }
 
-// libfuse says what it rejects on stderr; taken here into one line of ours.
-class StderrCapture {
- public:
-  StderrCapture() : file_(std::tmpfile()) {
-    std::fflush(stderr);
-    saved_ = file_ ? dup(STDERR_FILENO) : -1;
-    if (saved_ >= 0)
-      dup2(fileno(file_), STDERR_FILENO);
-  }
-  ~StderrCapture() {
-    Restore();
-    if (file_)
-      std::fclose(file_);
-  }
-  // What was written, its lines joined by "; ".
-  std::string Text() {
-    Restore();
-    std::string text;
-    if (!file_)
-      return text;
-    std::rewind(file_);
-    char line[512];
-    while (std::fgets(line, sizeof line, file_)) {
-      std::string part(line);
-      while (!part.empty() && (part.back() == '\n' || part.back() == '\r'))
-        part.pop_back();
-      if (!part.empty())
-        text += (text.empty() ? "" : "; ") + part;
-    }
-    return text;
-  }
-
- private:
-  void Restore() {
-    if (saved_ < 0)
-      return;
-    std::fflush(stderr);
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-    saved_ = -1;
-  }
-  FILE *file_;
-  int saved_ = -1;
-};
-
 struct FuseArgs {
   struct fuse_args args = FUSE_ARGS_INIT(0, nullptr);
   ~FuseArgs() { fuse_opt_free_args(&args); }
@@ -214,8 +170,12 @@ int Mount(const MountArgs &args, const std::string &dir, ImageFs &fs, Session &s
   if (fuse_set_signal_handlers(session.se) != 0)
     return Fail(kMountFailed, "cannot set the signal handlers");
   session.signals = true;
-  if (fuse_session_mount(session.se, dir.c_str()) != 0)
-    return Fail(kMountFailed, "FUSE could not mount " + image + " at " + dir);
+  StderrCapture mounting;
+  const int mounted = fuse_session_mount(session.se, dir.c_str());
+  const std::string refusal = mounting.Text();
+  if (mounted != 0)
+    return Fail(kMountFailed, "FUSE could not mount " + image + " at " + dir +
+                                  (refusal.empty() ? std::string() : " (" + refusal + ")"));
   session.mounted = true;
   RaiseReadAhead(dir, kMaxRead);  // where the kernel lets us; else its default stands
   return kMountOk;

@@ -81,6 +81,20 @@ TEST(DiscTrees, FindFoldsAsciiCaseOnPlainIso9660Only) {
   }
 }
 
+TEST(DiscTrees, APathLeadsThroughTheDirectoryOfANameRecordedTwice) {
+  using iso_test::Node;
+  const Node root = Node::Dir("", {Node::File("SUB", "file"), Node::Dir("SUB", {Node::File("X.TXT;1", "inner")})});
+  auto m = OpenBytes(iso_test::BuildImage(root).bytes);
+  ASSERT_TRUE(m.disc);
+  const Tree *t = m.disc->GetTree(TreeKind::Iso9660);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->Find("SUB"));
+  EXPECT_EQ(t->Find("SUB")->kind, EntryKind::File);
+  EXPECT_EQ(t->Find("SUB/")->kind, EntryKind::Directory);
+  ASSERT_TRUE(t->Find("sub/x.txt"));
+  EXPECT_EQ(ReadAll(*t, *t->Find("SUB/X.TXT")), "inner");
+}
+
 // Directory records of one file in three extents, or of a run that does
 // not end, placed by hand.
 std::vector<uint8_t> MultiExtentImage(bool completeRun) {

@@ -118,7 +118,7 @@ std::vector<const Entry *> TableTree::Children(const Entry &dir) const {
   return out;
 }
 
-const Entry *TableTree::ChildExact(const Entry &dir, std::string_view name) const {
+const Entry *TableTree::ChildExact(const Entry &dir, std::string_view name, bool preferDirectory) const {
   std::call_once(_indexOnce, [this] {
     _byName.reserve(_entries.size());
     for (const Entry &e : _entries)
@@ -126,32 +126,50 @@ const Entry *TableTree::ChildExact(const Entry &dir, std::string_view name) cons
         _byName.push_back(e.id);
     std::sort(_byName.begin(), _byName.end(), [this](EntryId a, EntryId b) {
       const Entry &x = _entries[a], &y = _entries[b];
-      return x.parent != y.parent ? x.parent < y.parent : x.name < y.name;
+      if (x.parent != y.parent)
+        return x.parent < y.parent;
+      // Names recorded twice keep their recorded order.
+      return x.name != y.name ? x.name < y.name : a < b;
     });
   });
   auto it = std::lower_bound(_byName.begin(), _byName.end(), 0, [&](EntryId a, int) {
     const Entry &x = _entries[a];
     return x.parent != dir.id ? x.parent < dir.id : std::string_view(x.name) < name;
   });
-  if (it == _byName.end() || _entries[*it].parent != dir.id || _entries[*it].name != name)
-    return nullptr;
-  return &_entries[*it];
+  const Entry *first = nullptr;
+  for (; it != _byName.end() && _entries[*it].parent == dir.id && _entries[*it].name == name; ++it) {
+    const Entry &e = _entries[*it];
+    if (!preferDirectory || e.kind == EntryKind::Directory)
+      return &e;
+    if (!first)
+      first = &e;
+  }
+  return first;
 }
 
 const Entry *TableTree::Child(const Entry &dir, std::string_view name) const {
+  return ChildOf(dir, name, false);
+}
+
+const Entry *TableTree::ChildOf(const Entry &dir, std::string_view name, bool preferDirectory) const {
   if (dir.id >= _childSpans.size() || dir.kind != EntryKind::Directory)
     return nullptr;
-  if (const Entry *e = ChildExact(dir, name))
+  if (const Entry *e = ChildExact(dir, name, preferDirectory))
     return e;
   if (!_foldCase)
     return nullptr;
   const Span s = _childSpans[dir.id];
+  const Entry *first = nullptr;
   for (uint32_t i = 0; i < s.count; i++) {
     const Entry &e = _entries[ChildAt(s, i)];
-    if (EqualIgnoringAsciiCase(e.name, name))
+    if (!EqualIgnoringAsciiCase(e.name, name))
+      continue;
+    if (!preferDirectory || e.kind == EntryKind::Directory)
       return &e;
+    if (!first)
+      first = &e;
   }
-  return nullptr;
+  return first;
 }
 
 const Entry *TableTree::Find(std::string_view path) const {
@@ -170,7 +188,9 @@ const Entry *TableTree::Find(std::string_view path) const {
         at = &_entries[at->parent];
       continue;
     }
-    at = Child(*at, part);
+    // A name recorded twice (a file and a directory) leads on through the
+    // directory when more of the path follows.
+    at = ChildOf(*at, part, pos <= path.size());
     if (!at)
       return nullptr;
   }

@@ -80,7 +80,8 @@ class TableTree : public Tree {
   mutable std::once_flag _indexOnce;
   mutable std::vector<EntryId> _byName;
 
-  const Entry *ChildExact(const Entry &dir, std::string_view name) const;
+  const Entry *ChildExact(const Entry &dir, std::string_view name, bool preferDirectory) const;
+  const Entry *ChildOf(const Entry &dir, std::string_view name, bool preferDirectory) const;
   EntryId ChildAt(const Span &s, uint32_t i) const { return _sideBySide ? s.first + i : _children[s.first + i]; }
 };
 

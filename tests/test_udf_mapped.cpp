@@ -200,4 +200,30 @@ TEST(UdfMapped, ADamagedEntryNamedTwiceIsLeftOutTwice) {
   EXPECT_EQ(FailReason::TagChecksum, rootItem.Skipped[1].Reason);
 }
 
+// Where the exports find no anchor in the last sector, the reading at every
+// revision finds one at 256 or N-256 naming its own sector, in sectors of
+// any size.
+TEST(UdfMapped, AnchorsAt256AndNMinus256) {
+  for (const bool at256 : {true, false}) {
+    Volume v;
+    v.writeAnchor = false;
+    v.fileSet.rootBlock = AddTree(v, SmallTree());
+    v.AllocBlocks(600);
+    Bytes image = v.Build();
+    const size_t sectors = image.size() / v.sectorSize;
+    const uint32_t place = at256 ? 256 : (uint32_t)(sectors - 256);
+    Bytes anchor(v.sectorSize, 0);
+    Put32(anchor, 16, 3 * v.sectorSize);
+    Put32(anchor, 20, v.sequenceSector);
+    SealTag(anchor, 2, place, TagFault::None, 496);
+    std::copy(anchor.begin(), anchor.end(), image.begin() + (long)((size_t)place * v.sectorSize));
+    UdfMemoryReader all(image);
+    ASSERT_EQ(S_OK, all.OpenAllRevisions()) << place << ": " << FailReasonText(all.reader.Failure);
+    EXPECT_EQ(kSmallTree, Listing(all)) << place;
+    UdfMemoryReader exports(image);
+    EXPECT_EQ(S_FALSE, exports.Open()) << place;
+    EXPECT_EQ(FailReason::NoSignature, exports.reader.Failure) << place;
+  }
+}
+
 }  // namespace

@@ -73,7 +73,9 @@ Bytes SparableImage(const Node &root, SparingFault fault) {
   const size_t anchorAt = image.size() - v.sectorSize;
   const uint32_t spare = (uint32_t)(anchorAt / v.sectorSize);
   const size_t base = (size_t)v.partitionStart * v.sectorSize;
-  Bytes moved(image.begin() + (long)base, image.begin() + (long)(base + (size_t)packet * v.sectorSize));
+  // The packet runs past the partition's content up to the anchor.
+  const size_t packetEnd = std::min(base + (size_t)packet * v.sectorSize, anchorAt);
+  Bytes moved(image.begin() + (long)base, image.begin() + (long)packetEnd);
   moved.resize((size_t)packet * v.sectorSize, 0);
   std::fill(image.begin() + (long)base, image.begin() + (long)(base + (size_t)n * v.sectorSize), 0);
   image.insert(image.begin() + (long)anchorAt, moved.begin(), moved.end());

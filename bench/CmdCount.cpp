@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "Commands.h"
-#include "ImageKind.h"
-#include "ImageWalk.h"
+#include "HostExports.h"
 
 namespace {
 
@@ -44,13 +43,14 @@ int runCount(const char *imagePath) {
   double rootDir = secondsSince(start);
   long dirs = 0, files = 0;
   start = Clock::now();
-  long entries = root ? bench::walk(root, "", [&](dvd_dir_t *, const bench::Child &child, const std::string &) {
-    ++(child.kind == bench::kKindDirectory ? dirs : files);
+  const disc::TreeKind kind = host::TreeKindOf(image);
+  long entries = root ? host::Walk(kind, root, "", [&](dvd_dir_t *, const host::Child &child, const std::string &) {
+    ++(child.isDir ? dirs : files);
   }) : -1;
   double walk = secondsSince(start);
   std::printf("reader=%s entries=%ld dirs=%ld files=%ld open_s=%.6f rootdir_s=%.6f walk_s=%.6f base_kib=%ld "
               "peak_kib=%ld\n",
-              bench::readerKind(image), entries, dirs, files, open, rootDir, walk, baseline, statusKibibytes("VmHWM:"));
+              kind == disc::TreeKind::Udf ? "udf" : "iso", entries, dirs, files, open, rootDir, walk, baseline, statusKibibytes("VmHWM:"));
   if (root)
     dvd_image_CloseDir(root);
   dvd_image_Close(image);

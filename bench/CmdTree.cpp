@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "Commands.h"
-#include "ImageWalk.h"
+#include "HostExports.h"
 
 int runTree(const char *imagePath) {
   dvd_image_t *image = openImageOrSay(imagePath);
@@ -11,7 +11,7 @@ int runTree(const char *imagePath) {
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   long entries = -1;
   if (dvd_dir_t *root = dvd_image_GetRootDir(image)) {
-    entries = bench::walk(root, "", [](dvd_dir_t *, const bench::Child &child, const std::string &parentPath) {
+    entries = host::Walk(host::TreeKindOf(image), root, "", [](dvd_dir_t *, const host::Child &child, const std::string &parentPath) {
       if (!parentPath.empty()) {
         std::fwrite(parentPath.data(), 1, parentPath.size(), stdout);
         std::fputc('/', stdout);

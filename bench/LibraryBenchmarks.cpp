@@ -4,8 +4,7 @@
 
 #include <vector>
 
-#include "ImagePath.h"
-#include "ImageWalk.h"
+#include "HostExports.h"
 
 namespace {
 
@@ -14,9 +13,12 @@ namespace {
 struct OpenedTree {
   dvd_image_t *image = nullptr;
   dvd_dir_t *root = nullptr;
+  disc::TreeKind kind = disc::TreeKind::Iso9660;
   explicit OpenedTree(const std::string &path) : image(dvd_image_OpenA(path.c_str())) {
-    if (image)
+    if (image) {
       root = dvd_image_GetRootDir(image);
+      kind = host::TreeKindOf(image);
+    }
   }
   ~OpenedTree() {
     if (root)
@@ -69,7 +71,7 @@ void walkTree(benchmark::State &state, const std::string &path) {
   }
   long entries = 0;
   for (auto _ : state) {
-    entries = bench::walk(tree.root, "", [](dvd_dir_t *, const bench::Child &, const std::string &) {});
+    entries = host::Walk(tree.kind, tree.root, "", [](dvd_dir_t *, const host::Child &, const std::string &) {});
     benchmark::DoNotOptimize(entries);
   }
   reportEntries(state, entries);
@@ -85,10 +87,10 @@ void openEveryEntry(benchmark::State &state, const std::string &path) {
   }
   long entries = 0, missing = 0;
   for (auto _ : state) {
-    entries = bench::walk(tree.root, "", [&](dvd_dir_t *parent, const bench::Child &child, const std::string &) {
-      if (child.kind == bench::kKindDirectory)
+    entries = host::Walk(tree.kind, tree.root, "", [&](dvd_dir_t *parent, const host::Child &child, const std::string &) {
+      if (child.isDir)
         return;
-      dvd_file_t *file = dvd_image_OpenFile(parent, child.name.c_str());
+      dvd_file_t *file = dvd_image_OpenFile(parent, host::LookupName(tree.kind, child.name).c_str());
       missing += file == nullptr;
       if (file)
         dvd_image_CloseFile(file);
@@ -102,7 +104,7 @@ void openEveryEntry(benchmark::State &state, const std::string &path) {
 void readFile(benchmark::State &state, const std::string &path, const std::string &name) {
   const int request = static_cast<int>(state.range(0));
   dvd_image_t *image = dvd_image_OpenA(path.c_str());
-  dvd_file_t *file = image ? bench::openFileByPath(image, name) : nullptr;
+  dvd_file_t *file = image ? host::OpenFileByPath(image, host::TreeKindOf(image), name) : nullptr;
   if (!file) {
     state.SkipWithError("the file does not open");
   } else {

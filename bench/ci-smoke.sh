@@ -10,7 +10,7 @@ build=${DVD_BENCH_BUILD:-build/linux}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake --preset linux >/dev/null
 fi
-targets=(dvd_image_walk dvd-image)
+targets=(dvd_image_walk dvd-image dvd_image_floor)
 if grep -q '^benchmark_DIR:PATH=.*-NOTFOUND' "$build/CMakeCache.txt"; then
   echo "ci-smoke: Google Benchmark not found, dvd_image_bench not built" >&2
 else
@@ -52,6 +52,11 @@ for side in iso udf; do
   "$bin/dvd_image_walk" count "$tree/$side.iso" >/dev/null
   "$bin/dvd-image" cat "$big/$side.iso" big1.bin | cmp - "$big/src/big1.bin"
 done
+# The floor writes the manifest's tree; the same check as an extraction.
+"$bin/dvd_image_floor" --threads 2 "$tree/manifest.tsv" "$(mkdir -p "$work/floor" && echo "$work/floor")"
+(cd "$tree/src" && find . | LC_ALL=C sort) >"$work/expected"
+(cd "$work/floor" && find . | LC_ALL=C sort) | cmp -s - "$work/expected" ||
+  { echo "ci-smoke: the floor's tree differs from the manifest" >&2; exit 1; }
 bench/scale --cache "$cache" --walker "$bin/dvd_image_walk" --workloads tree-60-6 --runs 1 >/dev/null 2>&1
 
 if [ -x "$bin/dvd_image_bench" ]; then

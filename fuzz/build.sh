@@ -15,5 +15,5 @@ fi
 out=${1:-$root/build/$preset}
 cd "$root"
 cmake --preset "$preset" -B "$out" >/dev/null
-cmake --build "$out" -j "${FUZZ_BUILD_JOBS:-4}"
+cmake --build "$out" -j "${FUZZ_BUILD_JOBS:-8}"
 echo "fuzz targets in $out/bin"

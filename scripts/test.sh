@@ -2,12 +2,13 @@
 # Builds and runs every test: Linux Release, Linux with AddressSanitizer and
 # UndefinedBehaviorSanitizer, the 32-bit Windows build under Wine, the
 # installed package as a host uses it, the fuzzers for a bounded time and
-# the benchmark programs once. Stops at the first failure.
+# the benchmark programs once. Stops at the first failure. DVD_TEST_JOBS
+# bounds the parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-jobs=$(nproc)
+jobs=${DVD_TEST_JOBS:-$(nproc)}
 export WINEDEBUG=-all
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -44,7 +45,7 @@ fi
 
 if [ -f fuzz/ci.sh ]; then
   step "fuzzing"
-  bash fuzz/ci.sh
+  FUZZ_BUILD_JOBS=$jobs bash fuzz/ci.sh
 fi
 
 if [ -f bench/ci-smoke.sh ]; then

@@ -9,6 +9,7 @@
 
 #include "support/DiscViewTest.h"
 #include "support/IsoImageBuilder.h"
+#include "support/TestPaths.h"
 #include "support/UdfImageBuilder.h"
 
 using namespace disc;
@@ -78,6 +79,20 @@ TEST(DiscTrees, FindFoldsAsciiCaseOnPlainIso9660Only) {
     EXPECT_EQ(plain->Find(c.path) != nullptr, c.plain) << c.path;
     EXPECT_EQ(joliet->Find(c.path) != nullptr, c.joliet) << c.path;
   }
+}
+
+TEST(DiscTrees, APathLeadsThroughTheDirectoryOfANameRecordedTwice) {
+  using iso_test::Node;
+  const Node root = Node::Dir("", {Node::File("SUB", "file"), Node::Dir("SUB", {Node::File("X.TXT;1", "inner")})});
+  auto m = OpenBytes(iso_test::BuildImage(root).bytes);
+  ASSERT_TRUE(m.disc);
+  const Tree *t = m.disc->GetTree(TreeKind::Iso9660);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->Find("SUB"));
+  EXPECT_EQ(t->Find("SUB")->kind, EntryKind::File);
+  EXPECT_EQ(t->Find("SUB/")->kind, EntryKind::Directory);
+  ASSERT_TRUE(t->Find("sub/x.txt"));
+  EXPECT_EQ(ReadAll(*t, *t->Find("SUB/X.TXT")), "inner");
 }
 
 // Directory records of one file in three extents, or of a run that does
@@ -197,6 +212,37 @@ TEST(DiscTrees, UdfServesInlineSparseAndSharedFiles) {
   EXPECT_NE(s->dataKey, t->Find("inline")->dataKey);
 }
 
+TEST(DiscTrees, UdfEntriesCarryTheirPermissionsOwnersAndLinkCounts) {
+  using namespace udf_image;
+  Volume v;
+  const uint32_t root = v.AllocBlocks(1);
+  FileEntry owned;
+  owned.uid = 1000;
+  owned.gid = 100;
+  owned.permissions = 7u << 10 | 5u << 5 | 1u;  // rwx r-x --x
+  owned.linkCount = 2;
+  owned.attributed.hour = 9;
+  const uint32_t a = v.AllocBlocks(1);
+  v.PutBlocks(a, MakeFileEntry(owned, v.BlockSize(), a));
+  FileEntry anonymous;  // owner and group recorded as unknown
+  const uint32_t b = v.AllocBlocks(1);
+  v.PutBlocks(b, MakeFileEntry(anonymous, v.BlockSize(), b));
+  v.PutDirectory(root, {v.ParentEntry(root), v.Entry(u"owned", a), v.Entry(u"anonymous", b)});
+  v.fileSet.rootBlock = root;
+  auto m = OpenBytes(v.Build());
+  ASSERT_TRUE(m.disc);
+  const Tree *t = m.disc->GetTree(TreeKind::Udf);
+  const Entry *o = t->Find("owned");
+  ASSERT_TRUE(o);
+  EXPECT_TRUE(o->hasMode && o->hasOwner);
+  EXPECT_EQ(o->mode, 0751u);
+  EXPECT_EQ(o->uid, 1000u);
+  EXPECT_EQ(o->gid, 100u);
+  EXPECT_EQ(o->links, 2u);
+  EXPECT_EQ(o->changed.seconds - o->modified.seconds, 4 * 3600);
+  EXPECT_FALSE(t->Find("anonymous")->hasOwner);
+}
+
 TEST(DiscTrees, ManyThreadsReadOneFileAtOnce) {
   using namespace udf_image;
   std::string data(300000, '\0');
@@ -230,6 +276,53 @@ TEST(DiscTrees, ManyThreadsReadOneFileAtOnce) {
     th.join();
   EXPECT_EQ(bad, std::vector<int>(8, 0));
   std::remove(path.c_str());
+}
+
+// Trees are read on first use; threads asking at once get one tree each.
+TEST(DiscTrees, ThreadsAskingForTreesAtOnceShareOneReading) {
+  OpenResult result;
+  auto d = Disc::Open(SourcePath("samples/sample.iso"), &result);
+  ASSERT_TRUE(d) << result.message;
+  const TreeKind kinds[] = {TreeKind::Udf, TreeKind::RockRidge, TreeKind::Joliet, TreeKind::Iso9660};
+  std::vector<std::vector<const Tree *>> seen(8);
+  std::vector<std::thread> threads;
+  for (size_t k = 0; k < seen.size(); k++)
+    threads.emplace_back([&, k] {
+      for (size_t i = 0; i < 4; i++)
+        seen[k].push_back(d->GetTree(kinds[(i + k) % 4]));
+      seen[k].push_back(d->DefaultTree());
+      seen[k].push_back(d->Trees().size() == 4 ? d->DefaultTree() : nullptr);
+    });
+  for (std::thread &th : threads)
+    th.join();
+  for (size_t k = 0; k < seen.size(); k++) {
+    for (size_t i = 0; i < 4; i++)
+      EXPECT_EQ(seen[k][i], d->GetTree(kinds[(i + k) % 4]));
+    EXPECT_EQ(seen[k][4], d->GetTree(TreeKind::Udf));
+    EXPECT_EQ(seen[k][5], d->GetTree(TreeKind::Udf));
+  }
+  for (TreeKind kind : kinds)
+    EXPECT_NE(d->GetTree(kind), nullptr) << TreeKindName(kind);
+}
+
+// The recognition sequence says UDF, but no anchor stands anywhere.
+TEST(DiscTrees, AUdfVolumeThatCannotBeReadSaysWhyBesideTheIsoTree) {
+  iso_test::Built b = iso_test::BuildImage(SampleTree());
+  const char *ids[] = {"BEA01", "NSR02", "TEA01"};
+  for (unsigned i = 0; i < 3; i++) {
+    uint8_t *sector = &b.bytes[(size_t)(b.terminatorLba + 1 + i) * iso_test::kBlock];
+    std::memset(sector, 0, iso_test::kBlock);
+    std::memcpy(sector + 1, ids[i], 5);
+    sector[6] = 1;
+  }
+  auto m = OpenBytes(b.bytes);
+  ASSERT_TRUE(m.disc);
+  const TreeInfo *udf = InfoOf(*m.disc, TreeKind::Udf);
+  ASSERT_TRUE(udf);
+  EXPECT_FALSE(udf->served);
+  EXPECT_EQ(udf->reason, "UDF: no anchor at sector 256 nor at the end \xE2\x80\x94 image truncated?");
+  ASSERT_TRUE(m.disc->DefaultTree());
+  EXPECT_EQ(m.disc->DefaultTree()->Kind(), TreeKind::Iso9660);
 }
 
 TEST(DiscTrees, OpenSaysWhyNothingWasServed) {

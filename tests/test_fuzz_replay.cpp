@@ -1,13 +1,15 @@
 // Replays the fuzzing seeds and every saved finding: each input goes to
-// both readers from memory and, by its path, through the exports, which
-// must answer consistently, quickly and, for the findings, within the
-// hostile-image memory bound. The seeds themselves are real images.
+// both readers and the disc view from memory and, by its path, through the
+// exports, which must answer consistently, quickly and, for the findings,
+// within the hostile-image memory bound. The seeds themselves are real
+// images.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include "support/DiscDrive.h"
 #include "support/ExportWalk.h"
 #include "support/HostileOpen.h"
 #include "support/ReaderDrive.h"
@@ -35,6 +37,7 @@ std::vector<uint8_t> ReadBytes(const std::string &path) {
 struct Replayed {
   HRESULT iso, udf;
   WalkResult walk;
+  disc_test::ViewDrive view;
   double seconds;
 };
 
@@ -45,6 +48,7 @@ Replayed Replay(const std::string &path) {
   r.iso = reader_drive::DriveIsoReader(bytes.data(), bytes.size());
   r.udf = reader_drive::DriveUdfReader(bytes.data(), bytes.size());
   r.walk = WalkImage(path.c_str());
+  r.view = disc_test::DriveViewBytes(bytes.data(), bytes.size());
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return r;
 }
@@ -52,6 +56,8 @@ Replayed Replay(const std::string &path) {
 void ExpectConsistentAndQuick(const std::string &path, const Replayed &r) {
   for (const std::string &f : r.walk.faults)
     ADD_FAILURE() << path << ": " << f;
+  for (const std::string &f : r.view.faults)
+    ADD_FAILURE() << path << ": view: " << f;
   EXPECT_LT(r.seconds, HostileSecondsBound()) << path;
 }
 
@@ -62,6 +68,7 @@ TEST(FuzzReplay, IsoSeedsOpenAsIso) {
     const Replayed r = Replay(seed);
     EXPECT_EQ(S_OK, r.iso) << seed;
     EXPECT_TRUE(r.walk.opened && !r.walk.udf) << seed;
+    EXPECT_TRUE(r.view.opened && r.view.entries > 0) << seed;
     ExpectConsistentAndQuick(seed, r);
   }
 }
@@ -85,6 +92,8 @@ TEST(FuzzReplay, SavedFindingsStayFixed) {
           std::string complaint;
           for (const std::string &f : r.walk.faults)
             complaint += f + "; ";
+          for (const std::string &f : r.view.faults)
+            complaint += "view: " + f + "; ";
           return complaint;
         },
         2 * report.memoryBound, 30.0);

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "support/ExportWalk.h"
+#include "support/DiscDrive.h"
 #include "support/HostileOpen.h"
 #include "support/TestPaths.h"
 #include "support/UdfTagSeal.h"
@@ -283,7 +284,11 @@ TEST_P(MutationSweep, EveryCorruptionIsRefusedOrServedConsistently) {
     const Mutation m = mutator.Next(n);
     ASSERT_TRUE(Patch(path, m.offset, m.bytes.data(), m.bytes.size()));
     const auto start = std::chrono::steady_clock::now();
-    const WalkResult w = WalkImage(path.c_str());
+    WalkResult w = WalkImage(path.c_str());
+    // The disc view over the same bytes, every tree of it.
+    const disc_test::ViewDrive view = disc_test::DriveViewFile(path);
+    for (const std::string &f : view.faults)
+      w.faults.push_back("view: " + f);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     slowest = std::max(slowest, seconds);
     opened += w.opened;

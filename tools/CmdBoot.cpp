@@ -19,12 +19,12 @@ std::string DefaultOutput(const std::string &imagePath, unsigned entry) {
   return name + "-boot" + std::to_string(entry) + ".img";
 }
 
-int List(const disc::Disc &bootDisc) {
+int List(const disc::Disc &d) {
   std::string out = "entry  platform  emulation     bootable  segment  sectors  load block        size\n";
-  for (const disc::BootEntry &b : bootDisc.BootEntries()) {
+  for (const disc::BootEntry &b : d.BootEntries()) {
     char line[160];
     std::snprintf(line, sizeof line, "%5u  %-8s  %-12s  %-8s  0x%04x   %7u  %10u  %10llu\n", b.index,
-                  BootPlatformText(b.platform).c_str(), BootEmulationText(b.emulation), b.bootable ? "yes" : "no",
+                  disc::BootPlatformName(b.platform), BootEmulationText(b.emulation), b.bootable ? "yes" : "no",
                   b.loadSegment, b.sectorCount, b.loadBlock, (unsigned long long)b.size);
     out += line;
   }
@@ -39,22 +39,22 @@ int RunBoot(const Arguments &args) {
   const int status = OpenForCommand(args, image, true);
   if (status != kExitOk)
     return status;
-  const disc::Disc &bootDisc = *image.bootDisc;
-  if (bootDisc.BootEntries().empty()) {
-    if (!bootDisc.BootReason().empty())
-      ReportError("no boot image available: " + bootDisc.BootReason());
+  const disc::Disc &d = *image.disc;
+  if (d.BootEntries().empty()) {
+    if (!d.BootReason().empty())
+      ReportError("no boot image available: " + d.BootReason());
     else
       ReportError("the image is not bootable (no El Torito boot record)");
     return kExitFailure;
   }
   if (args.Has("list"))
-    return List(bootDisc);
+    return List(d);
 
-  const disc::BootEntry *entry = &bootDisc.BootEntries()[0];
+  const disc::BootEntry *entry = &d.BootEntries()[0];
   if (args.Has("entry")) {
     const std::string wanted = args.Value("entry");
     entry = nullptr;
-    for (const disc::BootEntry &b : bootDisc.BootEntries())
+    for (const disc::BootEntry &b : d.BootEntries())
       if (wanted == std::to_string(b.index))
         entry = &b;
     if (!entry) {
@@ -73,7 +73,7 @@ int RunBoot(const Arguments &args) {
   }
   uint64_t done = 0;
   while (done < entry->size) {
-    const int64_t got = bootDisc.ReadBoot(*entry, done, data.data() + done, (size_t)(entry->size - done));
+    const int64_t got = d.ReadBoot(*entry, done, data.data() + done, (size_t)(entry->size - done));
     if (got <= 0)
       break;
     done += (uint64_t)got;

@@ -44,15 +44,18 @@ void Line(std::string &out, const std::string &title, const std::string &value) 
 std::string BootLine(const disc::BootEntry &b) {
   char line[200];
   std::snprintf(line, sizeof line, "entry %u: %s, %s emulation, %s, load segment 0x%04x, %u sectors, %llu bytes",
-                b.index, BootPlatformText(b.platform).c_str(), BootEmulationText(b.emulation), b.bootable ? "bootable" : "not bootable",
+                b.index, disc::BootPlatformName(b.platform), BootEmulationText(b.emulation), b.bootable ? "bootable" : "not bootable",
                 b.loadSegment, b.sectorCount, (unsigned long long)b.size);
   return line;
 }
 
 std::string TreeLine(const disc::TreeInfo &t, bool utc) {
   std::string line = std::string(TreeTitle(t.kind)) + ": ";
-  if (!t.served)
-    return line + "not served: " + t.reason;
+  if (!t.served) {
+    // Reasons usually name their tree already; say it once.
+    const bool named = t.reason.compare(0, line.size(), line) == 0;
+    return line + "not served: " + (named ? t.reason.substr(line.size()) : t.reason);
+  }
   line += "served";
   if (!t.revision.empty())
     line += ", revision " + t.revision;
@@ -70,25 +73,9 @@ std::string TreeLine(const disc::TreeInfo &t, bool utc) {
 
 }  // namespace
 
-std::string BootPlatformText(uint8_t platform) {
-  switch (platform) {
-    case 0:
-      return "BIOS";
-    case 1:
-      return "PowerPC";
-    case 2:
-      return "Mac";
-    case 0xEF:
-      return "UEFI";
-  }
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02x", platform);
-  return text;
-}
-
 const char *BootEmulationText(uint8_t emulation) {
-  static const char *const kNames[] = {"no", "1.2M floppy", "1.44M floppy", "2.88M floppy", "hard disk"};
-  return emulation < 5 ? kNames[emulation] : "unknown";
+  // "no emulation" reads better than "none emulation" in a sentence.
+  return emulation == 0 ? "no" : disc::BootEmulationName(emulation);
 }
 
 int RunInfo(const Arguments &args) {
@@ -98,7 +85,6 @@ int RunInfo(const Arguments &args) {
     return status;
   const bool utc = args.Has("utc");
   const disc::Disc &d = *image.disc;
-  const disc::Disc &bootDisc = *image.bootDisc;
   Totals totals;
   if (image.tree)
     totals = Count(*image.tree);
@@ -154,15 +140,15 @@ int RunInfo(const Arguments &args) {
     }
     json.EndArray();
     json.Key("bootable");
-    json.Bool(!bootDisc.BootEntries().empty());
+    json.Bool(!d.BootEntries().empty());
     json.Key("boot");
     json.BeginArray();
-    for (const disc::BootEntry &b : bootDisc.BootEntries()) {
+    for (const disc::BootEntry &b : d.BootEntries()) {
       json.BeginObject();
       json.Key("entry");
       json.Unsigned(b.index);
       json.Key("platform");
-      json.String(BootPlatformText(b.platform));
+      json.String(disc::BootPlatformName(b.platform));
       json.Key("emulation");
       json.String(BootEmulationText(b.emulation));
       json.Key("bootable");
@@ -178,9 +164,9 @@ int RunInfo(const Arguments &args) {
       json.EndObject();
     }
     json.EndArray();
-    if (!bootDisc.BootReason().empty()) {
+    if (!d.BootReason().empty()) {
       json.Key("bootReason");
-      json.String(bootDisc.BootReason());
+      json.String(d.BootReason());
     }
     json.EndObject();
     json.Finish();
@@ -204,11 +190,11 @@ int RunInfo(const Arguments &args) {
     for (const std::string &s : t.skipped)
       out += "    left out: " + s + "\n";
   }
-  if (bootDisc.BootEntries().empty())
-    Line(out, "Bootable", bootDisc.BootReason().empty() ? "no (no El Torito boot catalog)" : "no: " + bootDisc.BootReason());
+  if (d.BootEntries().empty())
+    Line(out, "Bootable", d.BootReason().empty() ? "no (no El Torito boot catalog)" : "no: " + d.BootReason());
   else
     out += "Boot catalog:\n";
-  for (const disc::BootEntry &b : bootDisc.BootEntries())
+  for (const disc::BootEntry &b : d.BootEntries())
     out += "  " + BootLine(b) + "\n";
   WriteStdout(out);
   return FinishStdout(kExitOk);

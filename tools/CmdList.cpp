@@ -23,8 +23,11 @@ struct ListStyle {
 // hidden flag, size and date, to stand before the name.
 std::string LongColumns(const disc::Entry &e, const ListStyle &style) {
   std::string size = "-";
-  if (e.kind != disc::EntryKind::Directory)
-    size = style.human ? ShortHumanBytes(e.size) : std::to_string(e.size);
+  if (e.kind != disc::EntryKind::Directory) {
+    // A link's size is its target's length, as ls shows it.
+    const uint64_t bytes = e.kind == disc::EntryKind::Symlink && e.size == 0 ? e.linkTarget.size() : e.size;
+    size = style.human ? ShortHumanBytes(bytes) : std::to_string(bytes);
+  }
   char line[128];
   std::snprintf(line, sizeof line, "%s %c %12s %-19s ", ModeText(e).c_str(), e.hidden ? 'h' : '-', size.c_str(),
                 FormatDate(e.modified, style.utc).c_str());

@@ -1,51 +1,18 @@
 // The exports as a disc::Disc, for --as-host: what a host of the library
-// sees, and nothing more. The exports tell the file system only by how they
-// answer: UDF leaves a volume descriptor record untouched while ISO 9660
-// zeroes and fills it, and a Joliet label is converted and trimmed where a
-// primary one is the identifier's 32 bytes copied unchanged.
+// sees, and nothing more.
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <mutex>
 
+#include "HostExports.h"
 #include "ImageAccess.h"
 #include "System.h"
 #include "dvd_image.h"
 
 namespace {
 
-constexpr int kNameBuffer = 4096;
 constexpr int kReadChunk = 4 << 20;
-constexpr unsigned char kMarker = 0x5A;
-
-bool DescriptorUntouched(dvd_image_t *image) {
-  ISOVolumeDiscriptor record;
-  std::memset(&record, kMarker, sizeof record);
-  if (dvd_image_GetVolumeDescriptor(image, &record) != 1)
-    return false;
-  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(&record);
-  for (size_t i = 0; i < sizeof record; i++)
-    if (bytes[i] != kMarker)
-      return false;
-  return true;
-}
-
-bool LabelIsPrimaryIdentifier(dvd_image_t *image, const ISOVolumeDiscriptor &primary) {
-  const unsigned char markers[] = {0x00, 0xFF};
-  constexpr int kIdBytes = sizeof primary.VolumeId;
-  for (unsigned char marker : markers) {
-    char label[2 * kIdBytes];
-    std::memset(label, marker, sizeof label);
-    dvd_image_GetVolume(image, label, (int)sizeof label);
-    if (std::memcmp(label, primary.VolumeId, kIdBytes) != 0)
-      return false;
-    for (int i = kIdBytes; i < (int)sizeof label; i++)
-      if ((unsigned char)label[i] != marker)
-        return false;
-  }
-  return true;
-}
-
 disc::Time FromFileTime(const FILETIME &date) {
   disc::Time t;
   const uint64_t ticks = ((uint64_t)date.dwHighDateTime << 32) | date.dwLowDateTime;
@@ -166,16 +133,7 @@ class HostTree : public disc::Tree {
   }
 
  private:
-  // The name under which the library finds a listed child: UDF files an
-  // entry whose name is empty or blank under "[]".
-  std::string LookupName(const std::string &listed) const {
-    if (kind_ != disc::TreeKind::Udf)
-      return listed;
-    for (char c : listed)
-      if (c != ' ' && c != '\n' && c != '\t')
-        return listed;
-    return "[]";
-  }
+  std::string LookupName(const std::string &listed) const { return host::LookupName(kind_, listed); }
 
   // Caller holds lock_.
   void List(disc::EntryId id) const {
@@ -187,19 +145,17 @@ class HostTree : public disc::Tree {
       return;
     const int count = dvd_image_GetDirChildCount(dir);
     for (int i = 0; i < count; i++) {
-      // Some readers write the name without a terminator.
-      char name[kNameBuffer] = {};
-      int kind = 0, hidden = 0;
-      if (!dvd_image_GetChild(dir, i, name, kNameBuffer - 1, &kind, &hidden))
+      host::Child child;
+      if (!host::ReadChild(dir, i, child))
         continue;
       Node node;
-      node.hostName.assign(name, strnlen(name, kNameBuffer - 1));
+      node.hostName = child.name;
       disc::Entry e;
       e.id = (disc::EntryId)entries_.size();
       e.parent = id;
       e.name = AnsiToUtf8(node.hostName);
-      e.hidden = hidden != 0;
-      if (kind == 1) {
+      e.hidden = child.hidden;
+      if (child.isDir) {
         e.kind = disc::EntryKind::Directory;
         node.dir = dvd_image_OpenDir(dir, LookupName(node.hostName).c_str());
         if (node.dir) {
@@ -237,11 +193,9 @@ class HostDisc : public disc::Disc {
     disc::TreeInfo info;
     ISOVolumeDiscriptor pvd;
     std::memset(&pvd, 0, sizeof pvd);
-    if (DescriptorUntouched(image)) {
-      info.kind = disc::TreeKind::Udf;
-    } else {
-      const bool hasPvd = dvd_image_GetVolumeDescriptor(image, &pvd) == 1;
-      info.kind = !hasPvd || LabelIsPrimaryIdentifier(image, pvd) ? disc::TreeKind::Iso9660 : disc::TreeKind::Joliet;
+    info.kind = host::TreeKindOf(image);
+    if (info.kind != disc::TreeKind::Udf) {
+      dvd_image_GetVolumeDescriptor(image, &pvd);
       info.volumeSet = AnsiToUtf8(FieldText(pvd.VolumeSetId, sizeof pvd.VolumeSetId));
       info.applicationId = AnsiToUtf8(FieldText(pvd.ApplicationId, sizeof pvd.ApplicationId));
       info.created = FromFileTime(pvd.CreationTime);
@@ -328,3 +282,127 @@ std::unique_ptr<disc::Disc> OpenHostDisc(const std::string &utf8Path, disc::Open
   }
   return std::unique_ptr<disc::Disc>(new HostDisc(image));
 }
+
+namespace {
+
+constexpr int kNameBuffer = 4096;
+constexpr unsigned char kMarker = 0x5A;
+
+bool DescriptorUntouched(dvd_image_t *image) {
+  ISOVolumeDiscriptor record;
+  std::memset(&record, kMarker, sizeof record);
+  if (dvd_image_GetVolumeDescriptor(image, &record) != 1)
+    return false;
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(&record);
+  for (size_t i = 0; i < sizeof record; i++)
+    if (bytes[i] != kMarker)
+      return false;
+  return true;
+}
+
+bool LabelIsPrimaryIdentifier(dvd_image_t *image, const ISOVolumeDiscriptor &primary) {
+  const unsigned char markers[] = {0x00, 0xFF};
+  constexpr int kIdBytes = sizeof primary.VolumeId;
+  for (unsigned char marker : markers) {
+    char label[2 * kIdBytes];
+    std::memset(label, marker, sizeof label);
+    dvd_image_GetVolume(image, label, (int)sizeof label);
+    if (std::memcmp(label, primary.VolumeId, kIdBytes) != 0)
+      return false;
+    for (int i = kIdBytes; i < (int)sizeof label; i++)
+      if ((unsigned char)label[i] != marker)
+        return false;
+  }
+  return true;
+}
+
+std::vector<std::string> SplitPath(const std::string &path) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos)
+      end = path.size();
+    if (end > start)
+      names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+}  // namespace
+
+namespace host {
+
+disc::TreeKind TreeKindOf(dvd_image_t *image) {
+  if (DescriptorUntouched(image))
+    return disc::TreeKind::Udf;
+  ISOVolumeDiscriptor primary;
+  std::memset(&primary, 0, sizeof primary);
+  if (dvd_image_GetVolumeDescriptor(image, &primary) != 1)
+    return disc::TreeKind::Iso9660;
+  return LabelIsPrimaryIdentifier(image, primary) ? disc::TreeKind::Iso9660 : disc::TreeKind::Joliet;
+}
+
+bool ReadChild(const dvd_dir_t *dir, int index, Child &out) {
+  // Some readers write the name without a terminator.
+  char name[kNameBuffer] = {};
+  int kind = 0, hidden = 0;
+  if (!dvd_image_GetChild(dir, index, name, kNameBuffer - 1, &kind, &hidden))
+    return false;
+  out.name.assign(name, strnlen(name, kNameBuffer - 1));
+  out.isDir = kind == 1;
+  out.hidden = hidden != 0;
+  return true;
+}
+
+std::string LookupName(disc::TreeKind kind, const std::string &listed) {
+  if (kind != disc::TreeKind::Udf)
+    return listed;
+  for (char c : listed)
+    if (c != ' ' && c != '\n' && c != '\t')
+      return listed;
+  return "[]";
+}
+
+dvd_file_t *OpenFileByPath(dvd_image_t *image, disc::TreeKind kind, const std::string &path) {
+  const std::vector<std::string> names = SplitPath(path);
+  if (names.empty())
+    return nullptr;
+  dvd_dir_t *dir = dvd_image_GetRootDir(image);
+  for (size_t i = 0; dir && i + 1 < names.size(); ++i) {
+    dvd_dir_t *sub = dvd_image_OpenDir(dir, LookupName(kind, names[i]).c_str());
+    dvd_image_CloseDir(dir);
+    dir = sub;
+  }
+  if (!dir)
+    return nullptr;
+  dvd_file_t *file = dvd_image_OpenFile(dir, LookupName(kind, names.back()).c_str());
+  dvd_image_CloseDir(dir);
+  return file;
+}
+
+long Walk(disc::TreeKind kind, dvd_dir_t *dir, const std::string &prefix, const Visitor &visit) {
+  long entries = 0;
+  const int count = dvd_image_GetDirChildCount(dir);
+  Child child;
+  for (int i = 0; i < count; ++i) {
+    if (!ReadChild(dir, i, child))
+      return -1;
+    visit(dir, child, prefix);
+    ++entries;
+    if (!child.isDir)
+      continue;
+    dvd_dir_t *sub = dvd_image_OpenDir(dir, LookupName(kind, child.name).c_str());
+    if (!sub)
+      return -1;
+    const long below = Walk(kind, sub, prefix.empty() ? child.name : prefix + '/' + child.name, visit);
+    dvd_image_CloseDir(sub);
+    if (below < 0)
+      return -1;
+    entries += below;
+  }
+  return entries;
+}
+
+}  // namespace host

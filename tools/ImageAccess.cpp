@@ -36,13 +36,12 @@ std::unique_ptr<disc::Disc> OpenViewDisc(const std::string &utf8Path, disc::Open
 #endif
 }
 
-// Where the boot catalog comes from: the disc itself, or while the view
-// reads no El Torito catalog yet, the exports' boot record.
-const disc::Disc *BootDisc(const std::string &utf8Path, const disc::Disc &disc, std::unique_ptr<disc::Disc> &host) {
-  if (!disc.BootEntries().empty() || !disc.BootReason().empty())
-    return &disc;
-  host = OpenHostDisc(utf8Path, nullptr);
-  return host && !host->BootEntries().empty() ? host.get() : &disc;
+// "UDF: no anchor ..."; the reason may carry its tree's name already.
+std::string WithTitle(const disc::TreeInfo &info) {
+  const std::string title = TreeTitle(info.kind);
+  if (info.reason.compare(0, title.size() + 1, title + ":") == 0)
+    return info.reason;
+  return title + ": " + info.reason;
 }
 
 }  // namespace
@@ -72,7 +71,6 @@ OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, Ope
   }
   if (choice.fs == "auto") {
     out.tree = out.disc->DefaultTree();
-    out.bootDisc = BootDisc(utf8Path, *out.disc, out.hostBoot);
     if (out.tree) {
       for (const disc::TreeInfo &info : out.disc->Trees())
         if (info.kind == out.tree->Kind())
@@ -82,12 +80,11 @@ OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, Ope
     // Say why the first tree found is not served.
     why = "no file system of the image is served";
     for (const disc::TreeInfo &info : out.disc->Trees()) {
-      why = std::string(TreeTitle(info.kind)) + ": " + info.reason;
+      why = WithTitle(info);
       break;
     }
     return OpenStatus::NotServed;
   }
-  out.bootDisc = BootDisc(utf8Path, *out.disc, out.hostBoot);
   for (const disc::TreeInfo &info : out.disc->Trees()) {
     if (choice.fs != TreeKey(info.kind))
       continue;
@@ -95,11 +92,10 @@ OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, Ope
     out.tree = out.disc->GetTree(info.kind);
     if (out.tree)
       return OpenStatus::Ok;
-    why = std::string(TreeTitle(info.kind)) + " is not served: " + info.reason;
+    why = "not served: " + WithTitle(info);
     return OpenStatus::NotServed;
   }
-  why = "the image holds no " + std::string(TreeTitle(out.disc->Trees().empty() ? disc::TreeKind::Iso9660
-                                                                                 : out.disc->Trees()[0].kind));
+  // choice.fs is one of the tree keys here: auto returned above.
   for (const TreeNames &names : kTreeNames)
     if (choice.fs == names.key)
       why = std::string("the image holds no ") + names.title + " tree" +

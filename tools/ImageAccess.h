@@ -35,8 +35,6 @@ struct OpenedImage {
   std::unique_ptr<disc::Disc> disc;
   const disc::Tree *tree = nullptr;  // the chosen tree; null when it is not served
   const disc::TreeInfo *info = nullptr;  // its facts, when the disc holds it
-  const disc::Disc *bootDisc = nullptr;  // the one whose boot catalog to show
-  std::unique_ptr<disc::Disc> hostBoot;  // the exports, when they give it
 };
 
 enum class OpenStatus { Ok, CannotOpen, NoFileSystem, NotServed };

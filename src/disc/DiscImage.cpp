@@ -3,6 +3,7 @@
 #include <array>
 #include <mutex>
 
+#include "BootCatalog.h"
 #include "DiscProbe.h"
 #include "TreeBuild.h"
 
@@ -15,7 +16,10 @@ const TreeKind kOrder[] = {TreeKind::Udf, TreeKind::RockRidge, TreeKind::Joliet,
 class DiscImage : public Disc {
  public:
   DiscImage(std::shared_ptr<const ImageSource> source, DiscProbe probe)
-      : _source(std::move(source)), _probe(std::move(probe)) {}
+      : _source(std::move(source)), _probe(std::move(probe)) {
+    if (_probe.bootRecord)
+      ReadBootEntries(*_source, _probe.bootCatalogBlock, _boot, _bootReason);
+  }
 
   uint64_t ImageSize() const override { return _source->Size(); }
 
@@ -48,7 +52,9 @@ class DiscImage : public Disc {
 
   const std::vector<BootEntry> &BootEntries() const override { return _boot; }
   const std::string &BootReason() const override { return _bootReason; }
-  int64_t ReadBoot(const BootEntry &, uint64_t, void *, size_t) const override { return -1; }
+  int64_t ReadBoot(const BootEntry &entry, uint64_t offset, void *buffer, size_t count) const override {
+    return ReadBootImage(*_source, entry, offset, buffer, count);
+  }
 
   int64_t ReadImage(uint64_t offset, void *buffer, size_t count) const override {
     return _source->ReadAt(offset, buffer, count);
@@ -61,7 +67,7 @@ class DiscImage : public Disc {
       case TreeKind::Udf:
         return true;
       case TreeKind::RockRidge:
-        return false;
+        return _probe.rockRidge.declared;
       case TreeKind::Joliet:
         return _probe.joliet;
       case TreeKind::Iso9660:
@@ -71,27 +77,19 @@ class DiscImage : public Disc {
   }
 
   const BuiltTree &Built(TreeKind kind) const {
-    switch (kind) {
-      case TreeKind::Udf:
-        std::call_once(_udfOnce, [this] { _udf = BuildUdfTree(_source); });
-        return _udf;
-      case TreeKind::Joliet:
-        std::call_once(_jolietOnce, [this] { _joliet = BuildIsoTrees(_source, IsoTreeChoice::Joliet); });
-        return _joliet.plain;
-      case TreeKind::RockRidge:
-      case TreeKind::Iso9660:
-        break;
-    }
-    std::call_once(_primaryOnce, [this] { _primary = BuildIsoTrees(_source, IsoTreeChoice::Primary); });
-    return kind == TreeKind::RockRidge ? _primary.rockRidge : _primary.plain;
+    const unsigned k = (unsigned)kind;
+    std::call_once(_once[k], [this, kind, k] {
+      _built[k] = kind == TreeKind::Udf ? BuildUdfTree(_source) : BuildIsoTree(_source, kind, &_probe.rockRidge);
+    });
+    return _built[k];
   }
 
  private:
   std::shared_ptr<const ImageSource> _source;
   DiscProbe _probe;
-  mutable std::once_flag _udfOnce, _jolietOnce, _primaryOnce, _treesOnce;
-  mutable BuiltTree _udf;
-  mutable IsoBuilt _joliet, _primary;
+  // By TreeKind.
+  mutable std::once_flag _once[4], _treesOnce;
+  mutable BuiltTree _built[4];
   mutable std::vector<TreeInfo> _trees;
   std::vector<BootEntry> _boot;
   std::string _bootReason;

@@ -63,6 +63,8 @@ DiscProbe ProbeDisc(const ImageSource &source) {
         std::memcmp(d + kVrsIdentifier, kVrsNsr03, kVrsIdentifierSize) == 0)
       probe.udfRecognised = true;
   }
+  if (probe.primary)
+    probe.rockRidge = DeclaredRockRidge(source, probe.rootBlock);
   return probe;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ImageSource.h"
+#include "RockRidgeEntry.h"
 
 namespace disc {
 
@@ -18,6 +19,7 @@ struct DiscProbe {
   // The primary descriptor's root directory extent.
   uint32_t rootBlock = 0;
   uint32_t rootLength = 0;
+  RockRidgeDeclaration rockRidge;
 };
 
 DiscProbe ProbeDisc(const ImageSource &source);

@@ -7,26 +7,52 @@ namespace disc {
 
 namespace {
 
-void AppendCodePoint(std::string &out, uint32_t c) {
+// Writes c at out; gives the bytes written.
+size_t EncodeUtf8(char *out, uint32_t c) {
   if (c < 0x80) {
-    out += (char)c;
-  } else if (c < 0x800) {
-    out += (char)(0xC0 | (c >> 6));
-    out += (char)(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += (char)(0xE0 | (c >> 12));
-    out += (char)(0x80 | ((c >> 6) & 0x3F));
-    out += (char)(0x80 | (c & 0x3F));
-  } else {
-    out += (char)(0xF0 | (c >> 18));
-    out += (char)(0x80 | ((c >> 12) & 0x3F));
-    out += (char)(0x80 | ((c >> 6) & 0x3F));
-    out += (char)(0x80 | (c & 0x3F));
+    out[0] = (char)c;
+    return 1;
   }
+  if (c < 0x800) {
+    out[0] = (char)(0xC0 | (c >> 6));
+    out[1] = (char)(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = (char)(0xE0 | (c >> 12));
+    out[1] = (char)(0x80 | ((c >> 6) & 0x3F));
+    out[2] = (char)(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = (char)(0xF0 | (c >> 18));
+  out[1] = (char)(0x80 | ((c >> 12) & 0x3F));
+  out[2] = (char)(0x80 | ((c >> 6) & 0x3F));
+  out[3] = (char)(0x80 | (c & 0x3F));
+  return 4;
 }
 
 bool IsHigh(char16_t u) { return u >= 0xD800 && u < 0xDC00; }
 bool IsLow(char16_t u) { return u >= 0xDC00 && u < 0xE000; }
+const uint32_t kReplacement = 0xFFFD;
+
+// count units from unit(i) appended to out; a unit takes at most 3 bytes
+// (a pair 4 for its 2), so the room is known before.
+template <class UnitAt>
+void AppendUnits(std::string &out, size_t count, const UnitAt &unit) {
+  const size_t start = out.size();
+  out.resize(start + 3 * count);
+  char *p = &out[start];
+  for (size_t i = 0; i < count; i++) {
+    const char16_t u = unit(i);
+    if (IsHigh(u) && i + 1 < count && IsLow(unit(i + 1))) {
+      p += EncodeUtf8(p, 0x10000 + (((uint32_t)u - 0xD800) << 10) + ((uint32_t)unit(i + 1) - 0xDC00));
+      i++;
+    } else {
+      p += EncodeUtf8(p, IsHigh(u) || IsLow(u) ? kReplacement : u);
+    }
+  }
+  out.resize((size_t)(p - out.data()));
+}
 
 void TrimSpaces(std::string &s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
@@ -36,55 +62,32 @@ void TrimSpaces(std::string &s) {
 }  // namespace
 
 void AppendUtf16(std::string &out, const char16_t *units, size_t count) {
-  for (size_t i = 0; i < count; i++) {
-    const char16_t u = units[i];
-    if (IsHigh(u) && i + 1 < count && IsLow(units[i + 1])) {
-      AppendCodePoint(out, 0x10000 + (((uint32_t)u - 0xD800) << 10) + ((uint32_t)units[i + 1] - 0xDC00));
-      i++;
-    } else if (IsHigh(u) || IsLow(u)) {
-      AppendCodePoint(out, 0xFFFD);
-    } else {
-      AppendCodePoint(out, u);
-    }
-  }
+  AppendUnits(out, count, [units](size_t i) { return units[i]; });
 }
 
 std::string FromUtf16Be(const Byte *p, size_t size) {
-  std::string out;
-  char16_t units[128];
-  size_t n = 0;
   // An odd last byte is half a unit; it is dropped.
-  for (size_t i = 0; i + 2 <= size; i += 2) {
-    const char16_t u = (char16_t)GetBe16(p + i);
-    if (u == 0)
-      break;
-    units[n++] = u;
-    if (n == sizeof units / sizeof units[0]) {
-      // Keep a high surrogate for the next round, so a pair never splits.
-      const bool carry = IsHigh(units[n - 1]);
-      AppendUtf16(out, units, carry ? n - 1 : n);
-      n = 0;
-      if (carry)
-        units[n++] = u;
-    }
-  }
-  AppendUtf16(out, units, n);
+  size_t count = 0;
+  while (count < size / 2 && GetBe16(p + 2 * count) != 0)
+    count++;
+  std::string out;
+  AppendUnits(out, count, [p](size_t i) { return (char16_t)GetBe16(p + 2 * i); });
   return out;
 }
 
 std::string FromDChars(const Byte *p, size_t size) {
   using namespace NArchive::NUdf::NLayout;
-  std::string out;
   if (size == 0)
-    return out;
-  if (p[0] == kCompression8) {
-    // Compression id 8: each byte is a code point below 256.
-    for (size_t i = 1; i < size && p[i] != 0; i++)
-      AppendCodePoint(out, p[i]);
-  } else if (p[0] == kCompression16) {
-    out = FromUtf16Be(p + 1, size - 1);
-  }
-  return out;
+    return std::string();
+  if (p[0] == kCompression16)
+    return FromUtf16Be(p + 1, size - 1);
+  if (p[0] != kCompression8)
+    return std::string();
+  // Compression id 8: each byte is a code point below 256.
+  size_t n = 1;
+  while (n < size && p[n] != 0)
+    n++;
+  return FromLatin1(p + 1, n - 1);
 }
 
 std::string FromDString(const Byte *p, size_t fieldSize) {
@@ -97,9 +100,11 @@ std::string FromDString(const Byte *p, size_t fieldSize) {
 }
 
 std::string FromLatin1(const Byte *p, size_t size) {
-  std::string out;
+  std::string out(2 * size, '\0');
+  size_t n = 0;
   for (size_t i = 0; i < size; i++)
-    AppendCodePoint(out, p[i]);
+    n += EncodeUtf8(&out[n], p[i]);
+  out.resize(n);
   return out;
 }
 

@@ -95,12 +95,15 @@ class Tree {
   virtual const Entry *Get(EntryId id) const = 0;  // null outside the tree
   // Children of a directory in recorded order; empty for anything else.
   virtual std::vector<const Entry *> Children(const Entry &dir) const = 0;
-  // One child by exact name; null when absent.
+  // One child by exact name (the first recorded of that name); null when
+  // absent.
   virtual const Entry *Child(const Entry &dir, std::string_view name) const = 0;
   // A '/'-separated path from the root ("" and "/" are the root; empty
   // components and "." are skipped; ".." goes up, never above the root).
   // On the plain ISO 9660 tree a component that matches no name exactly
-  // matches ignoring ASCII case. Null when absent.
+  // matches ignoring ASCII case. A name recorded twice gives the first
+  // recorded, or its directory where more of the path follows. Null when
+  // absent.
   virtual const Entry *Find(std::string_view path) const = 0;
   // The '/'-joined path of an entry from the root, without a leading '/'.
   virtual std::string PathOf(const Entry &entry) const = 0;
@@ -129,7 +132,8 @@ class Disc {
 
   virtual uint64_t ImageSize() const = 0;
   // Every tree found, served or not, in the order UDF, Rock Ridge, Joliet,
-  // ISO 9660.
+  // ISO 9660. Each tree is read on its first use, once, whichever thread
+  // asks; this reads them all, GetTree and DefaultTree only what they need.
   virtual const std::vector<TreeInfo> &Trees() const = 0;
   // A served tree, or null.
   virtual const Tree *GetTree(TreeKind kind) const = 0;

@@ -28,11 +28,27 @@ void SetReason(std::string *reason, const char *text) {
 TableTree::TableTree(TreeKind kind, std::shared_ptr<const ImageSource> source, bool foldCaseFallback)
     : _kind(kind), _source(std::move(source)), _foldCase(foldCaseFallback) {}
 
+void TableTree::Reserve(size_t entries, size_t pieces) {
+  _entries.reserve(entries);
+  _pieceSpans.reserve(entries);
+  _childSpans.reserve(entries);
+  _pieces.reserve(pieces);
+}
+
 EntryId TableTree::Add(Entry entry) {
   const EntryId id = (EntryId)_entries.size();
   entry.id = id;
   entry.childCount = 0;
+  const EntryId parent = entry.parent;
   _entries.push_back(std::move(entry));
+  _childSpans.push_back(Span{id, 0});
+  if (_sideBySide && parent != kNoEntry) {
+    Span &s = _childSpans[parent < id ? parent : id];
+    if (parent < id && (s.count == 0 ? (s.first = id, true) : s.first + s.count == id))
+      s.count++;
+    else
+      _sideBySide = false;
+  }
   _pieceSpans.push_back(Span{(uint32_t)_pieces.size(), 0});
   return id;
 }
@@ -62,6 +78,12 @@ void TableTree::SetDecoder(EntryId id, std::unique_ptr<DataDecoder> decoder) {
 
 void TableTree::Finish() {
   const size_t n = _entries.size();
+  if (_sideBySide) {
+    // Children are the ids of their spans: no table needed.
+    for (Entry &e : _entries)
+      e.childCount = _childSpans[e.id].count;
+    return;
+  }
   _childSpans.assign(n, Span());
   for (const Entry &e : _entries)
     if (e.parent != kNoEntry && e.parent < n)
@@ -92,41 +114,62 @@ std::vector<const Entry *> TableTree::Children(const Entry &dir) const {
   const Span s = _childSpans[dir.id];
   out.reserve(s.count);
   for (uint32_t i = 0; i < s.count; i++)
-    out.push_back(&_entries[_children[s.first + i]]);
+    out.push_back(&_entries[ChildAt(s, i)]);
   return out;
 }
 
-const Entry *TableTree::ChildExact(const Entry &dir, std::string_view name) const {
+const Entry *TableTree::ChildExact(const Entry &dir, std::string_view name, bool preferDirectory) const {
   std::call_once(_indexOnce, [this] {
-    _byName = _children;
+    _byName.reserve(_entries.size());
+    for (const Entry &e : _entries)
+      if (e.parent != kNoEntry)
+        _byName.push_back(e.id);
     std::sort(_byName.begin(), _byName.end(), [this](EntryId a, EntryId b) {
       const Entry &x = _entries[a], &y = _entries[b];
-      return x.parent != y.parent ? x.parent < y.parent : x.name < y.name;
+      if (x.parent != y.parent)
+        return x.parent < y.parent;
+      // Names recorded twice keep their recorded order.
+      return x.name != y.name ? x.name < y.name : a < b;
     });
   });
   auto it = std::lower_bound(_byName.begin(), _byName.end(), 0, [&](EntryId a, int) {
     const Entry &x = _entries[a];
     return x.parent != dir.id ? x.parent < dir.id : std::string_view(x.name) < name;
   });
-  if (it == _byName.end() || _entries[*it].parent != dir.id || _entries[*it].name != name)
-    return nullptr;
-  return &_entries[*it];
+  const Entry *first = nullptr;
+  for (; it != _byName.end() && _entries[*it].parent == dir.id && _entries[*it].name == name; ++it) {
+    const Entry &e = _entries[*it];
+    if (!preferDirectory || e.kind == EntryKind::Directory)
+      return &e;
+    if (!first)
+      first = &e;
+  }
+  return first;
 }
 
 const Entry *TableTree::Child(const Entry &dir, std::string_view name) const {
+  return ChildOf(dir, name, false);
+}
+
+const Entry *TableTree::ChildOf(const Entry &dir, std::string_view name, bool preferDirectory) const {
   if (dir.id >= _childSpans.size() || dir.kind != EntryKind::Directory)
     return nullptr;
-  if (const Entry *e = ChildExact(dir, name))
+  if (const Entry *e = ChildExact(dir, name, preferDirectory))
     return e;
   if (!_foldCase)
     return nullptr;
   const Span s = _childSpans[dir.id];
+  const Entry *first = nullptr;
   for (uint32_t i = 0; i < s.count; i++) {
-    const Entry &e = _entries[_children[s.first + i]];
-    if (EqualIgnoringAsciiCase(e.name, name))
+    const Entry &e = _entries[ChildAt(s, i)];
+    if (!EqualIgnoringAsciiCase(e.name, name))
+      continue;
+    if (!preferDirectory || e.kind == EntryKind::Directory)
       return &e;
+    if (!first)
+      first = &e;
   }
-  return nullptr;
+  return first;
 }
 
 const Entry *TableTree::Find(std::string_view path) const {
@@ -145,7 +188,9 @@ const Entry *TableTree::Find(std::string_view path) const {
         at = &_entries[at->parent];
       continue;
     }
-    at = Child(*at, part);
+    // A name recorded twice (a file and a directory) leads on through the
+    // directory when more of the path follows.
+    at = ChildOf(*at, part, pos <= path.size());
     if (!at)
       return nullptr;
   }

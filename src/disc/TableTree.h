@@ -34,6 +34,7 @@ class TableTree : public Tree {
   TableTree(TreeKind kind, std::shared_ptr<const ImageSource> source, bool foldCaseFallback);
 
   // Building. The root is added first; children in recorded order.
+  void Reserve(size_t entries, size_t pieces);
   EntryId Add(Entry entry);
   Entry &At(EntryId id) { return _entries[id]; }
   size_t Count() const { return _entries.size(); }
@@ -71,12 +72,17 @@ class TableTree : public Tree {
   std::vector<std::unique_ptr<DataDecoder>> _decoders;  // per entry, mostly null
   std::vector<Span> _childSpans;  // per entry, into _children
   std::vector<EntryId> _children;
+  // While every directory's children are added side by side, the spans
+  // are kept as entries come and Finish has nothing to sort.
+  bool _sideBySide = true;
   // Look-up by name, made on the first Child call: ids sorted by parent,
   // then name.
   mutable std::once_flag _indexOnce;
   mutable std::vector<EntryId> _byName;
 
-  const Entry *ChildExact(const Entry &dir, std::string_view name) const;
+  const Entry *ChildExact(const Entry &dir, std::string_view name, bool preferDirectory) const;
+  const Entry *ChildOf(const Entry &dir, std::string_view name, bool preferDirectory) const;
+  EntryId ChildAt(const Span &s, uint32_t i) const { return _sideBySide ? s.first + i : _children[s.first + i]; }
 };
 
 }  // namespace disc

@@ -11,17 +11,17 @@ namespace disc {
 struct BuiltTree {
   TreeInfo info;
   std::unique_ptr<TableTree> tree;  // null when refused
+  // What the reader read, kept until the image is closed as the exports
+  // keep it: freeing a hundred thousand records is no part of a listing.
+  std::shared_ptr<void> readerModel;
 };
 
 BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source);
 
-enum class IsoTreeChoice { Joliet, Primary };
-// The ISO 9660 side: the Joliet tree the exports use, or the primary
-// descriptor's tree, plain or with its Rock Ridge entries.
-struct IsoBuilt {
-  BuiltTree plain;     // Joliet or ISO 9660
-  BuiltTree rockRidge; // only for Primary, when the image declares it
-};
-IsoBuilt BuildIsoTrees(const std::shared_ptr<const ImageSource> &source, IsoTreeChoice choice);
+struct RockRidgeDeclaration;
+// The Joliet tree the exports serve, the primary descriptor's plain tree,
+// or that tree with its Rock Ridge entries (rr: what the root declares).
+BuiltTree BuildIsoTree(const std::shared_ptr<const ImageSource> &source, TreeKind kind,
+                       const RockRidgeDeclaration *rr = nullptr);
 
 }  // namespace disc

@@ -16,26 +16,22 @@ namespace {
 
 uint64_t BlockCount(uint64_t size, unsigned log2) { return (size + ((uint64_t)1 << log2) - 1) >> log2; }
 
-// Inflates one block's zlib stream into out, which must come out exactly
-// expected bytes long.
-FailReason Inflate(const std::vector<Byte> &in, Byte *out, size_t expected) {
+// Inflates one block's zlib stream into out, which holds room bytes, one
+// more than the block may take, so that a block inflating too far shows.
+// It must come out exactly expected bytes long.
+FailReason Inflate(const std::vector<Byte> &in, Byte *out, size_t room, size_t expected) {
   z_stream zs;
   std::memset(&zs, 0, sizeof zs);
   if (inflateInit(&zs) != Z_OK)
     return FailReason::OutOfMemory;
-  // One byte more than expected shows a block that inflates too far.
-  std::vector<Byte> spill(expected + 1);
   zs.next_in = const_cast<Byte *>(in.data());
   zs.avail_in = (uInt)in.size();
-  zs.next_out = spill.data();
-  zs.avail_out = (uInt)spill.size();
+  zs.next_out = out;
+  zs.avail_out = (uInt)room;
   const int r = inflate(&zs, Z_FINISH);
-  const size_t produced = spill.size() - zs.avail_out;
+  const size_t produced = room - zs.avail_out;
   inflateEnd(&zs);
-  if (r != Z_STREAM_END || produced != expected)
-    return FailReason::BadCompressedData;
-  std::memcpy(out, spill.data(), expected);
-  return FailReason::None;
+  return r == Z_STREAM_END && produced == expected ? FailReason::None : FailReason::BadCompressedData;
 }
 
 }  // namespace
@@ -94,7 +90,7 @@ FailReason ReadZisofs(const ZisofsFile &file, const ReadCompressedBytes &read, u
   Byte *dest = static_cast<Byte *>(buffer);
   std::vector<Byte> compressed, plain;
   try {
-    plain.resize((size_t)blockSize);
+    plain.resize((size_t)blockSize + 1);
     while (*copied < count) {
       const uint64_t at = offset + *copied;
       const uint64_t block = at >> file.blockLog2;
@@ -111,7 +107,7 @@ FailReason ReadZisofs(const ZisofsFile &file, const ReadCompressedBytes &read, u
         compressed.resize(to - from);
         if (!read(from, compressed.data(), compressed.size()))
           return FailReason::ReadError;
-        const FailReason r = Inflate(compressed, plain.data(), blockBytes);
+        const FailReason r = Inflate(compressed, plain.data(), plain.size(), blockBytes);
         if (r != FailReason::None)
           return r;
       }

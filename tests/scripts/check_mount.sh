@@ -134,7 +134,8 @@ sys.exit(1 if bad else 0)
 PY
 }
 
-# --- A Rock Ridge image by xorriso's defaults: links, modes, owners, specials.
+# --- A Rock Ridge image by xorriso's defaults: links, modes, owners, specials,
+# a zisofs file.
 src=$work/src
 mkdir -p "$src/docs/deep/l2/l3/l4/l5/l6/l7/l8/l9" "$src/private" "$src/special" "$src/empty dir"
 printf 'hello\n' >"$src/hello.txt"
@@ -142,6 +143,7 @@ printf 'hello\n' >"$src/hello.txt"
 fill "$src/docs/random.bin" 100000 1
 fill "$src/big.bin" 50331651 2
 printf 'nine levels\n' >"$src/docs/deep/l2/l3/l4/l5/l6/l7/l8/l9/leaf.txt"
+py -c 'import sys; open(sys.argv[1], "w").write("a line that zisofs packs well\n" * 100000)' "$src/docs/packed.txt"
 printf 'Accents.\n' >"$src/Café crème, with comma.txt"
 printf '#!/bin/sh\n' >"$src/script.sh"
 printf 'secret\n' >"$src/private/key"
@@ -166,19 +168,12 @@ touch -d '2038-01-19 03:14:08 UTC' "$src/empty"
 find "$src" -depth -type d -exec touch -d '2020-06-07 08:09:10 UTC' {} +
 
 rr=$work/rr.iso
-xorriso -outdev "$rr" -hardlinks on -map "$src" / >/dev/null 2>"$work/xorriso.log" ||
+xorriso -outdev "$rr" -hardlinks on -map "$src" / -zisofs level=6 -set_filter --zisofs /docs/packed.txt -- \
+  >/dev/null 2>"$work/xorriso.log" ||
   { fail "xorriso: $(tail -n 3 "$work/xorriso.log")"; finish; }
 
-# Until the view detects Rock Ridge at all, its checks cannot run; once it
-# does, a Rock Ridge tree that is found but not served fails them.
-rock_ridge=yes
-if ! tool info --json "$rr" | grep -q '"fileSystem":"rockridge"'; then
-  rock_ridge=no
-  echo "SKIPPED: the Rock Ridge checks (this build's view finds no Rock Ridge tree)"
-fi
-
 mnt=$work/mnt-rr
-if [ "$rock_ridge" = yes ] && mount_at "$rr" "$mnt"; then
+if mount_at "$rr" "$mnt"; then
   diff -r --no-dereference -x special "$src" "$mnt" >"$work/diff" 2>&1 || fail "diff -r of $rr: $(head -c 800 "$work/diff")"
   compare_stat "$src" "$mnt"
   [ "$(stat -f -c %b "$mnt")" = $((($(stat -c %s "$rr") + 2047) / 2048)) ] ||
@@ -225,6 +220,28 @@ if mount_at "$rr" "$mnt" -o default_permissions; then
   fi
 fi
 
+# In the foreground the server's status and messages can be seen: after a
+# walk and reads, SIGTERM ends it with status 0 and nothing said.
+mkdir -p "$mnt"
+"$tool_exe" mount -f "$rr" "$mnt" 2>"$work/foreground.err" &
+server=$!
+for i in $(seq 50); do
+  mountpoint -q "$mnt" && break
+  sleep 0.1
+done
+if mountpoint -q "$mnt"; then
+  find "$mnt" -ls >/dev/null 2>&1 || fail "find -ls over the foreground mount failed"
+  cmp -s "$src/big.bin" "$mnt/$(ls "$mnt" | grep -i '^big.bin$')" || fail "big.bin differs through the foreground mount"
+else
+  fail "mount -f: $mnt is not a mount point after five seconds"
+fi
+kill -TERM "$server"
+status=0
+wait "$server" || status=$?
+[ "$status" = 0 ] || fail "mount -f ended with status $status after SIGTERM"
+[ ! -s "$work/foreground.err" ] || fail "mount -f said: $(head -c 600 "$work/foreground.err")"
+if mountpoint -q "$mnt"; then fail "mount -f: $mnt is still mounted after SIGTERM"; fi
+
 # --- A UDF bridge (UDF, Rock Ridge, Joliet): every tree against the source.
 plain=$work/plain
 mkdir -p "$plain/Ünïcödé folder/Sub Folder" "$plain/empty folder"
@@ -238,7 +255,6 @@ bridge=$work/bridge.iso
 genisoimage -quiet -udf -R -J -joliet-long -o "$bridge" "$plain" 2>"$work/genisoimage.log" ||
   fail "genisoimage: $(tail -n 3 "$work/genisoimage.log")"
 for tree in auto udf rockridge joliet; do
-  [ "$tree" != rockridge ] || [ "$rock_ridge" = yes ] || continue
   dir=$work/mnt-$tree
   mount_at "$bridge" "$dir" --fs "$tree" || continue
   diff -r "$plain" "$dir" >"$work/diff" 2>&1 || fail "diff -r of $bridge --fs $tree: $(head -c 800 "$work/diff")"
@@ -263,6 +279,15 @@ if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1 && command -v setpriv >/dev/n
     fi
   else
     echo "SKIPPED: the unprivileged mount (/dev/fuse is not open to other users here)"
+    # What FUSE refuses is still one line, with its own status.
+    user=$work/user
+    mkdir -p "$user/mnt"
+    chown -R nobody "$user"
+    chmod o+x "$work"
+    status=0
+    as_nobody "$tool_exe" mount "$bridge" "$user/mnt" 2>"$work/err" || status=$?
+    [ "$status" = 1 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -q "FUSE could not mount" "$work/err" ||
+      fail "a mount FUSE refuses: status $status, $(cat "$work/err")"
   fi
 fi
 
@@ -277,6 +302,7 @@ cases="
 2|unknown option --bogus|mount $rr $work/mnt-free --bogus
 2|--fs takes auto, udf, rockridge, joliet or iso9660|mount $rr $work/mnt-free --fs hfs
 2|option -o needs a value|mount $rr $work/mnt-free -o
+2|FUSE did not accept the options bogus|mount $rr $work/mnt-free -o bogus
 3|No such file or directory|mount $work/missing.iso $work/mnt-free
 3|is a directory|mount $work/folder $work/mnt-free
 5|$work/random.bin|mount $work/random.bin $work/mnt-free
@@ -306,6 +332,9 @@ printf 'x%.0s' $(seq 5000) >"$hostile/src/sub/five.txt"
 fill "$hostile/src/sub/deeper/data.bin" 400000 5
 genisoimage -quiet -R -o "$hostile/base.iso" "$hostile/src"
 genisoimage -quiet -udf -o "$hostile/base-udf.iso" "$hostile/src"
+mkdir -p "$hostile/names"
+for name in kept.txt slash.txt dots.txt; do printf '%s\n' "$name" >"$hostile/names/$name"; done
+genisoimage -quiet -J -o "$hostile/names-base.iso" "$hostile/names"
 py - "$hostile" <<'PY'
 import os, random, struct, sys
 out = sys.argv[1]
@@ -345,6 +374,21 @@ deeper = [rec for pos, rec in records(base, struct.unpack_from("<I", sub[0][1], 
 data = [rec for pos, rec in records(base, struct.unpack_from("<I", deeper, 2)[0], struct.unpack_from("<I", deeper, 10)[0])
         if rec[33:33 + rec[32]].startswith(b"DATA.BIN")][0]
 write("truncated", base[:struct.unpack_from("<I", data, 2)[0] * 2048 + 100000])  # data.bin runs past the end
+# Joliet names no directory can hold: "sl/sh.txt" and "..".
+image = bytearray(open(os.path.join(out, "names-base.iso"), "rb").read())
+for sector in range(17, 32):
+    at = sector * 2048
+    if image[at] == 2 and image[at + 88:at + 91] in (b"%/@", b"%/C", b"%/E"):
+        root = image[at + 156:at + 190]
+        break
+for pos, rec in records(image, struct.unpack_from("<I", root, 2)[0], struct.unpack_from("<I", root, 10)[0]):
+    name = bytes(rec[33:33 + rec[32]]).decode("utf-16-be", "replace")
+    if name.startswith("slash.txt"):
+        image[pos + 33 + 4:pos + 33 + 6] = "/".encode("utf-16-be")
+    elif name.startswith("dots.txt"):
+        image[pos + 32] = 4
+        image[pos + 33:pos + 37] = "..".encode("utf-16-be")
+write("names", image)
 for seed in range(12):  # random damage to the descriptors and directories
     rng = random.Random(seed)
     source = open(os.path.join(out, "base-udf.iso" if seed % 2 else "base.iso"), "rb").read()
@@ -353,27 +397,58 @@ for seed in range(12):  # random damage to the descriptors and directories
         image[rng.randrange(16 * 2048, min(len(image), 300 * 2048))] = rng.randrange(256)
     write("mutated-%d" % seed, image)
 PY
+# The servers run in the foreground here, so that a crash or a sanitizer's
+# report shows in their status and messages.
+mounted=0
+refused=0
 for image in "$hostile"/loop.iso "$hostile"/huge-dir.iso "$hostile"/truncated.iso "$hostile"/mutated-*.iso; do
   dir=$work/mnt-hostile
   mkdir -p "$dir"
   started=$(date +%s%N)
-  status=0
-  timeout 10 "$tool_exe" mount "$image" "$dir" >"$work/out" 2>"$work/err" || status=$?
+  "$tool_exe" mount -f "$image" "$dir" >"$work/out" 2>"$work/err" &
+  server=$!
+  while ! mountpoint -q "$dir" && kill -0 "$server" 2>/dev/null &&
+    [ $(($(date +%s%N) - started)) -lt 1000000000 ]; do
+    sleep 0.01
+  done
   took=$((($(date +%s%N) - started) / 1000000))
+  if ! mountpoint -q "$dir"; then
+    status=0
+    if kill -0 "$server" 2>/dev/null; then
+      fail "mount $image neither mounted nor refused within $took ms"
+      kill -KILL "$server" 2>/dev/null || true
+    fi
+    wait "$server" || status=$?
+    case $status in
+      3 | 4 | 5) refused=$((refused + 1)) ;;
+      *) fail "mount $image exited with $status: $(head -c 300 "$work/err")" ;;
+    esac
+    continue
+  fi
   [ "$took" -lt 1000 ] || fail "mount $image took $took ms"
-  case $status in
-    0) ;;
-    3 | 4 | 5) continue ;;
-    *) fail "mount $image exited with $status: $(head -c 300 "$work/err")"; continue ;;
-  esac
+  mounted=$((mounted + 1))
   status=0
   timeout 20 find "$dir" -ls >/dev/null 2>&1 || status=$?
   [ "$status" != 124 ] || fail "find -ls over $image did not end"
   status=0
   timeout 20 find "$dir" -type f -exec cat {} + >/dev/null 2>&1 || status=$?
   [ "$status" != 124 ] || fail "reading every file of $image did not end"
-  unmount "$dir"
+  run 0 umount "$dir" || true
+  status=0
+  wait "$server" || status=$?
+  [ "$status" = 0 ] && [ ! -s "$work/err" ] ||
+    fail "the server of $image ended with status $status: $(head -c 600 "$work/err")"
 done
+echo "hostile images: $mounted mounted, $refused refused"
+[ "$mounted" -gt 0 ] || fail "no hostile image mounted, so none was walked"
+# Names no directory can hold are left out; the rest lists and reads.
+dir=$work/mnt-hostile
+if mount_at "$hostile/names.iso" "$dir" --fs joliet; then
+  listed=$(ls -a "$dir" 2>&1 | tr '\n' ' ') || true
+  [ "$listed" = ". .. kept.txt " ] || fail "names.iso lists: $listed"
+  [ "$(cat "$dir/kept.txt" 2>&1)" = kept.txt ] || fail "names.iso: kept.txt reads $(cat "$dir/kept.txt" 2>&1)"
+  unmount "$dir"
+fi
 # A read past the image's end fails at once with EIO, the rest reads.
 dir=$work/mnt-hostile
 if mount_at "$hostile/truncated.iso" "$dir"; then

@@ -7,6 +7,11 @@ plain=$images/tool-plain.iso
 udf=$images/tool-udf.iso
 head -c 300000 /dev/urandom >"$work/random.bin"
 : >"$work/empty.iso"
+# A UDF volume with no file system beside it, cut before its first anchor:
+# found, not read.
+head -c 1048576 /dev/zero >"$work/udf.img"
+mkudffs --media-type=dvd "$work/udf.img" >/dev/null 2>&1
+head -c 300000 "$work/udf.img" >"$work/udf-cut.img"
 mkdir "$work/folder"
 
 # status | what standard error says | arguments (split on spaces)
@@ -26,6 +31,7 @@ cases="
 3|is a directory|ls $work/folder
 3|not a UDF or ISO 9660 disc image|tree $work/random.bin
 3|not a UDF or ISO 9660 disc image|cat $work/empty.iso README.TXT
+3|cannot read image '$work/udf-cut.img': UDF: |ls $work/udf-cut.img
 4|no such file or directory in the image: '/NOPE'|ls $plain NOPE
 4|no such file or directory in the image: '/DOCS/NOPE.TXT'|cat $plain /DOCS/NOPE.TXT
 4|no such file or directory in the image: '/DOCS/NOPE'|extract $plain DOCS/NOPE -C $work/x

@@ -65,16 +65,15 @@ run 0 boot --list "$plain" && [ "$(sed 1d "$work/out" | wc -l)" = 1 ] && grep -E
 (cd "$work" && tool boot "$plain" >out 2>err) && cmp -s "$work/tool-plain-boot0.img" "$src/BOOT/LOADER.BIN" &&
   grep -q "written to 'tool-plain-boot0.img'" "$work/err" || fail "boot with the default name: $(cat "$work/err")"
 efi=$images/tool-efi.iso
-run 0 boot --list "$efi"
-if [ "$(sed 1d "$work/out" | wc -l)" -lt 2 ]; then
-  echo "SKIPPED: the disc view reads no full El Torito catalog yet (BIOS+UEFI shows $(sed 1d "$work/out" | wc -l) entry)"
-else
-  grep -Eq '^ +0 +BIOS ' "$work/out" && grep -Eq '^ +1 +UEFI +no +yes .* 1474560$' "$work/out" ||
-    fail "boot --list of BIOS+UEFI: $(cat "$work/out")"
-  run 0 boot "$efi" --entry 1 -o "$work/efi.img" && [ "$(stat -c %s "$work/efi.img")" = 1474560 ] ||
-    fail "boot --entry 1"
-  sample=$(dirname "$0")/../../samples/sample.iso
-  (cd "$work" && tool boot "$sample" >out 2>err) && [ -s "$work/sample-boot0.img" ] ||
-    fail "the sample's boot image: $(cat "$work/err")"
-fi
+run 0 boot --list "$efi" && [ "$(sed 1d "$work/out" | wc -l)" = 2 ] && grep -Eq '^ +0 +BIOS ' "$work/out" &&
+  grep -Eq '^ +1 +UEFI +no +yes .* 1474560$' "$work/out" || fail "boot --list of BIOS+UEFI: $(cat "$work/out")"
+xorriso -osirrox on -indev "$efi" -extract /boot/efi.img "$work/efi-want.img" >/dev/null 2>&1
+run 0 boot "$efi" --entry 1 -o "$work/efi.img" && cmp -s "$work/efi.img" "$work/efi-want.img" ||
+  fail "boot --entry 1 is not the UEFI image"
+# The sample is a UDF bridge: its boot entry is on the ISO 9660 side.
+sample=$(cd "$(dirname "$0")/../.." && pwd)/samples/sample.iso
+run 0 info "$sample" && grep -q 'entry 0: BIOS' "$work/out" || fail "info of the sample: $(cat "$work/out")"
+run 0 cat "$sample" boot/boot.img && cp "$work/out" "$work/sample-want.img"
+(cd "$work" && tool boot "$sample" >out 2>err) && cmp -s "$work/sample-boot0.img" "$work/sample-want.img" ||
+  fail "the sample's boot image: $(cat "$work/err")"
 finish

@@ -89,11 +89,17 @@ done
 run 0 extract "$plain" DATA -C "$work/there" --skip-existing && [ ! -s "$work/err" ] ||
   fail "--skip-existing over a complete tree: $(cat "$work/err")"
 
+# Hard links: entries sharing their data become one file, also through the
+# plain ISO 9660 tree (xorriso records them as one extent); UDF images from
+# genisoimage record none.
+run 0 extract --fs iso9660 "$images/tool-rr.iso" -C "$work/hard"
+[ "$(stat -c %i "$work/hard/HARDLINK.TXT")" = "$(stat -c %i "$work/hard/DOCS/ORIGINAL.TXT")" ] &&
+  [ "$(stat -c %h "$work/hard/README.TXT")" = 1 ] && cmp -s "$work/hard/HARDLINK.TXT" "$images/tool-rr/hardlink.txt" ||
+  fail "hard links through the ISO 9660 tree: $(ls -li "$work/hard" "$work/hard/DOCS")"
+
 # Rock Ridge: the same result as bsdtar's.
 rr=$images/tool-rr.iso
-if ! tool info --json "$rr" | grep -q '"fileSystem":"rockridge","served":true'; then
-  echo "SKIPPED: the disc view serves no Rock Ridge tree of $rr yet"
-elif [ "$system" != Windows ]; then
+if [ "$system" != Windows ]; then
   mkdir -p "$work/rr-tar" "$work/rr-tool"
   (cd "$work/rr-tar" && bsdtar xpf "$rr")
   # extract never restores setuid, setgid or sticky bits.

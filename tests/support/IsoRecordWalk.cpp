@@ -15,7 +15,9 @@ uint32_t Le32At(const uint8_t *p) { return (uint32_t)p[0] | p[1] << 8 | p[2] << 
 // ECMA-119 9.1: one directory record at p, which holds at least its length.
 RawRecord Decode(const uint8_t *p) {
   RawRecord r;
-  const unsigned length = p[0], idLength = p[32];
+  const unsigned length = p[0];
+  // An identifier longer than its record is cut at the record's end.
+  const unsigned idLength = p[32] < length - 33 ? p[32] : length - 33;
   r.extent = Le32At(p + 2);
   r.length = Le32At(p + 10);
   r.flags = p[25];
@@ -49,8 +51,8 @@ std::vector<RawRecord> RawIso::Records(const RawRecord &dir) const {
     return out;
   for (uint64_t pos = 0; pos < dir.length;) {
     const uint8_t *p = &bytes[start + pos];
-    // A zero length byte ends the records of this block.
-    if (p[0] == 0 || p[0] < 34 || pos % kBlockBytes + p[0] > kBlockBytes) {
+    // A zero length byte, or a record that cannot be one, ends the block.
+    if (p[0] < 34 || pos % kBlockBytes + p[0] > kBlockBytes || pos + p[0] > dir.length) {
       pos = (pos / kBlockBytes + 1) * kBlockBytes;
       continue;
     }

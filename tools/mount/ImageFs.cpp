@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -167,6 +168,15 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, struct fuse_fi
     fuse_reply_buf(req, buffer, static_cast<size_t>(got));
 }
 
+// A name no directory can hold (empty, "." or "..", with '/' or NUL, or
+// longer than FUSE carries) would make the kernel fail the whole listing:
+// such entries are left out of it.
+bool ListableName(const std::string &name) {
+  constexpr size_t kLongestName = 1024;
+  return !name.empty() && name != "." && name != ".." && name.size() <= kLongestName &&
+         name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
 // Offsets: 0 ".", 1 "..", then child i at i + 2; each entry carries the
 // offset of the one after it.
 void List(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, bool plus) {
@@ -189,6 +199,8 @@ void List(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, bool plus) {
   const size_t total = children.size() + 2;
   for (size_t index = off < 0 ? 0 : static_cast<size_t>(off); index < total; ++index) {
     const disc::Entry &entry = index == 0 ? *dir : index == 1 ? ParentOf(fs, *dir) : *children[index - 2];
+    if (index >= 2 && !ListableName(entry.name))
+      continue;
     const char *name = index == 0 ? "." : index == 1 ? ".." : entry.name.c_str();
     struct fuse_entry_param param;
     FillEntryParam(fs, entry, &param);
@@ -255,8 +267,13 @@ void ImageFs::FileLookedUp() const {
     return;
   // Not from the request's own thread: the kernel may hold the directory
   // that the notice is about while it waits for this reply.
-  if (session_)
+  if (!session_)
+    return;
+  try {
     dropper_ = std::thread([this] { DropBareListings(); });
+  } catch (const std::system_error &) {
+    // Without a thread the bare listings stay cached: lookups still answer.
+  }
 }
 
 void ImageFs::DropBareListings() const {

@@ -23,7 +23,7 @@ class ImageFs {
 
   // The session the listings' invalidations go to; before the loop starts.
   void Attach(struct fuse_session *session) { session_ = session; }
-  // Ends the work of Attach's session; before the session is destroyed.
+  // Waits for what was started for the session; before it is destroyed.
   void Detach();
 
   const disc::Disc &Disc() const { return disc_; }

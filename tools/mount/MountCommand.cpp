@@ -20,6 +20,7 @@
 #include "Mount.h"
 #include "MountArgs.h"
 #include "ReadAhead.h"
+#include "StderrCapture.h"
 
 const char kMountSynopsis[] = "IMAGE DIR [--fs auto|udf|rockridge|joliet|iso9660] [-f] [-o OPTIONS]";
 const char kMountHelp[] =
@@ -160,14 +161,21 @@ int Mount(const MountArgs &args, const std::string &dir, ImageFs &fs, Session &s
   // Last, so that no -o turns the mount writable.
   fuse.Add("-o");
   fuse.Add("ro,subtype=dvd-image,fsname=" + EscapedOption(image) + ",max_read=" + std::to_string(kMaxRead));
+  StderrCapture said;
   session.se = fuse_session_new(&fuse.args, &ImageFsOperations(), sizeof(struct fuse_lowlevel_ops), &fs);
+  const std::string why = said.Text();
   if (!session.se)
-    return Fail(kMountUsage, "FUSE did not accept the options " + Joined(args.fuseOptions, ","));
+    return Fail(kMountUsage, "FUSE did not accept the options " + Joined(args.fuseOptions, ",") +
+                                 (why.empty() ? std::string() : " (" + why + ")"));
   if (fuse_set_signal_handlers(session.se) != 0)
     return Fail(kMountFailed, "cannot set the signal handlers");
   session.signals = true;
-  if (fuse_session_mount(session.se, dir.c_str()) != 0)
-    return Fail(kMountFailed, "FUSE could not mount " + image + " at " + dir);
+  StderrCapture mounting;
+  const int mounted = fuse_session_mount(session.se, dir.c_str());
+  const std::string refusal = mounting.Text();
+  if (mounted != 0)
+    return Fail(kMountFailed, "FUSE could not mount " + image + " at " + dir +
+                                  (refusal.empty() ? std::string() : " (" + refusal + ")"));
   session.mounted = true;
   RaiseReadAhead(dir, kMaxRead);  // where the kernel lets us; else its default stands
   return kMountOk;
@@ -184,7 +192,8 @@ int Serve(Session &session, ImageFs &fs) {
   const int status = fuse_session_loop_mt(session.se, config);
   fs.Detach();
   fuse_loop_cfg_destroy(config);
-  return status == 0 ? kMountOk : kMountFailed;
+  // A signal that ended the loop comes back as its number: a clean end too.
+  return status < 0 ? kMountFailed : kMountOk;
 }
 
 // Prepares and mounts; in the background, tells the waiting parent through

@@ -1,4 +1,5 @@
 // libFuzzer's own mutations, after which most inputs get every UDF tag
+// (sparing tables, allocation extents and extended entries included)
 // resealed: otherwise nearly every mutated UDF descriptor fails its
 // checksum or CRC and the parsers behind the tag check are never reached.
 // A quarter keep their broken tags for the tag check itself. Built

@@ -30,10 +30,11 @@ genisoimage "${quiet[@]}" -udf -J -V BRIDGE -o "$udf/genisoimage-udf-bridge.iso"
 mkudffs --media-type=hd --udfrev=1.02 --blocksize=2048 --label=EMPTY --new-file "$udf/mkudffs-102.img" 40 >/dev/null 2>&1
 
 g++ -std=c++17 -O1 -I"$root/tests" -I"$root/src" -I"$root/include" "$here/make_seeds.cpp" \
-  "$root/tests/support/UdfImageBuilder.cpp" "$root/tests/support/IsoImageBuilder.cpp" \
+  "$root/tests/support/UdfImageBuilder.cpp" "$root/tests/support/UdfMappedImages.cpp" \
+  "$root/tests/support/IsoImageBuilder.cpp" \
   -o "$work/make_seeds"
 "$work/make_seeds" "$work"
-mv "$work/crafted-udf.img" "$udf/"
+mv "$work"/crafted-udf*.img "$udf/"
 mv "$work/crafted-iso.iso" "$iso/"
 
 du -sh "$here/corpus"

@@ -1,12 +1,14 @@
 // Writes the crafted seed images of the corpus: small trees that use the
 // structures the mastering tools leave out (inline UDF data, long
 // allocation descriptors, several extents, hidden and deleted entries, a
-// floppy-emulation boot entry). Built and run by make_corpus.sh.
+// floppy-emulation boot entry, metadata, sparable and virtual partitions).
+// Built and run by make_corpus.sh.
 #include <cstdio>
 #include <string>
 
 #include "support/IsoImageBuilder.h"
 #include "support/UdfImageBuilder.h"
+#include "support/UdfMappedImages.h"
 
 namespace {
 
@@ -24,6 +26,18 @@ bool WriteUdfTree(const std::string &path) {
   v.logicalVolumes[0].name = u"SEED";
   v.fileSet.rootBlock = AddTree(v, root);
   return WriteImage(path, v.Build());
+}
+
+// The tree of every mapped partition kind, for the reading at every
+// revision.
+bool WriteMappedTrees(const std::string &out) {
+  using namespace udf_image;
+  Node big = File(u"big.bin", std::string(5000, 'm'));
+  big.partSizes = {2048, 2048, 904};
+  const Node root = Dir(u"", {File(u"a.txt", "hello"), Dir(u"d", {big})});
+  return WriteImage(out + "/crafted-udf-metadata.img", MetadataImage(root)) &&
+         WriteImage(out + "/crafted-udf-sparable.img", SparableImage(root)) &&
+         WriteImage(out + "/crafted-udf-vat.img", VatImage(root));
 }
 
 bool WriteIsoTree(const std::string &path) {
@@ -45,5 +59,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   const std::string out = argv[1];
-  return WriteUdfTree(out + "/crafted-udf.img") && WriteIsoTree(out + "/crafted-iso.iso") ? 0 : 1;
+  return WriteUdfTree(out + "/crafted-udf.img") && WriteMappedTrees(out) && WriteIsoTree(out + "/crafted-iso.iso")
+             ? 0
+             : 1;
 }

@@ -43,6 +43,7 @@ want dosfstools
 want mtools mcopy
 # Peers that results are compared with, the mount's runtime, timing.
 want libarchive-tools bsdtar
+want libcdio-utils iso-info
 want fuse3 fusermount3
 want fuseiso fuseiso
 want archivemount archivemount

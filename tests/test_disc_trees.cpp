@@ -305,6 +305,26 @@ TEST(DiscTrees, ThreadsAskingForTreesAtOnceShareOneReading) {
     EXPECT_NE(d->GetTree(kind), nullptr) << TreeKindName(kind);
 }
 
+// The recognition sequence says UDF, but no anchor stands anywhere.
+TEST(DiscTrees, AUdfVolumeThatCannotBeReadSaysWhyBesideTheIsoTree) {
+  iso_test::Built b = iso_test::BuildImage(SampleTree());
+  const char *ids[] = {"BEA01", "NSR02", "TEA01"};
+  for (unsigned i = 0; i < 3; i++) {
+    uint8_t *sector = &b.bytes[(size_t)(b.terminatorLba + 1 + i) * iso_test::kBlock];
+    std::memset(sector, 0, iso_test::kBlock);
+    std::memcpy(sector + 1, ids[i], 5);
+    sector[6] = 1;
+  }
+  auto m = OpenBytes(b.bytes);
+  ASSERT_TRUE(m.disc);
+  const TreeInfo *udf = InfoOf(*m.disc, TreeKind::Udf);
+  ASSERT_TRUE(udf);
+  EXPECT_FALSE(udf->served);
+  EXPECT_EQ(udf->reason, "UDF: no anchor at sector 256 nor at the end \xE2\x80\x94 image truncated?");
+  ASSERT_TRUE(m.disc->DefaultTree());
+  EXPECT_EQ(m.disc->DefaultTree()->Kind(), TreeKind::Iso9660);
+}
+
 TEST(DiscTrees, OpenSaysWhyNothingWasServed) {
   OpenResult result;
   EXPECT_FALSE(Disc::Open(testing::TempDir() + "no-such-image.iso", &result));

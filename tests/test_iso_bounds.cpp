@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "support/HostileOpen.h"
 #include "support/IsoImageBuilder.h"
 #include "support/IsoReaderHarness.h"
 
@@ -106,7 +107,7 @@ TEST(IsoBounds, ADirectoryLeadingBackToAnAncestorFails) {
     const Timed t = OpenTimed(m);
     EXPECT_EQ(S_FALSE, t.result) << c.what;
     EXPECT_EQ(FailReason::DirectoryLoop, m.reader.Failure) << c.what;
-    EXPECT_LT(t.seconds, 1.0) << c.what;
+    EXPECT_LT(t.seconds, HostileSecondsBound()) << c.what;
   }
 }
 
@@ -170,7 +171,7 @@ TEST(IsoBounds, AChainDeeperThanTheBoundFailsAndOneAtTheBoundOpens) {
   const Timed t = OpenTimed(deeper);
   EXPECT_EQ(S_FALSE, t.result);
   EXPECT_EQ(FailReason::TooDeep, deeper.reader.Failure);
-  EXPECT_LT(t.seconds, 1.0);
+  EXPECT_LT(t.seconds, HostileSecondsBound());
   EXPECT_TRUE(deeper.reader.RootDir.Children.IsEmpty());
 }
 
@@ -196,7 +197,7 @@ TEST(IsoBounds, HundredThousandRecordsSharingOneExtent) {
     const Timed t = OpenTimed(m);
     EXPECT_EQ(c.result, t.result) << c.what;
     EXPECT_EQ(c.reason, m.reader.Failure) << c.what;
-    EXPECT_LT(t.seconds, 1.0) << c.what;
+    EXPECT_LT(t.seconds, HostileSecondsBound()) << c.what;
     EXPECT_LT(TreeBytes(m.reader.RootDir), (size_t)32 << 20) << c.what;
     if (c.result == S_OK) {
       EXPECT_EQ(100000u, m.reader.RootDir.Children.Size()) << c.what;
@@ -217,7 +218,7 @@ TEST(IsoBounds, SharedExtentsCannotMultiplyTheTree) {
   const Timed t = OpenTimed(m);
   EXPECT_EQ(S_FALSE, t.result);
   EXPECT_EQ(FailReason::SharedExtent, m.reader.Failure);
-  EXPECT_LT(t.seconds, 1.0);
+  EXPECT_LT(t.seconds, HostileSecondsBound());
 }
 
 }  // namespace

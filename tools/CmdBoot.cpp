@@ -24,7 +24,7 @@ int List(const disc::Disc &d) {
   for (const disc::BootEntry &b : d.BootEntries()) {
     char line[160];
     std::snprintf(line, sizeof line, "%5u  %-8s  %-12s  %-8s  0x%04x   %7u  %10u  %10llu\n", b.index,
-                  BootPlatformText(b.platform).c_str(), BootEmulationText(b.emulation), b.bootable ? "yes" : "no",
+                  disc::BootPlatformName(b.platform), BootEmulationText(b.emulation), b.bootable ? "yes" : "no",
                   b.loadSegment, b.sectorCount, b.loadBlock, (unsigned long long)b.size);
     out += line;
   }

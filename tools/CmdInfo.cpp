@@ -44,15 +44,18 @@ void Line(std::string &out, const std::string &title, const std::string &value) 
 std::string BootLine(const disc::BootEntry &b) {
   char line[200];
   std::snprintf(line, sizeof line, "entry %u: %s, %s emulation, %s, load segment 0x%04x, %u sectors, %llu bytes",
-                b.index, BootPlatformText(b.platform).c_str(), BootEmulationText(b.emulation), b.bootable ? "bootable" : "not bootable",
+                b.index, disc::BootPlatformName(b.platform), BootEmulationText(b.emulation), b.bootable ? "bootable" : "not bootable",
                 b.loadSegment, b.sectorCount, (unsigned long long)b.size);
   return line;
 }
 
 std::string TreeLine(const disc::TreeInfo &t, bool utc) {
   std::string line = std::string(TreeTitle(t.kind)) + ": ";
-  if (!t.served)
-    return line + "not served: " + t.reason;
+  if (!t.served) {
+    // Reasons usually name their tree already; say it once.
+    const bool named = t.reason.compare(0, line.size(), line) == 0;
+    return line + "not served: " + (named ? t.reason.substr(line.size()) : t.reason);
+  }
   line += "served";
   if (!t.revision.empty())
     line += ", revision " + t.revision;
@@ -70,25 +73,9 @@ std::string TreeLine(const disc::TreeInfo &t, bool utc) {
 
 }  // namespace
 
-std::string BootPlatformText(uint8_t platform) {
-  switch (platform) {
-    case 0:
-      return "BIOS";
-    case 1:
-      return "PowerPC";
-    case 2:
-      return "Mac";
-    case 0xEF:
-      return "UEFI";
-  }
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02x", platform);
-  return text;
-}
-
 const char *BootEmulationText(uint8_t emulation) {
-  static const char *const kNames[] = {"no", "1.2M floppy", "1.44M floppy", "2.88M floppy", "hard disk"};
-  return emulation < 5 ? kNames[emulation] : "unknown";
+  // "no emulation" reads better than "none emulation" in a sentence.
+  return emulation == 0 ? "no" : disc::BootEmulationName(emulation);
 }
 
 int RunInfo(const Arguments &args) {
@@ -161,7 +148,7 @@ int RunInfo(const Arguments &args) {
       json.Key("entry");
       json.Unsigned(b.index);
       json.Key("platform");
-      json.String(BootPlatformText(b.platform));
+      json.String(disc::BootPlatformName(b.platform));
       json.Key("emulation");
       json.String(BootEmulationText(b.emulation));
       json.Key("bootable");

@@ -48,5 +48,4 @@ int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved 
 int OpenImageAndPath(const Arguments &args, OpenedImage &image, Resolved &target);
 
 // "BIOS", "UEFI", "PowerPC", "Mac" or "0x.."; "no", "1.44M floppy", ...
-std::string BootPlatformText(uint8_t platform);
 const char *BootEmulationText(uint8_t emulation);

@@ -22,12 +22,6 @@ const UInt32 kUdfPermRwx = 7;
 const UInt16 kUdfIcbSetuid = 0x40;
 const UInt16 kUdfIcbSetgid = 0x80;
 const UInt16 kUdfIcbSticky = 0x100;
-// ECMA-167 4/14.6.6 file types the view names beyond directory and file.
-const Byte kUdfFileTypeBlock = 6;
-const Byte kUdfFileTypeChar = 7;
-const Byte kUdfFileTypeFifo = 9;
-const Byte kUdfFileTypeSocket = 10;
-const Byte kUdfFileTypeSymlink = 12;
 // OSTA UDF 2.60 3.3.3.1: an owner or group the recorder did not know.
 const UInt32 kUdfNoId = 0xFFFFFFFFu;
 

@@ -167,7 +167,6 @@ std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &s
       const CDir &c = children[i];
       Entry e;
       e.parent = w.id;
-      e.name = joliet ? JolietName(c.FileId, c.FileId.Size()) : IsoPlainName(c.FileId, c.FileId.Size());
       e.kind = c.IsDir() ? EntryKind::Directory : EntryKind::File;
       e.hidden = c.IsHidden();
       const CDir *dated = &c;
@@ -180,7 +179,8 @@ std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &s
         if (fields.HasChildLink) {
           contents = rr->Relocated(fields.ChildLinkBlock);
           if (!contents) {
-            info.skipped.push_back(tree->PathOf(tree->At(w.id)) + "/" + e.name +
+            const std::string name = fields.HasName ? fields.Name : IsoPlainName(c.FileId, c.FileId.Size());
+            info.skipped.push_back(tree->PathOf(tree->At(w.id)) + "/" + name +
                                    ": relocated directory missing or shown twice");
             continue;
           }
@@ -204,7 +204,9 @@ std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &s
         if (e.kind != EntryKind::Directory)
           contents = nullptr;
       }
-      // The record's date where Rock Ridge records none.
+      // The record's own name and date where Rock Ridge records none.
+      if (e.name.empty())
+        e.name = joliet ? JolietName(c.FileId, c.FileId.Size()) : IsoPlainName(c.FileId, c.FileId.Size());
       if (!e.modified.valid)
         e.modified = FromRecordingDate(dated->RecordingTime);
       const EntryId id = tree->Add(std::move(e));

@@ -1,10 +1,10 @@
 // The UDF tree: file set 0 of logical volume 0, read at every revision,
 // with each path its own entry and hard links sharing their item.
-#include <algorithm>
+#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "../Udf/UdfReader.h"
+#include "DiscLayout.h"
 #include "DiscText.h"
 #include "DiscTime.h"
 #include "TreeBuild.h"
@@ -22,10 +22,36 @@ class QuietProgress : public CProgressVirt {
   HRESULT ReportCompleted(UInt64) override { return S_OK; }
 };
 
+// "2.01" from the domain suffix's BCD revision 0x0201.
+std::string RevisionText(UInt16 revision) {
+  if (revision == 0)
+    return std::string();
+  char text[8];
+  std::snprintf(text, sizeof text, "%x.%02x", (unsigned)(revision >> 8), (unsigned)(revision & 0xFF));
+  return text;
+}
+
 std::string RefusalReason(const CVolumeReader &reader, HRESULT result) {
-  if (result != S_FALSE)
-    return "UDF: the image could not be read";
-  return std::string("UDF: ") + FailReasonText(reader.Failure);
+  std::string reason;
+  switch (reader.Failure) {
+    case FailReason::NoSignature:
+      // The recognition sequence said UDF, so the anchor should be there.
+      reason = "UDF: no anchor at sector 256 nor at the end \xE2\x80\x94 image truncated?";
+      break;
+    case FailReason::ExtendedFileEntry:
+      reason = "UDF: the root is an Extended File Entry, which this reader does not read";
+      break;
+    case FailReason::None:
+      reason = result == S_FALSE ? "UDF: the volume could not be read" : "UDF: the image could not be read";
+      break;
+    default:
+      reason = std::string("UDF: ") + FailReasonText(reader.Failure);
+      break;
+  }
+  // The revision is known once the logical volume was read.
+  if (reader.LogVols.Size() > 0 && reader.LogVols[0].UdfRevision != 0)
+    reason.replace(0, 3, "UDF " + RevisionText(reader.LogVols[0].UdfRevision));
+  return reason;
 }
 
 // Where the file's data lie, as the reader maps them through its
@@ -54,40 +80,41 @@ uint64_t AddExtents(TableTree &tree, const CVolumeReader &reader, const CItem &i
 
 EntryKind KindOf(const CItem &item) {
   switch (item.IcbTag.FileType) {
-    case NLayout::kFileTypeDirectory: return EntryKind::Directory;
-    case NLayout::kFileTypeSymlink: return EntryKind::Symlink;
-    case NLayout::kFileTypeBlockDevice: return EntryKind::BlockDevice;
-    case NLayout::kFileTypeCharDevice: return EntryKind::CharDevice;
-    case NLayout::kFileTypeFifo: return EntryKind::Fifo;
-    case NLayout::kFileTypeSocket: return EntryKind::Socket;
-    default: return EntryKind::File;
+    case NLayout::kFileTypeDirectory:
+      return EntryKind::Directory;
+    case NLayout::kFileTypeSymlink:
+      return EntryKind::Symlink;
+    case NLayout::kFileTypeBlockDevice:
+      return EntryKind::BlockDevice;
+    case NLayout::kFileTypeCharDevice:
+      return EntryKind::CharDevice;
+    case NLayout::kFileTypeFifo:
+      return EntryKind::Fifo;
+    case NLayout::kFileTypeSocket:
+      return EntryKind::Socket;
+    default:
+      return EntryKind::File;
   }
 }
 
-// ECMA-167 4/14.9.5: five bits (delete, change attributes, execute, write,
-// read) for other, group and owner; the POSIX bits are three of each.
-uint32_t PosixMode(uint32_t permissions) {
-  uint32_t mode = 0;
-  for (unsigned who = 0; who < 3; who++)
-    mode |= ((permissions >> (5 * who)) & 7) << (3 * who);
+uint32_t PosixMode(const CItem &item) {
+  const UInt32 p = item.Permissions;
+  uint32_t mode = ((p >> kUdfPermOwnerShift) & kUdfPermRwx) << 6 | ((p >> kUdfPermGroupShift) & kUdfPermRwx) << 3 |
+                  ((p >> kUdfPermOtherShift) & kUdfPermRwx);
+  if (item.IcbTag.Flags & kUdfIcbSetuid)
+    mode |= 04000;
+  if (item.IcbTag.Flags & kUdfIcbSetgid)
+    mode |= 02000;
+  if (item.IcbTag.Flags & kUdfIcbSticky)
+    mode |= 01000;
   return mode;
 }
 
-std::string Revision(UInt16 revision) {
-  if (revision == 0)
-    return std::string();
-  const char digits[] = {(char)('0' + ((revision >> 8) & 0xF)), '.', (char)('0' + ((revision >> 4) & 0xF)),
-                         (char)('0' + (revision & 0xF)), 0};
-  return digits;
-}
-
-std::string FromUtf16(const UString &s) {
-  std::string bytes;
-  for (const char16_t c : s) {
-    bytes += (char)(c >> 8);
-    bytes += (char)c;
-  }
-  return FromUtf16Be(reinterpret_cast<const Byte *>(bytes.data()), bytes.size());
+std::string RegIdText(const Byte *p, size_t size) {
+  size_t n = 0;
+  while (n < size && p[n] != 0)
+    n++;
+  return FromIsoChars(p, n);
 }
 
 }  // namespace
@@ -116,16 +143,15 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
     return built;
   }
   built.info.label = FromDString(vol.Identifier, sizeof vol.Identifier);
-  built.info.revision = Revision(vol.UdfRevision);
+  built.info.revision = RevisionText(vol.UdfRevision);
   built.info.created = FromUdfTimestamp(fileSet.RecordingTime);
-  const CPrimaryVolume &primary = reader.PrimaryVolume;
-  if (primary.Present) {
-    built.info.volumeSet = FromDString(primary.VolumeSetId, sizeof primary.VolumeSetId);
-    const Byte *id = primary.ApplicationId;
-    built.info.applicationId.assign(reinterpret_cast<const char *>(id),
-                                    std::find(id, id + sizeof primary.ApplicationId, 0) - id);
-    built.info.modified = FromUdfTimestamp(primary.RecordingTime);
+  if (reader.PrimaryVolume.Present) {
+    const CPrimaryVolume &pv = reader.PrimaryVolume;
+    built.info.volumeSet = FromDString(pv.VolumeSetId, sizeof pv.VolumeSetId);
+    built.info.applicationId = RegIdText(pv.ApplicationId, sizeof pv.ApplicationId);
+    built.info.created = FromUdfTimestamp(pv.RecordingTime);
   }
+  built.info.modified = FromUdfTimestamp(fileSet.RecordingTime);
   for (unsigned i = 1; i < reader.LogVols.Size(); i++)
     built.info.skipped.push_back("logical volume " + std::to_string(i) + " (\"" +
                                  FromDString(reader.LogVols[i].Identifier, 128) +
@@ -133,18 +159,15 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
 
   auto tree = std::make_unique<TableTree>(TreeKind::Udf, source, false);
   const CRecordVector<CRef> &refs = fileSet.Refs;
-  std::vector<std::string> paths(refs.Size());  // for the entries left out
+  tree->Reserve(refs.Size(), refs.Size());
   for (unsigned r = 0; r < refs.Size(); r++) {
     const CRef &ref = refs[r];
     Entry e;
     e.parent = ref.Parent < 0 ? kNoEntry : (EntryId)ref.Parent;
     const CFile &file = reader.Files[(unsigned)ref.FileIndex];
     const CItem *item = file.ItemIndex >= 0 ? &reader.Items[(unsigned)file.ItemIndex] : nullptr;
-    if (r > 0) {
+    if (r > 0)
       e.name = FromDChars(file.Identifier.Data(), file.Identifier.Size());
-      const std::string &parent = paths[(unsigned)ref.Parent];
-      paths[r] = parent.empty() ? e.name : parent + "/" + e.name;
-    }
     e.hidden = (file.FileCharacteristics & NLayout::kCharHidden) != 0;
     e.kind = item ? KindOf(*item) : EntryKind::Directory;
     tree->Add(std::move(e));
@@ -157,31 +180,36 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
     if (item->HasCreationTime)
       added.created = FromUdfTimestamp(item->CreationTime);
     added.hasMode = true;
-    added.mode = PosixMode(item->Permissions);
-    // OSTA UDF 3.3.3.1: 0xFFFFFFFF records no owner.
-    added.hasOwner = item->Uid != 0xFFFFFFFF || item->Gid != 0xFFFFFFFF;
-    added.uid = item->Uid;
-    added.gid = item->Gid;
+    added.mode = PosixMode(*item);
+    added.hasOwner = item->Uid != kUdfNoId && item->Gid != kUdfNoId;
+    if (added.hasOwner) {
+      added.uid = item->Uid;
+      added.gid = item->Gid;
+    }
     added.links = item->LinkCount;
+    if (item->HasDevice)
+      added.device = (uint64_t)item->DeviceMajor << 32 | item->DeviceMinor;
     if (added.kind == EntryKind::File) {
       added.size = AddExtents(*tree, reader, *item);
       added.dataKey = (uint64_t)file.ItemIndex + 1;
     } else if (added.kind == EntryKind::Symlink) {
       UString target;
       if (reader.ReadSymlink(*item, target) == FailReason::None)
-        added.linkTarget = FromUtf16(target);
+        AppendUtf16(added.linkTarget, target.data(), target.size());
     }
+    // Entries the reader left out of this directory, each with its reason;
+    // rare, so the path is made only for them.
     for (const CSkippedEntry &skip : item->Skipped) {
       std::string name = "(the entries after the last one read)";
       if (skip.FileIndex >= 0) {
         const CFile &gone = reader.Files[(unsigned)skip.FileIndex];
         name = FromDChars(gone.Identifier.Data(), gone.Identifier.Size());
       }
-      const std::string where = paths[r].empty() ? name : paths[r] + "/" + name;
-      built.info.skipped.push_back(where + ": " + FailReasonText(skip.Reason));
+      const std::string at = tree->PathOf(added);
+      built.info.skipped.push_back((at.empty() ? name : at + "/" + name) + ": " + FailReasonText(skip.Reason));
     }
   }
-  built.info.entries = refs.Size() > 0 ? refs.Size() - 1 : 0;
+  built.info.entries = refs.Size() - 1;
   tree->Finish();
   built.info.served = true;
   built.tree = std::move(tree);

@@ -7,10 +7,11 @@ plain=$images/tool-plain.iso
 udf=$images/tool-udf.iso
 head -c 300000 /dev/urandom >"$work/random.bin"
 : >"$work/empty.iso"
-# A UDF volume with no file system beside it, cut short: found, not read.
+# A UDF volume with no file system beside it, cut before its first anchor:
+# found, not read.
 head -c 1048576 /dev/zero >"$work/udf.img"
 mkudffs --media-type=dvd "$work/udf.img" >/dev/null 2>&1
-head -c 600000 "$work/udf.img" >"$work/udf-cut.img"
+head -c 300000 "$work/udf.img" >"$work/udf-cut.img"
 mkdir "$work/folder"
 
 # status | what standard error says | arguments (split on spaces)

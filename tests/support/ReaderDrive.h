@@ -54,12 +54,36 @@ class CNoProgress : public NArchive::NUdf::CProgressVirt {
   HRESULT ReportCompleted(UInt64) override { return S_OK; }
 };
 
-// S_OK when the bytes opened as UDF.
+// Every item's data, read through the reader's mapping of its partition
+// and as pieces, and every symbolic link's target; a megabyte at most each.
+inline void ReadUdfItems(NArchive::NUdf::CVolumeReader &reader) {
+  std::vector<Byte> buffer;
+  CRecordVector<NArchive::NUdf::CDataPiece> pieces;
+  for (unsigned i = 0; i < reader.Items.Size(); i++) {
+    const NArchive::NUdf::CItem &item = reader.Items[i];
+    buffer.resize((size_t)(item.Size < (1u << 20) ? item.Size : (1u << 20)));
+    UInt32 done = 0;
+    reader.ReadData(item, 0, buffer.data(), (UInt32)buffer.size(), done);
+    reader.GetDataPieces(item, pieces);
+    UString target;
+    if (item.IcbTag.FileType == NArchive::NUdf::NLayout::kFileTypeSymlink)
+      reader.ReadSymlink(item, target);
+  }
+}
+
+// S_OK when the bytes opened as UDF as the exports read it; then read
+// again at every revision, as the disc view does, with every item's data.
 inline HRESULT DriveUdfReader(const uint8_t *data, size_t size) {
   CMyComPtr<IInStream> stream = new CMemoryInStream(data, size);
   CNoProgress progress;
   NArchive::NUdf::CVolumeReader reader;
-  return reader.Open(stream, &progress);
+  const HRESULT result = reader.Open(stream, &progress);
+  NArchive::NUdf::CVolumeReader all;
+  NArchive::NUdf::CReadOptions options;
+  options.AllRevisions = true;
+  if (all.Open(stream, &progress, options) == S_OK)
+    ReadUdfItems(all);
+  return result;
 }
 
 }  // namespace reader_drive

@@ -106,7 +106,23 @@ Bytes DString(const std::u16string &name, size_t fieldSize) {
   return d;
 }
 
-Bytes MakeFileEntry(const FileEntry &e, uint32_t blockSize, uint32_t location) {
+Bytes DeviceAttributes(uint32_t major, uint32_t minor) {
+  Bytes d(kEahSize + kEaDeviceSize, 0);
+  Put32(d, kEahImplementationLocation, (uint32_t)d.size());
+  Put32(d, 20, (uint32_t)d.size());  // application attributes location
+  SealTag(d, kIdExtendedAttributeHeader, 0, TagFault::None, (long)(kEahSize - kTagSize));
+  Put32(d, kEahSize + kEaType, kEaTypeDevice);
+  d[kEahSize + 4] = 1;  // subtype
+  Put32(d, kEahSize + kEaLength, kEaDeviceSize);
+  Put32(d, kEahSize + kEaDeviceMajor, major);
+  Put32(d, kEahSize + kEaDeviceMinor, minor);
+  return d;
+}
+
+Bytes MakeFileEntry(const FileEntry &input, uint32_t blockSize, uint32_t location) {
+  FileEntry e = input;
+  if (!e.extendedAttributes.empty())
+    e.eaLength = (uint32_t)e.extendedAttributes.size();
   Bytes ad;
   const UInt16 kind = e.alloc == Alloc::Short ? kAdShortKind : e.alloc == Alloc::Long ? kAdLong
                       : e.alloc == Alloc::Extended ? kAdExtended : kAdInline;
@@ -133,21 +149,86 @@ Bytes MakeFileEntry(const FileEntry &e, uint32_t blockSize, uint32_t location) {
   Put32(d, kFeGid, e.gid);
   Put32(d, kFePermissions, e.permissions);
   Put16(d, kFeLinkCount, e.linkCount);
-  PutTimestamp(d, kFeAttributeTime, e.attributed);
   Put64(d, kFeInfoLength, e.size);
-  Put64(d, kFeBlocksRecorded, e.blocksRecorded);
-  PutTimestamp(d, kFeAccessTime, e.accessed);
-  PutTimestamp(d, kFeModificationTime, e.modified);
-  Put32(d, kFeEaLength, e.eaLength);
-  Put32(d, kFeAdLength, e.adLength >= 0 ? (uint32_t)e.adLength : (uint32_t)ad.size());
-  const size_t at = kFeFixedSize + e.eaLength;
+  if (e.extended) {
+    Put64(d, 64, e.size);  // object size
+    Put64(d, kEfeBlocksRecorded, e.blocksRecorded);
+    PutTimestamp(d, kEfeAccessTime, e.accessed);
+    PutTimestamp(d, kEfeModificationTime, e.modified);
+    PutTimestamp(d, kEfeCreationTime, e.modified);
+    PutTimestamp(d, kEfeAttributeTime, e.attributed);
+    Put32(d, kEfeEaLength, e.eaLength);
+    Put32(d, kEfeAdLength, e.adLength >= 0 ? (uint32_t)e.adLength : (uint32_t)ad.size());
+  } else {
+    Put64(d, kFeBlocksRecorded, e.blocksRecorded);
+    PutTimestamp(d, kFeAccessTime, e.accessed);
+    PutTimestamp(d, kFeModificationTime, e.modified);
+    PutTimestamp(d, kFeAttributeTime, e.attributed);
+    Put32(d, kFeEaLength, e.eaLength);
+    Put32(d, kFeAdLength, e.adLength >= 0 ? (uint32_t)e.adLength : (uint32_t)ad.size());
+  }
+  const size_t eaAt = e.extended ? kEfeFixedSize : kFeFixedSize;
+  std::copy(e.extendedAttributes.begin(), e.extendedAttributes.end(), d.begin() + (long)eaAt);
+  const size_t at = eaAt + e.eaLength;
   // Extended attributes may claim more than the block holds; descriptors
   // must fit.
   if (!ad.empty() && at + ad.size() > d.size())
     throw std::length_error("File Entry larger than its block");
   std::copy(ad.begin(), ad.end(), d.begin() + (long)std::min(at, d.size()));
-  SealTag(d, e.tagId, location, e.fault, CrcLengthIn(at + ad.size(), d.size()));
+  SealTag(d, e.extended && e.tagId == kIdFileEntry ? kIdExtendedFileEntry : e.tagId, location, e.fault,
+          CrcLengthIn(at + ad.size(), d.size()));
   return d;
+}
+
+Bytes MakeAllocationExtent(const std::vector<Extent> &extents, Alloc alloc, uint32_t blockSize, uint32_t location) {
+  Bytes d(blockSize, 0);
+  size_t at = kAedFixedSize;
+  for (const Extent &x : extents) {
+    if (alloc == Alloc::Long) {
+      PutLongAd(d, at, LengthAndType(x.length, x.type), x.block, x.partitionRef);
+      at += kLongAdSize;
+    } else {
+      Put32(d, at + kShortAdLength, LengthAndType(x.length, x.type));
+      Put32(d, at + kShortAdPos, x.block);
+      at += kShortAdSize;
+    }
+  }
+  Put32(d, kAedAdLength, (uint32_t)(at - kAedFixedSize));
+  SealTag(d, kIdAllocationExtent, location, TagFault::None, CrcLengthIn(at, d.size()));
+  return d;
+}
+
+namespace {
+
+MapFields TypeTwoMap(const std::string &kind, uint16_t partitionNumber) {
+  MapFields m;
+  m.type = 2;
+  m.length = 64;
+  m.partitionNumber = partitionNumber;
+  m.kind = kind;
+  m.fields.assign(24, 0);
+  return m;
+}
+
+}  // namespace
+
+MapFields VirtualMap(uint16_t partitionNumber) { return TypeTwoMap("*UDF Virtual Partition", partitionNumber); }
+
+MapFields SparableMap(uint16_t packetLength, uint32_t tableSize, const std::vector<uint32_t> &tableSectors) {
+  MapFields m = TypeTwoMap("*UDF Sparable Partition", 0);
+  Put16(m.fields, kSpmPacketLength - 40, packetLength);
+  m.fields[kSpmNumTables - 40] = (uint8_t)tableSectors.size();
+  Put32(m.fields, kSpmTableSize - 40, tableSize);
+  for (size_t i = 0; i < tableSectors.size(); i++)
+    Put32(m.fields, kSpmTableLocations - 40 + 4 * i, tableSectors[i]);
+  return m;
+}
+
+MapFields MetadataMap(uint32_t fileBlock, uint32_t mirrorBlock) {
+  MapFields m = TypeTwoMap("*UDF Metadata Partition", 0);
+  Put32(m.fields, kMpmFileLocation - 40, fileBlock);
+  Put32(m.fields, kMpmMirrorLocation - 40, mirrorBlock);
+  return m;
 }
 
 Bytes MakeFid(const Fid &f) {
@@ -238,6 +319,7 @@ Fid Volume::Entry(const std::u16string &name, uint32_t entryBlock, uint8_t chara
   f.identifier = DChars(name);
   f.icbBlock = entryBlock;
   f.icbLength = BlockSize();
+  f.icbPartition = icbPartitionRef;
   f.characteristics = characteristics;
   return f;
 }
@@ -246,6 +328,7 @@ Fid Volume::ParentEntry(uint32_t entryBlock) const {
   Fid f;
   f.icbBlock = entryBlock;
   f.icbLength = BlockSize();
+  f.icbPartition = icbPartitionRef;
   f.characteristics = kCharDir | kCharParent;
   return f;
 }
@@ -281,8 +364,15 @@ Bytes Volume::MakeSequenceDescriptor(const LogicalVolumeFields &lv) const {
   for (const MapFields &m : lv.maps) {
     d[at + kMapType] = m.type;
     d[at + kMapLength] = m.length;
-    Put16(d, at + 2, 1);  // volume sequence number
-    Put16(d, at + kMapPartitionNumber, m.partitionNumber);
+    if (m.type == 2 && !m.kind.empty()) {
+      std::copy(m.kind.begin(), m.kind.end(), d.begin() + (long)(at + kMap2Identifier + kRegIdIdentifier));
+      Put16(d, at + 36, 1);  // volume sequence number
+      Put16(d, at + kMap2PartitionNumber, m.partitionNumber);
+      std::copy(m.fields.begin(), m.fields.end(), d.begin() + (long)(at + 40));
+    } else {
+      Put16(d, at + 2, 1);  // volume sequence number
+      Put16(d, at + kMapPartitionNumber, m.partitionNumber);
+    }
     at += m.length;
   }
   Put32(d, 264, (uint32_t)(at - kLvdMaps));  // map table length

@@ -72,8 +72,17 @@ struct FileEntry {
   Timestamp attributed;
   uint16_t tagId = 261;
   TagFault fault = TagFault::None;
+  // An Extended File Entry: tag 266 and its own field positions.
+  bool extended = false;
+  // Written where the extended attributes go; eaLength is then their size.
+  Bytes extendedAttributes;
 };
+// An extended attribute space holding a Device Specification attribute.
+Bytes DeviceAttributes(uint32_t major, uint32_t minor);
 Bytes MakeFileEntry(const FileEntry &e, uint32_t blockSize, uint32_t location);
+// An Allocation Extent Descriptor of blockSize bytes holding these
+// descriptors (an extent of type kNextExtent continues the chain).
+Bytes MakeAllocationExtent(const std::vector<Extent> &extents, Alloc alloc, uint32_t blockSize, uint32_t location);
 
 struct Fid {
   Bytes identifier;  // raw d-characters
@@ -98,7 +107,13 @@ struct MapFields {
   uint8_t type = 1;
   uint8_t length = 6;
   uint16_t partitionNumber = 0;
+  // Type 2 (64 bytes): the regid naming the kind, and bytes 40 to 63.
+  std::string kind;
+  Bytes fields;
 };
+MapFields VirtualMap(uint16_t partitionNumber = 0);
+MapFields SparableMap(uint16_t packetLength, uint32_t tableSize, const std::vector<uint32_t> &tableSectors);
+MapFields MetadataMap(uint32_t fileBlock, uint32_t mirrorBlock);
 
 struct LogicalVolumeFields {
   std::u16string name = u"UDFTEST";
@@ -141,6 +156,8 @@ class Volume {
   std::vector<LogicalVolumeFields> logicalVolumes = {LogicalVolumeFields()};
   FileSetFields fileSet;
   std::vector<PrimaryVolumeFields> primaryVolumes;
+  // The partition reference that Entry and ParentEntry give their ICBs.
+  uint16_t icbPartitionRef = 0;
   bool writeFileSet = true;
   bool writeAnchor = true;
   TagFault anchorFault = TagFault::None;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace udf_seal {
 
@@ -43,6 +44,13 @@ inline uint8_t TagChecksum(const uint8_t *tag) {
 
 inline bool KnownTagId(uint16_t id) { return (id >= 1 && id <= 9) || (id >= 256 && id <= 266); }
 
+// A sparing table's tag has identifier 0, as zeroed bytes do: it is known
+// by the name that follows it.
+inline bool IsSparingTable(const uint8_t *p, size_t available) {
+  static const char kId[] = "*UDF Sparing Table";
+  return available >= 17 + sizeof kId - 1 && Le16(p) == 0 && std::memcmp(p + 17, kId, sizeof kId - 1) == 0;
+}
+
 // A tag as the reader would take it.
 inline bool IsTag(const uint8_t *p) { return KnownTagId(Le16(p)) && p[5] == 0 && p[4] == TagChecksum(p); }
 
@@ -66,7 +74,8 @@ inline void ResealAll(uint8_t *data, size_t size) {
   if (size < 16)
     return;
   for (size_t o = (size - 16) & ~(size_t)3;; o -= 4) {
-    if (KnownTagId(Le16(data + o)) && data[o + 5] == 0 && Le16(data + o + 10) <= 4096)
+    if ((KnownTagId(Le16(data + o)) || IsSparingTable(data + o, size - o)) && data[o + 5] == 0 &&
+        Le16(data + o + 10) <= 4096)
       Seal(data + o, size - o);
     if (o == 0)
       break;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "../common/ByteOrder.h"
 #include "DiscText.h"
 
 namespace disc {
@@ -26,13 +27,12 @@ bool IsUtf8(const Byte *p, size_t n) {
 }  // namespace
 
 void DropVersion(std::string &name) {
-  const size_t semi = name.rfind(';');
-  if (semi == std::string::npos || semi + 1 == name.size())
-    return;
-  for (size_t i = semi + 1; i < name.size(); i++)
-    if (name[i] < '0' || name[i] > '9')
-      return;
-  name.resize(semi);
+  // ";" and digits at the end, at least one digit.
+  size_t at = name.size();
+  while (at > 0 && name[at - 1] >= '0' && name[at - 1] <= '9')
+    at--;
+  if (at < name.size() && at > 0 && name[at - 1] == ';')
+    name.resize(at - 1);
 }
 
 std::string IsoPlainName(const Byte *id, size_t size) {
@@ -52,7 +52,23 @@ std::string IsoPlainName(const Byte *id, size_t size) {
 }
 
 std::string JolietName(const Byte *id, size_t size) {
-  std::string name = FromUtf16Be(id, size);
+  // Most names are ASCII: one byte per unit, nothing to encode.
+  size_t count = 0;
+  bool ascii = true;
+  for (; count < size / 2; count++) {
+    const UInt16 unit = GetBe16(id + 2 * count);
+    if (unit == 0)
+      break;
+    ascii = ascii && unit < 0x80;
+  }
+  std::string name;
+  if (ascii) {
+    name.resize(count);
+    for (size_t i = 0; i < count; i++)
+      name[i] = (char)id[2 * i + 1];
+  } else {
+    name = FromUtf16Be(id, size);
+  }
   DropVersion(name);
   return name;
 }

@@ -21,7 +21,7 @@ namespace {
 using namespace NArchive::NIso;
 
 struct Walk {
-  const CDir *dir;
+  CDir *dir;
   EntryId id;
 };
 
@@ -38,7 +38,7 @@ void FillVolumeInfo(TreeInfo &info, const CVolumeDescriptor &d, bool joliet) {
 // relocated directories found by their extent.
 class RockRidgeWalk {
  public:
-  RockRidgeWalk(const std::shared_ptr<const ImageSource> &source, const CDir &root,
+  RockRidgeWalk(const std::shared_ptr<const ImageSource> &source, CDir &root,
                 const RockRidgeDeclaration &declaration)
       : _source(source), _root(root), _skip(declaration.skip), _rootFields(declaration.root) {
     _budget.Remaining = source->Size();
@@ -52,7 +52,13 @@ class RockRidgeWalk {
 
   // False once any record failed: the whole tree is refused then.
   bool Decode(const CDir &record, CRockRidgeFields &fields) {
+    // The strings keep their room from record to record.
+    std::string name = std::move(fields.Name), target = std::move(fields.SymlinkTarget);
+    name.clear();
+    target.clear();
     fields = CRockRidgeFields();
+    fields.Name.swap(name);
+    fields.SymlinkTarget.swap(target);
     const size_t size = record.SystemUse.Size();
     if (size <= _skip)
       return true;
@@ -81,12 +87,12 @@ class RockRidgeWalk {
   // The relocated directory a CL record stands for; null when none is
   // there or it was shown already (two CL records naming one directory
   // would make the tree a graph).
-  const CDir *Relocated(UInt32 block) {
+  CDir *Relocated(UInt32 block) {
     if (!_indexed) {
       _indexed = true;
-      std::vector<const CDir *> stack = {&_root};
+      std::vector<CDir *> stack = {&_root};
       while (!stack.empty()) {
-        const CDir *d = stack.back();
+        CDir *d = stack.back();
         stack.pop_back();
         for (unsigned i = 0; i < d->Children.Size(); i++)
           if (d->Children[i].IsDir()) {
@@ -103,14 +109,14 @@ class RockRidgeWalk {
 
  private:
   std::shared_ptr<const ImageSource> _source;
-  const CDir &_root;
+  CDir &_root;
   Byte _skip;
   const CRockRidgeFields &_rootFields;
   CSuspBudget _budget;
   CReadImageBytes _read;
   FailReason _failure = FailReason::None;
   bool _indexed = false;
-  std::unordered_map<UInt32, const CDir *> _dirs;
+  std::unordered_map<UInt32, CDir *> _dirs;
   std::unordered_set<UInt32> _shown;
 };
 
@@ -131,7 +137,7 @@ void AddFileData(TableTree &tree, EntryId id, const CDir &file) {
 
 // One walk for every ISO tree; rr is null for the plain ones. Null when a
 // Rock Ridge record fails.
-std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &source, const CVolumeReader &reader,
+std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &source, CVolumeReader &reader,
                                      TreeKind kind, RockRidgeWalk *rr, TreeInfo &info) {
   const bool joliet = kind == TreeKind::Joliet;
   auto tree = std::make_unique<TableTree>(kind, source, kind == TreeKind::Iso9660);
@@ -161,7 +167,7 @@ std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &s
   while (!stack.empty()) {
     const Walk w = stack.back();
     stack.pop_back();
-    const CObjectVector<CDir> &children = w.dir->Children;
+    CObjectVector<CDir> &children = w.dir->Children;
     subdirs.clear();
     for (unsigned i = 0; i < children.Size(); i++) {
       const CDir &c = children[i];
@@ -170,7 +176,7 @@ std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &s
       e.kind = c.IsDir() ? EntryKind::Directory : EntryKind::File;
       e.hidden = c.IsHidden();
       const CDir *dated = &c;
-      const CDir *contents = c.IsDir() ? &c : nullptr;
+      CDir *contents = c.IsDir() ? &children[i] : nullptr;
       if (rr) {
         if (!rr->Decode(c, fields))
           return nullptr;
@@ -216,6 +222,12 @@ std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &s
         AddFileData(*tree, id, c);
       if (rr && fields.HasZf)
         AttachZisofs(*tree, id, fields, info);
+      // A file's record is done with once its entry stands; freed now, its
+      // bytes serve the names that follow instead of fresh pages.
+      if (!c.IsDir()) {
+        children[i].FileId.Free();
+        children[i].SystemUse.Free();
+      }
     }
     if (rr && rr->Failure() != FailReason::None)
       return nullptr;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "../common/ByteOrder.h"
 #include "DiscText.h"
 
 namespace disc {
@@ -52,23 +51,7 @@ std::string IsoPlainName(const Byte *id, size_t size) {
 }
 
 std::string JolietName(const Byte *id, size_t size) {
-  // Most names are ASCII: one byte per unit, nothing to encode.
-  size_t count = 0;
-  bool ascii = true;
-  for (; count < size / 2; count++) {
-    const UInt16 unit = GetBe16(id + 2 * count);
-    if (unit == 0)
-      break;
-    ascii = ascii && unit < 0x80;
-  }
-  std::string name;
-  if (ascii) {
-    name.resize(count);
-    for (size_t i = 0; i < count; i++)
-      name[i] = (char)id[2 * i + 1];
-  } else {
-    name = FromUtf16Be(id, size);
-  }
+  std::string name = FromUtf16Be(id, size);
   DropVersion(name);
   return name;
 }

@@ -89,6 +89,7 @@ void ReadExtent(const CReadImageBytes &read, UInt64 imageSize, CRecordTree &tree
   // The walk's budget has allowed these blocks; one more holds a record
   // that runs past the length.
   const UInt64 capacity = length ? (BlocksOf(length) + 1) * kBlockSize : 0;
+  tree.Nodes[dirIndex].Bytes = (UInt32)tree.Extents.size();
   tree.Extents.emplace_back(new Byte[(size_t)capacity]);
   const CExtentBytes bytes(read, imageSize, block, capacity, tree.Extents.back().get());
   const size_t first = tree.Nodes.size();

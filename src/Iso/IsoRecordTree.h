@@ -22,11 +22,16 @@ struct CRecordRef : public CRecordFields {
   UInt32 FirstPart = 0, PartCount = 0;
   // A directory: its records in Nodes, in disc order, less "." and "..".
   UInt32 FirstChild = 0, ChildCount = 0;
+  // A directory read: Extents[Bytes] holds its records' bytes; kNotRead
+  // for anything else.
+  static const UInt32 kNotRead = ~(UInt32)0;
+  UInt32 Bytes = kNotRead;
 };
 
 struct CRecordTree {
   std::vector<CRecordRef> Nodes;  // [0] is the root
   std::vector<CExtentPart> Parts;
+  // A caller done with a directory's records may free them here.
   std::vector<std::unique_ptr<Byte[]>> Extents;
 
   unsigned NumExtents(const CRecordRef &r) const { return r.PartCount ? r.PartCount : 1; }

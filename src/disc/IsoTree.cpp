@@ -142,7 +142,7 @@ void AddFileData(TableTree &tree, EntryId id, const CRecordTree &records, const 
 
 // One walk for every ISO tree; rr is null for the plain ones. Null when a
 // Rock Ridge record fails.
-std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &source, const CRecordTree &records,
+std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &source, CRecordTree &records,
                                      TreeKind kind, RockRidgeWalk *rr, TreeInfo &info) {
   const bool joliet = kind == TreeKind::Joliet;
   auto tree = std::make_unique<TableTree>(kind, source, kind == TreeKind::Iso9660);
@@ -221,6 +221,10 @@ std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &s
     }
     if (rr && rr->Failure() != FailReason::None)
       return nullptr;
+    // Its records are done with, unless Rock Ridge may come back to them:
+    // a relocation may name any directory, one already shown included.
+    if (!rr && w.dir->Bytes < records.Extents.size())
+      records.Extents[w.dir->Bytes].reset();
     // Depth first, children in recorded order.
     for (size_t k = subdirs.size(); k-- > 0;)
       stack.push_back(subdirs[k]);

@@ -147,16 +147,20 @@ TEST(UdfMapped, ExtendedEntriesAllocationExtentsAndDamagedEntries) {
   fifo.fileType = 9;
   fifo.extended = true;
   const uint32_t fifoBlock = PutEntry(v, fifo);
+  FileEntry device;
+  device.fileType = 6;
+  device.extendedAttributes = DeviceAttributes(8, 17);
   v.PutDirectory(root, {v.ParentEntry(root), v.Entry(u"chained", chained), v.Entry(u"looped", looped),
                         v.Entry(u"damaged", PutEntry(v, damaged)), v.Entry(u"stream", PutEntry(v, stream)),
-                        v.Entry(u"fifo", fifoBlock), v.Entry(u"outside", 900000)});
+                        v.Entry(u"fifo", fifoBlock), v.Entry(u"outside", 900000),
+                        v.Entry(u"sda1", PutEntry(v, device))});
   v.fileSet.rootBlock = root;
   const Bytes image = v.Build();
 
   UdfMemoryReader r(image);
   ASSERT_EQ(S_OK, r.OpenAllRevisions()) << FailReasonText(r.reader.Failure);
   const std::map<std::string, std::string> listing = Listing(r);
-  EXPECT_EQ((std::map<std::string, std::string>{{"chained", data}, {"fifo", ""}}), listing);
+  EXPECT_EQ((std::map<std::string, std::string>{{"chained", data}, {"fifo", ""}, {"sda1", ""}}), listing);
   const CItem &rootItem = *r.reader.GetItemOfFile(0);
   const std::vector<std::pair<std::string, FailReason>> expectedSkips = {
       {"looped", FailReason::AllocationLoop},
@@ -172,7 +176,13 @@ TEST(UdfMapped, ExtendedEntriesAllocationExtentsAndDamagedEntries) {
     EXPECT_EQ(expectedSkips[i].first, name);
     EXPECT_STREQ(FailReasonText(expectedSkips[i].second), FailReasonText(rootItem.Skipped[i].Reason)) << name;
   }
-  EXPECT_EQ(9, r.reader.GetItemOfFile(r.reader.LogVols[0].FileSets[0].Refs[2].FileIndex)->IcbTag.FileType);
+  const auto &refs = r.reader.LogVols[0].FileSets[0].Refs;
+  EXPECT_EQ(9, r.reader.GetItemOfFile(refs[2].FileIndex)->IcbTag.FileType);
+  const CItem &sda1 = *r.reader.GetItemOfFile(refs[3].FileIndex);
+  EXPECT_EQ(6, sda1.IcbTag.FileType);
+  EXPECT_TRUE(sda1.HasDevice);
+  EXPECT_EQ(8u, sda1.DeviceMajor);
+  EXPECT_EQ(17u, sda1.DeviceMinor);
 
   // The exports refuse the first Extended File Entry.
   UdfMemoryReader exports(image);

@@ -175,22 +175,13 @@ void Extractor::PlaceFile(const disc::Entry &entry, const std::string &name, con
     progress_.Add(0, 1);
     return;
   }
+  // The writer reads the bytes itself: reads by position go on in every
+  // writer at once, and this thread only walks.
   WriteJob job;
-  char *data = pool_.Reserve((size_t)entry.size);
-  job.data = data;
-  job.size = 0;
-  std::string why;
-  while (job.size < entry.size) {
-    const int64_t got = tree_.Read(entry, job.size, data + job.size, (size_t)entry.size - job.size, &why);
-    if (got <= 0)
-      break;
-    job.size += (size_t)got;
-  }
-  progress_.Add(job.size, 1);
-  if (job.size < entry.size)
-    outcomes_.Fail("read " + std::to_string(job.size) + " of the " + std::to_string(entry.size) + " bytes of " +
-                   Quoted(shown) + ": " + (why.empty() ? "the image ends or is damaged there" : why) +
-                   "; written as far as it goes");
+  job.tree = &tree_;
+  job.entry = &entry;
+  job.size = (size_t)entry.size;
+  progress_.Add(entry.size, 1);
   job.dir = outDirs_.back();
   job.name = name;
   job.shown = shown;

@@ -98,7 +98,7 @@ int RunInfo(const Arguments &args) {
     else
       json.Null();
     json.Key("label");
-    json.String(image.info ? image.info->label : std::string());
+    json.String(image.Info() ? image.Info()->label : std::string());
     json.Key("directories");
     json.Unsigned(totals.directories);
     json.Key("files");
@@ -175,8 +175,8 @@ int RunInfo(const Arguments &args) {
 
   std::string out;
   Line(out, "File system", image.tree ? TreeTitle(image.tree->Kind()) : "none served");
-  if (image.info)
-    Line(out, "Label", image.info->label);
+  if (image.Info())
+    Line(out, "Label", image.Info()->label);
   if (image.tree) {
     Line(out, "Directories", std::to_string(totals.directories));
     Line(out, "Files", std::to_string(totals.files));

@@ -13,7 +13,7 @@ struct Command {
   const char *name;
   const char *synopsis;  // operands and options, after "dvd-image NAME"
   const char *help;      // what the command does, before its options
-  std::vector<OptionSpec> options;
+  std::vector<OptionDef> options;
   size_t minOperands;
   size_t maxOperands;
   int (*run)(const Arguments &args);

@@ -46,6 +46,14 @@ std::string WithTitle(const disc::TreeInfo &info) {
 
 }  // namespace
 
+const disc::TreeInfo *OpenedImage::Info() {
+  if (!info && tree)
+    for (const disc::TreeInfo &i : disc->Trees())
+      if (i.kind == tree->Kind())
+        info = &i;
+  return info;
+}
+
 bool IsFileSystemWord(const std::string &word) {
   for (const char *known : kFileSystemWords)
     if (word == known)
@@ -70,13 +78,10 @@ OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, Ope
     return OpenStatus::NoFileSystem;
   }
   if (choice.fs == "auto") {
+    // Trees() reads every tree of the image; a served one needs only itself.
     out.tree = out.disc->DefaultTree();
-    if (out.tree) {
-      for (const disc::TreeInfo &info : out.disc->Trees())
-        if (info.kind == out.tree->Kind())
-          out.info = &info;
+    if (out.tree)
       return OpenStatus::Ok;
-    }
     // Say why the first tree found is not served.
     why = "no file system of the image is served";
     for (const disc::TreeInfo &info : out.disc->Trees()) {
@@ -85,6 +90,9 @@ OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, Ope
     }
     return OpenStatus::NotServed;
   }
+  for (const TreeNames &names : kTreeNames)
+    if (choice.fs == names.key && (out.tree = out.disc->GetTree(names.kind)) != nullptr)
+      return OpenStatus::Ok;
   for (const disc::TreeInfo &info : out.disc->Trees()) {
     if (choice.fs != TreeKey(info.kind))
       continue;

@@ -34,7 +34,10 @@ std::unique_ptr<disc::Disc> OpenHostDisc(const std::string &utf8Path, disc::Open
 struct OpenedImage {
   std::unique_ptr<disc::Disc> disc;
   const disc::Tree *tree = nullptr;  // the chosen tree; null when it is not served
-  const disc::TreeInfo *info = nullptr;  // its facts, when the disc holds it
+  const disc::TreeInfo *info = nullptr;  // its facts, when known; see Info()
+
+  // The chosen tree's facts, read with every other tree's on first use.
+  const disc::TreeInfo *Info();
 };
 
 enum class OpenStatus { Ok, CannotOpen, NoFileSystem, NotServed };

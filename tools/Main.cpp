@@ -13,13 +13,13 @@
 
 namespace {
 
-const OptionSpec kJson{0, "json", false, "write JSON (UTF-8, dates in UTC) instead of text"};
-const OptionSpec kLong{'l', "long", false, "mode, hidden flag, size and date before each name"};
-const OptionSpec kHuman{'h', "human-readable", false, "sizes as 1.5K, 12M, 3.2G"};
-const OptionSpec kForce{'f', "force", false, "replace what exists already"};
+const OptionDef kJson{0, "json", false, "write JSON (UTF-8, dates in UTC) instead of text"};
+const OptionDef kLong{'l', "long", false, "mode, hidden flag, size and date before each name"};
+const OptionDef kHuman{'h', "human-readable", false, "sizes as 1.5K, 12M, 3.2G"};
+const OptionDef kForce{'f', "force", false, "replace what exists already"};
 
 // Every command takes these.
-const std::vector<OptionSpec> kCommon = {
+const std::vector<OptionDef> kCommon = {
     {0, "fs", true, "the tree to read: auto (the default), udf, rockridge, joliet, iso9660", "FS"},
     {0, "as-host", false, "read through the library's twenty exports, exactly as a host sees the image"},
     {0, "utc", false, "dates in UTC rather than local time"},
@@ -99,12 +99,12 @@ const Command *FindCommand(const std::string &name) {
   return nullptr;
 }
 
-std::vector<OptionSpec> OptionsOf(const Command &command) {
-  std::vector<OptionSpec> all = command.options;
+std::vector<OptionDef> OptionsOf(const Command &command) {
+  std::vector<OptionDef> all = command.options;
   all.insert(all.end(), kCommon.begin(), kCommon.end());
   // -h is help wherever it does not mean human-readable sizes.
   bool shortH = false;
-  for (const OptionSpec &option : all)
+  for (const OptionDef &option : all)
     shortH = shortH || option.shortName == 'h';
   if (!shortH)
     all.back().shortName = 'h';
@@ -132,7 +132,7 @@ void PrintOverview() {
 
 void PrintCommandHelp(const Command &command) {
   std::string text = "Usage: dvd-image " + std::string(command.name) + " " + command.synopsis + "\n" + command.help;
-  for (const OptionSpec &option : OptionsOf(command)) {
+  for (const OptionDef &option : OptionsOf(command)) {
     if (!option.help)
       continue;
     std::string left = option.shortName ? std::string("  -") + option.shortName + ", " : std::string("      ");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct OptionSpec {
+struct OptionDef {
   char shortName;        // 0 for none
   const char *longName;  // without "--"
   bool takesValue;
@@ -25,5 +25,5 @@ struct Arguments {
 };
 
 // False with a message for an unknown option or a missing value.
-bool ParseArguments(const std::vector<std::string> &words, const std::vector<OptionSpec> &known, Arguments &out,
+bool ParseArguments(const std::vector<std::string> &words, const std::vector<OptionDef> &known, Arguments &out,
                     std::string &error);

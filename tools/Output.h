@@ -115,6 +115,9 @@ class OutDir {
   std::wstring path_;  // "\\?\" form, no trailing separator
 #else
   int fd_ = -1;
+  // Made by this run: nothing stood in it before, so a name it hands out
+  // needs no look before the file is written.
+  bool fresh_ = false;
 #endif
 };
 

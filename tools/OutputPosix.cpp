@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,7 +53,18 @@ void ReleaseSlot(int slot) {
 }
 
 std::string TempName() {
-  return ".dvd-image-" + std::to_string(getpid()) + "-" + std::to_string(tempCounter++) + ".part";
+  static const std::string prefix = ".dvd-image-" + std::to_string(getpid()) + "-";
+  return prefix + std::to_string(tempCounter++) + ".part";
+}
+
+// The mode a new file takes from open(..., 0666), read while one thread
+// runs (umask can only be read by setting it).
+mode_t createdMode = 0;
+
+void ReadCreatedMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  createdMode = 0666 & ~mask;
 }
 
 // Access and modification times; false when the entry records neither.
@@ -110,6 +122,12 @@ WriteStatus Rename(int dirFd, const std::string &temp, const std::string &name, 
       return WriteStatus::Of(WriteStatus::DirectoryInTheWay, "a directory stands where a file goes");
     return FromErrno("cannot rename into place");
   }
+  // One call where the file system can rename without replacing; a hard
+  // link and an unlink where it cannot.
+  if (renameat2(dirFd, temp.c_str(), dirFd, name.c_str(), RENAME_NOREPLACE) == 0)
+    return WriteStatus::Success();
+  if (errno == EEXIST)
+    return CheckFree(dirFd, name, false);
   if (linkat(dirFd, temp.c_str(), dirFd, name.c_str(), 0) == 0) {
     unlinkat(dirFd, temp.c_str(), 0);
     return WriteStatus::Success();
@@ -166,7 +184,7 @@ WriteStatus OutFile::Write(const char *data, size_t size) {
 }
 
 WriteStatus OutFile::Finish(const EntryFacts &facts) {
-  if (facts.hasMode && fchmod(fd_, facts.mode) != 0)
+  if (facts.hasMode && facts.mode != createdMode && fchmod(fd_, facts.mode) != 0)
     return FromErrno("cannot set the mode");
   SetTimes(fd_, facts);
   const int fd = fd_;
@@ -191,6 +209,7 @@ OutDir::~OutDir() {
 }
 
 WriteStatus OutDir::OpenTop(const std::string &path, bool create, std::shared_ptr<OutDir> &out) {
+  ReadCreatedMode();
   if (create)
     MakeParents(path);
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -207,7 +226,8 @@ WriteStatus OutDir::OpenTop(const std::string &path, bool create, std::shared_pt
 }
 
 WriteStatus OutDir::MakeSubdir(const std::string &name, bool force, std::shared_ptr<OutDir> &out) {
-  if (mkdirat(fd_, name.c_str(), 0777) != 0) {
+  const bool made = mkdirat(fd_, name.c_str(), 0777) == 0;
+  if (!made) {
     if (errno != EEXIST)
       return FromErrno("cannot make the directory");
     const int existing = OpenSubdir(fd_, name);
@@ -228,13 +248,16 @@ WriteStatus OutDir::MakeSubdir(const std::string &name, bool force, std::shared_
     return FromErrno("cannot open the directory");
   out.reset(new OutDir());
   out->fd_ = fd;
+  out->fresh_ = made;
   return WriteStatus::Success();
 }
 
 WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, OutFile &out) {
-  const WriteStatus free = CheckFree(fd_, name, force);
-  if (!free.ok())
-    return free;
+  if (!fresh_) {
+    const WriteStatus free = CheckFree(fd_, name, force);
+    if (!free.ok())
+      return free;
+  }
   const std::string temp = TempName();
   out.slot_ = ClaimSlot(fd_, temp);
   const int fd = openat(fd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -11,7 +11,14 @@
 
 const bool kWindowsNames = false;
 
-void UseBinaryStdio() {}
+void UseBinaryStdio() {
+  // A listing into a pipe or file goes out in large writes, not one per
+  // 4 KiB; a terminal keeps its line buffering.
+  // (The C library takes a size only with a buffer.)
+  static char buffer[1 << 20];
+  if (!isatty(STDOUT_FILENO))
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
 
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }

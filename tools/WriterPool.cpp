@@ -73,7 +73,8 @@ char *WriterPool::Reserve(size_t size) {
 
 void WriterPool::Submit(WriteJob job) {
   Batch &b = gathering_;
-  b.arenaUsed += job.size;
+  if (job.data)
+    b.arenaUsed += job.size;
   b.charge += Charge(job);
   b.jobs.push_back(std::move(job));
   if (threads_.empty() || b.jobs.size() >= kBatchJobs || b.arenaUsed >= kBatchBytes)
@@ -84,7 +85,7 @@ void WriterPool::Flush() {
   if (gathering_.jobs.empty())
     return;
   if (threads_.empty()) {
-    WriteAll(gathering_);
+    WriteAll(gathering_, ownBuffer_);
     gathering_ = Batch();
     return;
   }
@@ -99,17 +100,40 @@ void WriterPool::Flush() {
   gathering_ = Batch();
 }
 
-void WriterPool::WriteAll(Batch &batch) {
+void WriterPool::WriteOne(WriteJob &job, std::vector<char> &buffer) {
+  if (!job.data) {
+    if (buffer.size() < job.size)
+      buffer.resize(job.size);
+    size_t got = 0;
+    std::string why;
+    while (got < job.size) {
+      const int64_t n = job.tree->Read(*job.entry, got, buffer.data() + got, job.size - got, &why);
+      if (n <= 0)
+        break;
+      got += (size_t)n;
+    }
+    if (got < job.size)
+      outcomes_.Fail("read " + std::to_string(got) + " of the " + std::to_string(job.size) + " bytes of " +
+                     Quoted(job.shown) + ": " + (why.empty() ? "the image ends or is damaged there" : why) +
+                     "; written as far as it goes");
+    job.data = buffer.data();
+    job.size = got;
+  }
+  outcomes_.Record(job.dir->WriteWholeFile(job.name, job.data, job.size, force_, job.facts), job.shown);
+}
+
+void WriterPool::WriteAll(Batch &batch, std::vector<char> &buffer) {
   for (WriteJob &job : batch.jobs) {
     if (outcomes_.Stopped())
       break;
-    outcomes_.Record(job.dir->WriteWholeFile(job.name, job.data, job.size, force_, job.facts), job.shown);
+    WriteOne(job, buffer);
   }
   // Lets go of the directories before the batch counts as done.
   batch.jobs.clear();
 }
 
 void WriterPool::Work() {
+  std::vector<char> buffer;
   for (;;) {
     std::unique_lock<std::mutex> hold(lock_);
     hasWork_.wait(hold, [&] { return stopping_ || !queue_.empty(); });
@@ -119,7 +143,7 @@ void WriterPool::Work() {
     queue_.pop_front();
     hold.unlock();
 
-    WriteAll(batch);
+    WriteAll(batch, buffer);
 
     hold.lock();
     pendingBytes_ -= batch.charge;

@@ -40,6 +40,9 @@ struct WriteJob {
   std::string shown;  // the entry's path in the image, for messages
   const char *data = nullptr;  // space from WriterPool::Reserve
   size_t size = 0;
+  // Where data is null: the writer reads size bytes of entry from tree.
+  const disc::Tree *tree = nullptr;
+  const disc::Entry *entry = nullptr;
   EntryFacts facts;
 };
 
@@ -75,7 +78,8 @@ class WriterPool {
   };
 
   void Work();
-  void WriteAll(Batch &batch);
+  void WriteAll(Batch &batch, std::vector<char> &buffer);
+  void WriteOne(WriteJob &job, std::vector<char> &buffer);
   static size_t Charge(const WriteJob &job);
 
   const size_t maxPending_;
@@ -85,6 +89,7 @@ class WriterPool {
   std::condition_variable hasWork_;
   std::condition_variable hasRoom_;  // also signals a drained queue
   Batch gathering_;  // the submitting thread's, not yet queued
+  std::vector<char> ownBuffer_;  // reads for jobs written on the submitting thread
   std::deque<Batch> queue_;
   size_t pendingBytes_ = 0;  // queued or being written
   bool stopping_ = false;

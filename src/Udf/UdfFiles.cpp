@@ -58,6 +58,31 @@ bool IsServedType(Byte type, bool allRevisions) {
   }
 }
 
+// A device's numbers from the attributes ECMA-167 defines, which lie
+// between the header and the implementation's own; anything malformed is
+// passed over, as the attributes are not needed to read the entry.
+void ParseDeviceAttribute(const Byte *ea, UInt32 size, CItem &item) {
+  CTag tag;
+  if (size < kEahSize || tag.Parse(ea, size) != FailReason::None || tag.Id != kIdExtendedAttributeHeader)
+    return;
+  UInt32 end = GetLe32(ea + kEahImplementationLocation);
+  if (end > size)
+    end = size;
+  for (UInt32 pos = kEahSize; pos < end && end - pos >= kEaFixedSize;) {
+    const UInt32 length = GetLe32(ea + pos + kEaLength);
+    // Each attribute lies inside the space, so the walk ends.
+    if (length < kEaFixedSize || length > end - pos)
+      return;
+    if (GetLe32(ea + pos + kEaType) == kEaTypeDevice && length >= kEaDeviceSize) {
+      item.HasDevice = true;
+      item.DeviceMajor = GetLe32(ea + pos + kEaDeviceMajor);
+      item.DeviceMinor = GetLe32(ea + pos + kEaDeviceMinor);
+      return;
+    }
+    pos += length;
+  }
+}
+
 }  // namespace
 
 FailReason CFileIdentDesc::Parse(const Byte *p, size_t size, size_t &processed) {
@@ -214,6 +239,9 @@ bool CVolumeReader::ParseFileEntry(int volIndex, const CLongAd &icb, CItem &item
   const UInt32 pos = layout.FixedSize + eaLength;
   if (adLength > size - pos)
     return Fail(FailReason::BadFileEntry);
+  if (Options.AllRevisions &&
+      (item.IcbTag.FileType == kFileTypeBlockDevice || item.IcbTag.FileType == kFileTypeCharDevice))
+    ParseDeviceAttribute(p + layout.FixedSize, eaLength, item);
   const Byte *ad = p + pos;
   switch (item.IcbTag.AdKind()) {
     case kAdInline:

@@ -192,6 +192,19 @@ const unsigned kEfeEaLength = 208;
 const unsigned kEfeAdLength = 212;
 const unsigned kEfeFixedSize = 216;
 
+// ECMA-167 4/14.10.1 Extended Attribute Header Descriptor, 4/14.10.2 the
+// attributes' common fields, 4/14.10.7 Device Specification
+const UInt16 kIdExtendedAttributeHeader = 262;
+const unsigned kEahImplementationLocation = 16;
+const unsigned kEahSize = 24;
+const unsigned kEaType = 0;
+const unsigned kEaLength = 8;
+const unsigned kEaFixedSize = 12;
+const UInt32 kEaTypeDevice = 12;
+const unsigned kEaDeviceMajor = 16;
+const unsigned kEaDeviceMinor = 20;
+const unsigned kEaDeviceSize = 24;
+
 // ECMA-167 4/14.5 Allocation Extent Descriptor
 const unsigned kAedAdLength = 20;
 const unsigned kAedFixedSize = 24;

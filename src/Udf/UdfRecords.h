@@ -116,6 +116,10 @@ struct CItem {
   UInt32 Uid = 0, Gid = 0;
   UInt32 Permissions = 0;  // ECMA-167 4/14.9.5: other, group, owner, 5 bits each
   UInt16 LinkCount = 0;
+  // A block or character device's numbers, from its Device Specification
+  // attribute.
+  bool HasDevice = false;
+  UInt32 DeviceMajor = 0, DeviceMinor = 0;
   CTimestamp AccessTime = {};
   CTimestamp ModificationTime = {};
   CTimestamp AttributeTime = {};

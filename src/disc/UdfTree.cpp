@@ -187,6 +187,8 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
       added.gid = item->Gid;
     }
     added.links = item->LinkCount;
+    if (item->HasDevice)
+      added.device = (uint64_t)item->DeviceMajor << 32 | item->DeviceMinor;
     if (added.kind == EntryKind::File) {
       added.size = AddExtents(*tree, reader, *item);
       added.dataKey = (uint64_t)file.ItemIndex + 1;

@@ -27,10 +27,10 @@ mkdir -p "$src/sub"
 printf 'written by udfclient\n' > "$src/hello.txt"
 python3 -c 'import sys; sys.stdout.buffer.write(bytes((i * 7 + 3) % 256 for i in range(70000)))' > "$src/sub/data.bin"
 printf 'deep\n' > "$src/sub/deep.txt"
-for spec in 2048:8000 512:16000; do
-  blocksize=${spec%:*}
+for sizes in 2048:8000 512:16000; do
+  blocksize=${sizes%:*}
   image=$dir/udfclient-2.01-$blocksize.img
-  newfs_udf -b "$blocksize" -s "${spec#*:}" -L UDFCLIENT "$image" > /dev/null 2>&1
+  newfs_udf -b "$blocksize" -s "${sizes#*:}" -L UDFCLIENT "$image" > /dev/null 2>&1
   # The file set is reached by the name the root listing gives it.
   fileset=$(printf 'ls\nquit\n' | udfclient -b "$blocksize" "$image" 2>/dev/null |
     sed -n 's/^d[rwx-]* *[-0-9]* *[-0-9]* *[0-9]*  \(.*:fileset\)$/\1/p' | head -n 1)

@@ -106,7 +106,23 @@ Bytes DString(const std::u16string &name, size_t fieldSize) {
   return d;
 }
 
-Bytes MakeFileEntry(const FileEntry &e, uint32_t blockSize, uint32_t location) {
+Bytes DeviceAttributes(uint32_t major, uint32_t minor) {
+  Bytes d(kEahSize + kEaDeviceSize, 0);
+  Put32(d, kEahImplementationLocation, (uint32_t)d.size());
+  Put32(d, 20, (uint32_t)d.size());  // application attributes location
+  SealTag(d, kIdExtendedAttributeHeader, 0, TagFault::None, (long)(kEahSize - kTagSize));
+  Put32(d, kEahSize + kEaType, kEaTypeDevice);
+  d[kEahSize + 4] = 1;  // subtype
+  Put32(d, kEahSize + kEaLength, kEaDeviceSize);
+  Put32(d, kEahSize + kEaDeviceMajor, major);
+  Put32(d, kEahSize + kEaDeviceMinor, minor);
+  return d;
+}
+
+Bytes MakeFileEntry(const FileEntry &input, uint32_t blockSize, uint32_t location) {
+  FileEntry e = input;
+  if (!e.extendedAttributes.empty())
+    e.eaLength = (uint32_t)e.extendedAttributes.size();
   Bytes ad;
   const UInt16 kind = e.alloc == Alloc::Short ? kAdShortKind : e.alloc == Alloc::Long ? kAdLong
                       : e.alloc == Alloc::Extended ? kAdExtended : kAdInline;
@@ -151,7 +167,9 @@ Bytes MakeFileEntry(const FileEntry &e, uint32_t blockSize, uint32_t location) {
     Put32(d, kFeEaLength, e.eaLength);
     Put32(d, kFeAdLength, e.adLength >= 0 ? (uint32_t)e.adLength : (uint32_t)ad.size());
   }
-  const size_t at = (e.extended ? kEfeFixedSize : kFeFixedSize) + e.eaLength;
+  const size_t eaAt = e.extended ? kEfeFixedSize : kFeFixedSize;
+  std::copy(e.extendedAttributes.begin(), e.extendedAttributes.end(), d.begin() + (long)eaAt);
+  const size_t at = eaAt + e.eaLength;
   // Extended attributes may claim more than the block holds; descriptors
   // must fit.
   if (!ad.empty() && at + ad.size() > d.size())

@@ -74,7 +74,11 @@ struct FileEntry {
   TagFault fault = TagFault::None;
   // An Extended File Entry: tag 266 and its own field positions.
   bool extended = false;
+  // Written where the extended attributes go; eaLength is then their size.
+  Bytes extendedAttributes;
 };
+// An extended attribute space holding a Device Specification attribute.
+Bytes DeviceAttributes(uint32_t major, uint32_t minor);
 Bytes MakeFileEntry(const FileEntry &e, uint32_t blockSize, uint32_t location);
 // An Allocation Extent Descriptor of blockSize bytes holding these
 // descriptors (an extent of type kNextExtent continues the chain).

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "disc/DiscView.h"
 #include "support/HostileOpen.h"
 #include "support/IsoImageBuilder.h"
 #include "support/IsoReaderHarness.h"
@@ -222,3 +223,47 @@ TEST(IsoBounds, SharedExtentsCannotMultiplyTheTree) {
 }
 
 }  // namespace
+
+// The view walks the records itself, without the reader's tree: the same
+// images must stop it for the same reasons.
+TEST(IsoBounds, TheViewWalkStopsWhereTheReaderDoes) {
+  Image loop;
+  loop.PutDirectory(kRootLba, {Self(kRootLba), Parent(kRootLba), DirRecord("A", kRootLba + 1, kBlock)});
+  loop.PutDirectory(kRootLba + 1, {Self(kRootLba + 1), Parent(kRootLba), DirRecord("BACK", kRootLba, kBlock)});
+  PutDescriptors(loop, kBlock);
+  Image shared;
+  shared.PutDirectory(kRootLba, {Self(kRootLba), Parent(kRootLba), DirRecord("A", kRootLba + 1, kBlock),
+                                 DirRecord("B", kRootLba + 1, kBlock)});
+  shared.PutDirectory(kRootLba + 1, {Self(kRootLba + 1), Parent(kRootLba)});
+  PutDescriptors(shared, kBlock);
+  Image truncated;
+  truncated.PutDirectory(kRootLba, {Self(kRootLba), Parent(kRootLba), DirRecord("FAR", kRootLba + 1, 4 * kBlock)});
+  truncated.PutDirectory(kRootLba + 1, {Self(kRootLba + 1), Parent(kRootLba)});
+  PutDescriptors(truncated, kBlock);
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> bytes;
+    FailReason reason;
+  } cases[] = {{"loop", loop.Finish(), FailReason::DirectoryLoop},
+               {"shared extent", shared.Finish(), FailReason::SharedExtent},
+               {"extent past the end", truncated.Finish(), FailReason::Truncated},
+               {"too deep", Chain(kMaxDirDepth + 1), FailReason::TooDeep},
+               {"at the depth bound", Chain(kMaxDirDepth), FailReason::None}};
+  for (const Case &c : cases) {
+    MemoryReader m(c.bytes);
+    const bool opened = m.Open() == S_OK;
+    EXPECT_EQ(c.reason, m.reader.Failure) << c.what;
+    std::unique_ptr<disc::Disc> d = disc::Disc::OpenMemory(c.bytes.data(), c.bytes.size());
+    ASSERT_TRUE(d) << c.what;
+    const disc::TreeInfo *iso = nullptr;
+    for (const disc::TreeInfo &t : d->Trees())
+      if (t.kind == disc::TreeKind::Iso9660)
+        iso = &t;
+    ASSERT_TRUE(iso) << c.what;
+    EXPECT_EQ(opened, iso->served) << c.what;
+    if (!opened) {
+      EXPECT_EQ(std::string("ISO 9660: ") + FailReasonText(m.reader.Failure), iso->reason) << c.what;
+    }
+  }
+}
+

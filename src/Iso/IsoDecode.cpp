@@ -65,7 +65,7 @@ void DecodeRecordingDateTime(const Byte *p, CRecordingDateTime &t) {
   t.GmtOffset = (signed char)p[kRdGmtOffset];
 }
 
-void DecodeDirRecord(const Byte *p, unsigned length, CDirRecord &r) {
+void DecodeRecordFields(const Byte *p, unsigned length, CRecordFields &r) {
   static_assert(kDrRecordingTime + kRecordingDateTimeSize == kDrFileFlags, "layout");
   // The fixed part and the identifier's pad must fit: 34 bytes at least.
   if (length < kRootDirRecordSize)
@@ -85,8 +85,18 @@ void DecodeDirRecord(const Byte *p, unsigned length, CDirRecord &r) {
   const unsigned used = kDrFileId + idLength + (1 - (idLength & 1));
   if (used > length)
     Fail(FailReason::BadDirectoryEntry);
-  r.FileId.CopyFrom(p + kDrFileId, idLength);
-  r.SystemUse.CopyFrom(p + used, length - used);
+  r.FileIdOffset = kDrFileId;
+  r.FileIdSize = idLength;
+  r.SystemUseOffset = used;
+  r.SystemUseSize = length - used;
+}
+
+void DecodeDirRecord(const Byte *p, unsigned length, CDirRecord &r) {
+  CRecordFields f;
+  DecodeRecordFields(p, length, f);
+  static_cast<CRecordFields &>(r) = f;
+  r.FileId.CopyFrom(p + f.FileIdOffset, f.FileIdSize);
+  r.SystemUse.CopyFrom(p + f.SystemUseOffset, f.SystemUseSize);
 }
 
 void DecodeVolumeDescriptor(const Byte *s, CVolumeDescriptor &d) {

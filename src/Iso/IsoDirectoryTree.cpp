@@ -2,12 +2,12 @@
 // then its subdirectories depth first, without recursion.
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 #include "IsoDecode.h"
 #include "IsoFailure.h"
 #include "IsoReader.h"
+#include "IsoWalkLimits.h"
 
 namespace NArchive {
 namespace NIso {
@@ -16,36 +16,9 @@ using namespace NLayout;
 
 namespace {
 
-UInt64 BlocksOf(UInt64 bytes) { return (bytes + kBlockSize - 1) / kBlockSize; }
-
 struct CWalkFrame {
   CDir *Dir;
   unsigned NextChild;
-};
-
-// What the walk may still read: each extent once, and no more blocks than
-// the budget.
-class CWalkLimits {
-  std::unordered_set<UInt32> _extents;
-  UInt64 _blocksLeft;
-
- public:
-  explicit CWalkLimits(UInt64 blocks) : _blocksLeft(blocks) {}
-
-  void Charge(const CDir &d, const std::vector<CWalkFrame> &path) {
-    if (d.DataLength == 0)
-      return;
-    const UInt64 blocks = BlocksOf(d.DataLength);
-    if (blocks > _blocksLeft)
-      Fail(FailReason::DirectoryBudget);
-    if (!_extents.insert(d.ExtentLocation).second) {
-      const bool onPath = std::any_of(path.begin(), path.end(), [&](const CWalkFrame &f) {
-        return f.Dir->ExtentLocation == d.ExtentLocation;
-      });
-      Fail(onPath ? FailReason::DirectoryLoop : FailReason::SharedExtent);
-    }
-    _blocksLeft -= blocks;
-  }
 };
 
 // The blocks of a directory extent as the pass needs them, two at a time:
@@ -154,7 +127,10 @@ void CVolumeReader::ReadDirectory(CDir &d, unsigned depth) {
     return;
   CWalkLimits limits(BlocksOf(ImageSize) + kDirBlockBudgetSlack);
   std::vector<CWalkFrame> path;
-  limits.Charge(d, path);
+  const auto onPath = [&path](UInt32 extent) {
+    return std::any_of(path.begin(), path.end(), [&](const CWalkFrame &f) { return f.Dir->ExtentLocation == extent; });
+  };
+  limits.Charge(d.ExtentLocation, d.DataLength, onPath);
   ReadDirectoryExtent(d);
   path.push_back({&d, 0});
   while (!path.empty()) {
@@ -168,7 +144,7 @@ void CVolumeReader::ReadDirectory(CDir &d, unsigned depth) {
       continue;
     if (depth + path.size() > kMaxDirDepth)
       Fail(FailReason::TooDeep);
-    limits.Charge(child, path);
+    limits.Charge(child.ExtentLocation, child.DataLength, onPath);
     ReadDirectoryExtent(child);
     path.push_back({&child, 0});
   }

@@ -87,7 +87,8 @@ void CVolumeReader::ScanVolume(const COpenOptions &options) {
   if (main.LogicalBlockSize != kBlockSize)
     Fail(FailReason::BadBlockSize);
   static_cast<CDirRecord &>(RootDir) = main.RootDirRecord;
-  ReadDirectory(RootDir, 0);
+  if (options.ReadTree)
+    ReadDirectory(RootDir, 0);
   ReadBootCatalog();
 }
 

@@ -28,6 +28,9 @@ enum class ETreeSource { Exports, Primary };
 
 struct COpenOptions {
   ETreeSource Tree = ETreeSource::Exports;
+  // False: RootDir is the main descriptor's root record alone, for callers
+  // that walk the hierarchy themselves (IsoRecordTree.h).
+  bool ReadTree = true;
 };
 
 class CVolumeReader {

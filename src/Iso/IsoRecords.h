@@ -44,7 +44,9 @@ struct CDateTime {
   IsoDateFields Fields() const { return {Year, Month, Day, Hour, Minute, Second, GmtOffset}; }
 };
 
-struct CDirRecord {
+// The fixed part of a directory record, and where in the record its
+// identifier and System Use lie.
+struct CRecordFields {
   Byte ExtendedAttributeRecordLength = 0;
   UInt32 ExtentLocation = 0;
   UInt32 DataLength = 0;
@@ -53,11 +55,18 @@ struct CDirRecord {
   Byte FileUnitSize = 0;
   Byte InterleaveGapSize = 0;
   UInt16 VolumeSequenceNumber = 0;
-  CByteBuffer FileId;
-  CByteBuffer SystemUse;
+  Byte FileIdOffset = 0, FileIdSize = 0;
+  Byte SystemUseOffset = 0, SystemUseSize = 0;
 
   bool IsDir() const { return (FileFlags & NLayout::kFileFlagDirectory) != 0; }
   bool IsHidden() const { return (FileFlags & NLayout::kFileFlagHidden) != 0; }
+  bool IsMultiExtent() const { return (FileFlags & NLayout::kFileFlagMultiExtent) != 0; }
+};
+
+struct CDirRecord : public CRecordFields {
+  CByteBuffer FileId;
+  CByteBuffer SystemUse;
+
   bool IsSelfOrParent() const { return FileId.Size() == 1 && FileId[0] <= 1; }
   // Identifier bytes up to the first zero byte, version suffix included.
   AString GetRawName() const;
@@ -85,7 +94,6 @@ struct CDir : public CDirRecord {
   // Empty for a file in one extent, the record's own.
   CRecordVector<CExtentPart> Parts;
 
-  bool IsMultiExtent() const { return (FileFlags & NLayout::kFileFlagMultiExtent) != 0; }
   unsigned NumExtents() const { return Parts.IsEmpty() ? 1 : Parts.Size(); }
   CExtentPart GetExtent(unsigned i) const {
     return Parts.IsEmpty() ? CExtentPart{ExtentLocation, DataLength, 0} : Parts[i];

@@ -66,13 +66,40 @@ void AppendUtf16(std::string &out, const char16_t *units, size_t count) {
 }
 
 std::string FromUtf16Be(const Byte *p, size_t size) {
-  // An odd last byte is half a unit; it is dropped.
-  size_t count = 0;
-  while (count < size / 2 && GetBe16(p + 2 * count) != 0)
-    count++;
-  std::string out;
-  AppendUnits(out, count, [p](size_t i) { return (char16_t)GetBe16(p + 2 * i); });
-  return out;
+  // An odd last byte is half a unit; it is dropped. Up to the first zero
+  // unit, in one pass, through a buffer on the stack for names, so that the
+  // string is made at its size.
+  const size_t units = size / 2;
+  char local[768];
+  std::string heap;
+  char *start = local;
+  if (3 * units > sizeof local) {
+    heap.resize(3 * units);
+    start = &heap[0];
+  }
+  char *o = start;
+  for (size_t i = 0; i < units; i++) {
+    const char16_t u = (char16_t)GetBe16(p + 2 * i);
+    if (u == 0)
+      break;
+    if (u < 0x80) {
+      *o++ = (char)u;
+      continue;
+    }
+    if (IsHigh(u) && i + 1 < units) {
+      const char16_t v = (char16_t)GetBe16(p + 2 * i + 2);
+      if (IsLow(v)) {
+        o += EncodeUtf8(o, 0x10000 + (((uint32_t)u - 0xD800) << 10) + ((uint32_t)v - 0xDC00));
+        i++;
+        continue;
+      }
+    }
+    o += EncodeUtf8(o, IsHigh(u) || IsLow(u) ? kReplacement : u);
+  }
+  if (start == local)
+    return std::string(local, (size_t)(o - local));
+  heap.resize((size_t)(o - start));
+  return heap;
 }
 
 std::string FromDChars(const Byte *p, size_t size) {

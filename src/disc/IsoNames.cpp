@@ -26,13 +26,12 @@ bool IsUtf8(const Byte *p, size_t n) {
 }  // namespace
 
 void DropVersion(std::string &name) {
-  const size_t semi = name.rfind(';');
-  if (semi == std::string::npos || semi + 1 == name.size())
-    return;
-  for (size_t i = semi + 1; i < name.size(); i++)
-    if (name[i] < '0' || name[i] > '9')
-      return;
-  name.resize(semi);
+  // ";" and digits at the end, at least one digit.
+  size_t at = name.size();
+  while (at > 0 && name[at - 1] >= '0' && name[at - 1] <= '9')
+    at--;
+  if (at < name.size() && at > 0 && name[at - 1] == ';')
+    name.resize(at - 1);
 }
 
 std::string IsoPlainName(const Byte *id, size_t size) {

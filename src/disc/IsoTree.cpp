@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../Iso/IsoReader.h"
+#include "../Iso/IsoRecordTree.h"
 #include "../Iso/RockRidge.h"
 #include "DiscText.h"
 #include "DiscTime.h"
@@ -21,7 +22,7 @@ namespace {
 using namespace NArchive::NIso;
 
 struct Walk {
-  const CDir *dir;
+  const CRecordRef *dir;
   EntryId id;
 };
 
@@ -38,9 +39,9 @@ void FillVolumeInfo(TreeInfo &info, const CVolumeDescriptor &d, bool joliet) {
 // relocated directories found by their extent.
 class RockRidgeWalk {
  public:
-  RockRidgeWalk(const std::shared_ptr<const ImageSource> &source, const CDir &root,
+  RockRidgeWalk(const std::shared_ptr<const ImageSource> &source, const CRecordTree &records,
                 const RockRidgeDeclaration &declaration)
-      : _source(source), _root(root), _skip(declaration.skip), _rootFields(declaration.root) {
+      : _source(source), _records(records), _skip(declaration.skip), _rootFields(declaration.root) {
     _budget.Remaining = source->Size();
     _read = [this](UInt32 block, UInt32 offset, UInt32 length, Byte *out) {
       return _source->ReadExactAt((uint64_t)block * NLayout::kBlockSize + offset, out, length);
@@ -51,9 +52,15 @@ class RockRidgeWalk {
   const CRockRidgeFields &RootFields() const { return _rootFields; }
 
   // False once any record failed: the whole tree is refused then.
-  bool Decode(const CDir &record, CRockRidgeFields &fields) {
+  bool Decode(const CRecordRef &record, CRockRidgeFields &fields) {
+    // The strings keep their room from record to record.
+    std::string name = std::move(fields.Name), target = std::move(fields.SymlinkTarget);
+    name.clear();
+    target.clear();
     fields = CRockRidgeFields();
-    const size_t size = record.SystemUse.Size();
+    fields.Name.swap(name);
+    fields.SymlinkTarget.swap(target);
+    const size_t size = record.SystemUseSize;
     if (size <= _skip)
       return true;
     const FailReason r =
@@ -68,12 +75,11 @@ class RockRidgeWalk {
   // A directory that holds only relocated directories: RR_MOVED once its
   // contents are shown where they belong. Its first child decides cheaply
   // for every other directory.
-  bool OnlyRelocated(const CDir &dir) {
-    if (dir.Children.Size() == 0)
+  bool OnlyRelocated(const CRecordRef &dir) {
+    if (dir.ChildCount == 0)
       return false;
-    CRockRidgeFields f;
-    for (unsigned i = 0; i < dir.Children.Size(); i++)
-      if (!Decode(dir.Children[i], f) || !f.Relocated)
+    for (UInt32 i = 0; i < dir.ChildCount; i++)
+      if (!Decode(_records.Nodes[dir.FirstChild + i], _scratch) || !_scratch.Relocated)
         return false;
     return true;
   }
@@ -81,18 +87,22 @@ class RockRidgeWalk {
   // The relocated directory a CL record stands for; null when none is
   // there or it was shown already (two CL records naming one directory
   // would make the tree a graph).
-  const CDir *Relocated(UInt32 block) {
+  const CRecordRef *Relocated(UInt32 block) {
     if (!_indexed) {
       _indexed = true;
-      std::vector<const CDir *> stack = {&_root};
+      // In the order of the reader's own walk, so that of two records
+      // naming one extent the same one is found.
+      std::vector<const CRecordRef *> stack = {&_records.Nodes[0]};
       while (!stack.empty()) {
-        const CDir *d = stack.back();
+        const CRecordRef *d = stack.back();
         stack.pop_back();
-        for (unsigned i = 0; i < d->Children.Size(); i++)
-          if (d->Children[i].IsDir()) {
-            _dirs.emplace(d->Children[i].ExtentLocation, &d->Children[i]);
-            stack.push_back(&d->Children[i]);
+        for (UInt32 i = 0; i < d->ChildCount; i++) {
+          const CRecordRef &c = _records.Nodes[d->FirstChild + i];
+          if (c.IsDir()) {
+            _dirs.emplace(c.ExtentLocation, &c);
+            stack.push_back(&c);
           }
+        }
       }
     }
     const auto it = _dirs.find(block);
@@ -103,22 +113,23 @@ class RockRidgeWalk {
 
  private:
   std::shared_ptr<const ImageSource> _source;
-  const CDir &_root;
+  const CRecordTree &_records;
   Byte _skip;
   const CRockRidgeFields &_rootFields;
   CSuspBudget _budget;
   CReadImageBytes _read;
   FailReason _failure = FailReason::None;
   bool _indexed = false;
-  std::unordered_map<UInt32, const CDir *> _dirs;
+  std::unordered_map<UInt32, const CRecordRef *> _dirs;
+  CRockRidgeFields _scratch;
   std::unordered_set<UInt32> _shown;
 };
 
 // A file recorded in several extents comes joined from the reader.
-void AddFileData(TableTree &tree, EntryId id, const CDir &file) {
+void AddFileData(TableTree &tree, EntryId id, const CRecordTree &records, const CRecordRef &file) {
   uint64_t size = 0;
-  for (unsigned k = 0; k < file.NumExtents(); k++) {
-    const CExtentPart part = file.GetExtent(k);
+  for (unsigned k = 0; k < records.NumExtents(file); k++) {
+    const CExtentPart part = records.GetExtent(file, k);
     tree.AddPiece(Piece::Image, (uint64_t)part.Extent * NLayout::kBlockSize, part.Length);
     size += part.Length;
   }
@@ -131,23 +142,15 @@ void AddFileData(TableTree &tree, EntryId id, const CDir &file) {
 
 // One walk for every ISO tree; rr is null for the plain ones. Null when a
 // Rock Ridge record fails.
-std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &source, const CVolumeReader &reader,
+std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &source, CRecordTree &records,
                                      TreeKind kind, RockRidgeWalk *rr, TreeInfo &info) {
   const bool joliet = kind == TreeKind::Joliet;
   auto tree = std::make_unique<TableTree>(kind, source, kind == TreeKind::Iso9660);
-  size_t records = 1;
-  for (std::vector<const CDir *> count = {&reader.RootDir}; !count.empty();) {
-    const CDir *d = count.back();
-    count.pop_back();
-    records += d->Children.Size();
-    for (unsigned i = 0; i < d->Children.Size(); i++)
-      if (d->Children[i].IsDir())
-        count.push_back(&d->Children[i]);
-  }
-  tree->Reserve(records, records);
+  tree->Reserve(records.Nodes.size(), records.Nodes.size());
+  const CRecordRef &rootRecord = records.Nodes[0];
   Entry root;
   root.kind = EntryKind::Directory;
-  root.modified = FromRecordingDate(reader.RootDir.RecordingTime);
+  root.modified = FromRecordingDate(rootRecord.RecordingTime);
   if (rr) {
     ApplyRockRidge(rr->RootFields(), root);
     root.name.clear();
@@ -155,22 +158,21 @@ std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &s
   }
   tree->Add(std::move(root));
   std::vector<Walk> stack;
-  stack.push_back({&reader.RootDir, kRootId});
+  stack.push_back({&rootRecord, kRootId});
   CRockRidgeFields fields;
   std::vector<Walk> subdirs;
   while (!stack.empty()) {
     const Walk w = stack.back();
     stack.pop_back();
-    const CObjectVector<CDir> &children = w.dir->Children;
     subdirs.clear();
-    for (unsigned i = 0; i < children.Size(); i++) {
-      const CDir &c = children[i];
+    for (UInt32 i = 0; i < w.dir->ChildCount; i++) {
+      const CRecordRef &c = records.Nodes[w.dir->FirstChild + i];
       Entry e;
       e.parent = w.id;
       e.kind = c.IsDir() ? EntryKind::Directory : EntryKind::File;
       e.hidden = c.IsHidden();
-      const CDir *dated = &c;
-      const CDir *contents = c.IsDir() ? &c : nullptr;
+      const CRecordRef *dated = &c;
+      const CRecordRef *contents = c.IsDir() ? &c : nullptr;
       if (rr) {
         if (!rr->Decode(c, fields))
           return nullptr;
@@ -179,7 +181,7 @@ std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &s
         if (fields.HasChildLink) {
           contents = rr->Relocated(fields.ChildLinkBlock);
           if (!contents) {
-            const std::string name = fields.HasName ? fields.Name : IsoPlainName(c.FileId, c.FileId.Size());
+            const std::string name = fields.HasName ? fields.Name : IsoPlainName(c.FileId, c.FileIdSize);
             info.skipped.push_back(tree->PathOf(tree->At(w.id)) + "/" + name +
                                    ": relocated directory missing or shown twice");
             continue;
@@ -206,19 +208,23 @@ std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &s
       }
       // The record's own name and date where Rock Ridge records none.
       if (e.name.empty())
-        e.name = joliet ? JolietName(c.FileId, c.FileId.Size()) : IsoPlainName(c.FileId, c.FileId.Size());
+        e.name = joliet ? JolietName(c.FileId, c.FileIdSize) : IsoPlainName(c.FileId, c.FileIdSize);
       if (!e.modified.valid)
         e.modified = FromRecordingDate(dated->RecordingTime);
       const EntryId id = tree->Add(std::move(e));
       if (contents)
         subdirs.push_back({contents, id});
       else if (tree->At(id).kind == EntryKind::File)
-        AddFileData(*tree, id, c);
+        AddFileData(*tree, id, records, c);
       if (rr && fields.HasZf)
         AttachZisofs(*tree, id, fields, info);
     }
     if (rr && rr->Failure() != FailReason::None)
       return nullptr;
+    // Its records are done with, unless Rock Ridge may come back to them:
+    // a relocation may name any directory, one already shown included.
+    if (!rr && w.dir->Bytes < records.Extents.size())
+      records.Extents[w.dir->Bytes].reset();
     // Depth first, children in recorded order.
     for (size_t k = subdirs.size(); k-- > 0;)
       stack.push_back(subdirs[k]);
@@ -237,11 +243,12 @@ BuiltTree BuildIsoTree(const std::shared_ptr<const ImageSource> &source, TreeKin
   BuiltTree built;
   TreeInfo &info = built.info;
   info.kind = kind;
-  auto held = std::make_shared<CVolumeReader>();
-  CVolumeReader &reader = *held;
+  CVolumeReader reader;
   CMyComPtr<IInStream> stream(NewSourceStream(source));
   COpenOptions options;
   options.Tree = kind == TreeKind::Joliet ? ETreeSource::Exports : ETreeSource::Primary;
+  // The records are walked here, into the table alone.
+  options.ReadTree = false;
   if (kind == TreeKind::RockRidge) {
     info.revision = rr ? rr->revision : std::string();
     if (!rr || !rr->declared) {
@@ -259,21 +266,26 @@ BuiltTree BuildIsoTree(const std::shared_ptr<const ImageSource> &source, TreeKin
     return built;
   }
   const CVolumeDescriptor &main = reader.VolumeDescriptors[(unsigned)reader.MainDescriptorIndex];
+  CRecordTree records;
+  const CReadImageBytes read = [&source](UInt32 block, UInt32 offset, UInt32 length, Byte *out) {
+    return source->ReadExactAt((uint64_t)block * NLayout::kBlockSize + offset, out, length);
+  };
+  const FailReason walked = ReadRecordTree(read, reader.ImageSize, reader.RootDir, records);
+  if (walked != FailReason::None) {
+    info.reason = Refusal(kind, FailReasonText(walked));
+    return built;
+  }
   FillVolumeInfo(info, main, kind == TreeKind::Joliet);
   try {
     if (kind == TreeKind::RockRidge) {
-      RockRidgeWalk walk(source, reader.RootDir, *rr);
-      built.tree = BuildTree(source, reader, kind, &walk, info);
+      RockRidgeWalk walk(source, records, *rr);
+      built.tree = BuildTree(source, records, kind, &walk, info);
       if (!built.tree)
         info.reason = Refusal(kind, FailReasonText(walk.Failure()));
     } else {
-      built.tree = BuildTree(source, reader, kind, nullptr, info);
+      built.tree = BuildTree(source, records, kind, nullptr, info);
     }
     info.served = built.tree != nullptr;
-    if (info.served) {
-      reader.Stream.Release();
-      built.readerModel = held;
-    }
   } catch (const std::bad_alloc &) {
     built.tree.reset();
     info.reason = Refusal(kind, "out of memory");

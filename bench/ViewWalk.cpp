@@ -6,29 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "ProcessFigures.h"
 #include "disc/DiscView.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-long StatusKibibytes(const char *field) {
-  std::FILE *status = std::fopen("/proc/self/status", "r");
-  if (!status)
-    return -1;
-  char line[256];
-  long value = -1;
-  const size_t length = std::strlen(field);
-  while (value < 0 && std::fgets(line, sizeof line, status))
-    if (!std::strncmp(line, field, length))
-      std::sscanf(line + length, "%ld", &value);
-  std::fclose(status);
-  return value;
-}
-
-}  // namespace
+using bench::Clock;
+using bench::SecondsSince;
+using bench::StatusKibibytes;
 
 int main(int argc, char **argv) {
   if (argc < 2 || argc > 3) {

@@ -16,10 +16,6 @@ using namespace NSusp;
 
 namespace {
 
-// FILETIME ticks between 1601-01-01 and 1970-01-01, and per second.
-const Int64 kUnixEpochTicks = 116444736000000000LL;
-const Int64 kTicksPerSecond = 10000000;
-
 bool IsSignature(const Byte *entry, const char *signature) {
   return entry[0] == (Byte)signature[0] && entry[1] == (Byte)signature[1];
 }
@@ -30,15 +26,10 @@ UInt32 Both32(const Byte *p) { return GetLe32(p); }
 
 CRrTime FromFileTime(const NPlatform::FileTime &ft, UInt32 hundredths) {
   CRrTime t;
-  const Int64 ticks = (Int64)((UInt64)ft.dwHighDateTime << 32 | ft.dwLowDateTime) - kUnixEpochTicks;
-  Int64 seconds = ticks / kTicksPerSecond, rest = ticks % kTicksPerSecond;
-  if (rest < 0) {
-    rest += kTicksPerSecond;
-    seconds--;
-  }
+  UInt32 ticks = 0;
+  FileTimeToUnix(ft, t.Seconds, ticks);
   t.Recorded = true;
-  t.Seconds = seconds;
-  t.Nanoseconds = (UInt32)(rest * 100) + hundredths * 10000000u;
+  t.Nanoseconds = ticks * 100 + hundredths * 10000000u;
   return t;
 }
 

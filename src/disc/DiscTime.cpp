@@ -6,10 +6,6 @@ namespace disc {
 
 namespace {
 
-// FILETIME ticks between 1601-01-01 and 1970-01-01.
-const int64_t kUnixEpochTicks = 116444736000000000LL;
-const int64_t kTicksPerSecond = 10000000;
-
 // ECMA-167 1/7.3.1: the type in the top 4 bits, a signed 12-bit offset in
 // minutes below them; -2047 says no zone was recorded.
 const unsigned kTzTypeLocal = 1;
@@ -19,18 +15,13 @@ const int kTzMaxMinutes = 1440;
 
 Time FromFileTime(const NPlatform::FileTime &ft) {
   Time t;
-  const uint64_t ticks = (uint64_t)ft.dwHighDateTime << 32 | ft.dwLowDateTime;
-  if (ticks == 0)
+  if (ft.dwHighDateTime == 0 && ft.dwLowDateTime == 0)
     return t;
-  const int64_t unixTicks = (int64_t)ticks - kUnixEpochTicks;
-  int64_t seconds = unixTicks / kTicksPerSecond;
-  int64_t rest = unixTicks % kTicksPerSecond;
-  if (rest < 0) {
-    rest += kTicksPerSecond;
-    seconds--;
-  }
+  Int64 seconds = 0;
+  UInt32 ticks = 0;
+  FileTimeToUnix(ft, seconds, ticks);
   t.seconds = seconds;
-  t.nanoseconds = (uint32_t)(rest * 100);
+  t.nanoseconds = ticks * 100;
   t.valid = true;
   return t;
 }

@@ -56,3 +56,17 @@ FileTime ConvertUdfDate(const UdfDateFields &d) {
 FileTime ConvertUdfTimestamp(const Byte raw[12]) {
   return ConvertUdfDate(UdfDateFields{GetLe16(raw + 2), raw[4], raw[5], raw[6], raw[7], raw[8]});
 }
+
+void FileTimeToUnix(const NPlatform::FileTime &ft, Int64 &seconds, UInt32 &ticks) {
+  // FILETIME ticks between 1601-01-01 and 1970-01-01, and per second.
+  const Int64 kUnixEpochTicks = 116444736000000000LL;
+  const Int64 kTicksPerSecond = 10000000;
+  const Int64 unixTicks = (Int64)((UInt64)ft.dwHighDateTime << 32 | ft.dwLowDateTime) - kUnixEpochTicks;
+  seconds = unixTicks / kTicksPerSecond;
+  Int64 rest = unixTicks % kTicksPerSecond;
+  if (rest < 0) {
+    rest += kTicksPerSecond;
+    seconds--;
+  }
+  ticks = (UInt32)rest;
+}

@@ -29,3 +29,7 @@ struct UdfDateFields {
 NPlatform::FileTime ConvertUdfDate(const UdfDateFields &date);
 // The same from the 12 recorded bytes.
 NPlatform::FileTime ConvertUdfTimestamp(const Byte raw[12]);
+
+// A FILETIME as whole seconds since 1970-01-01 UTC and the 100-nanosecond
+// ticks past them (0 to 9,999,999), rounding towards the past.
+void FileTimeToUnix(const NPlatform::FileTime &ft, Int64 &seconds, UInt32 &ticks);

@@ -4,6 +4,7 @@
 
 #include "../common/ByteOrder.h"
 #include "../stream/StreamUtils.h"
+#include "ElToritoLayout.h"
 #include "IsoFailure.h"
 #include "IsoReader.h"
 
@@ -11,6 +12,7 @@ namespace NArchive {
 namespace NIso {
 
 using namespace NLayout;
+using namespace NElTorito;
 
 bool CVolumeReader::GetBootCatalogBlock(UInt32 &block) const {
   if (!BootRecordSeen)
@@ -31,32 +33,35 @@ void CVolumeReader::ReadBootCatalog() {
   ReadBlock(_block);
   const Byte *c = _block;
   // The platform ID, the ID string and the checksum are not looked at.
-  if (c[kBcHeaderId] != kBcHeaderIdValidation)
+  if (c[kValHeaderId] != kValHeaderIdValue)
     return;
-  if (GetLe16(c + kBcReserved) != 0 || c[kBcKey55] != kBcKeyByte55 || c[kBcKeyAA] != kBcKeyByteAA)
+  if (GetLe16(c + kValReserved) != 0 || c[kValKey55] != kKeyByte55 || c[kValKeyAA] != kKeyByteAA)
     Fail(FailReason::BadBootCatalog);
 
-  const Byte indicator = c[kBcBootIndicator];
-  if (indicator != kBcBootable && indicator != kBcNotBootable)
+  // The initial entry follows the validation entry; in it the bytes from
+  // the selection criteria's place on are unused.
+  const Byte *e = c + kEntrySize;
+  const Byte indicator = e[kEntBootIndicator];
+  if (indicator != kBootable && indicator != kNotBootable)
     return;
-  if (c[kBcUnused37] != 0 || c[kBcUnused44] != 0)
+  if (e[kEntUnused] != 0 || e[kEntSelectionCriteria] != 0)
     Fail(FailReason::BadBootCatalog);
   CBootInitialEntry entry;
-  entry.Bootable = indicator == kBcBootable;
-  entry.MediaType = c[kBcMediaType];
-  entry.LoadSegment = GetLe16(c + kBcLoadSegment);
-  entry.SystemType = c[kBcSystemType];
-  entry.SectorCount = GetLe16(c + kBcSectorCount);
-  entry.LoadRba = GetLe32(c + kBcLoadRba);
+  entry.Bootable = indicator == kBootable;
+  entry.MediaType = e[kEntMediaType];
+  entry.LoadSegment = GetLe16(e + kEntLoadSegment);
+  entry.SystemType = e[kEntSystemType];
+  entry.SectorCount = GetLe16(e + kEntSectorCount);
+  entry.LoadRba = GetLe32(e + kEntLoadRba);
   BootCatalogEntries.Add(entry);
 }
 
 UInt64 CVolumeReader::GetBootImageSize(const CBootInitialEntry &e) const {
   UInt64 size;
   switch (e.MediaType) {
-    case kMedia12Floppy: size = kMedia12FloppySize; break;
-    case kMedia144Floppy: size = kMedia144FloppySize; break;
-    case kMedia288Floppy: size = kMedia288FloppySize; break;
+    case kEmulation12Floppy: size = kFloppy12Size; break;
+    case kEmulation144Floppy: size = kFloppy144Size; break;
+    case kEmulation288Floppy: size = kFloppy288Size; break;
     default: size = e.GetSize(); break;
   }
   const UInt64 start = (UInt64)e.LoadRba * kBlockSize;

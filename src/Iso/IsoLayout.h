@@ -111,36 +111,6 @@ const unsigned kRdSecond = 5;
 const unsigned kRdGmtOffset = 6;
 const unsigned kRecordingDateTimeSize = 7;
 
-// El Torito 2.1: the validation entry, at the start of the catalog.
-const unsigned kBcHeaderId = 0;
-const unsigned kBcReserved = 2;
-const unsigned kBcKey55 = 30;
-const unsigned kBcKeyAA = 31;
-const Byte kBcHeaderIdValidation = 1;
-const Byte kBcKeyByte55 = 0x55;
-const Byte kBcKeyByteAA = 0xAA;
-
-// El Torito 2.2: the initial/default entry, after the validation entry.
-const unsigned kBcBootIndicator = 32;
-const unsigned kBcMediaType = 33;
-const unsigned kBcLoadSegment = 34;
-const unsigned kBcSystemType = 36;
-const unsigned kBcUnused37 = 37;
-const unsigned kBcSectorCount = 38;
-const unsigned kBcLoadRba = 40;
-const unsigned kBcUnused44 = 44;
-const Byte kBcBootable = 0x88;
-const Byte kBcNotBootable = 0x00;
-
-// El Torito 2.2: boot media types with a size of their own.
-const Byte kMedia12Floppy = 1;
-const Byte kMedia144Floppy = 2;
-const Byte kMedia288Floppy = 3;
-const UInt32 kMedia12FloppySize = 1228800;
-const UInt32 kMedia144FloppySize = 1474560;
-const UInt32 kMedia288FloppySize = 2949120;
-const UInt32 kVirtualSectorSize = 512;
-
 }  // namespace NLayout
 }  // namespace NIso
 }  // namespace NArchive

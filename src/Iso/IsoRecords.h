@@ -7,6 +7,7 @@
 #include "../common/MyTypes.h"
 #include "../common/MyVector.h"
 #include "../support/TimeConvert.h"
+#include "ElToritoLayout.h"
 #include "IsoLayout.h"
 
 namespace NArchive {
@@ -152,7 +153,7 @@ struct CBootInitialEntry {
   UInt16 SectorCount = 0;
   UInt32 LoadRba = 0;
 
-  UInt64 GetSize() const { return (UInt64)SectorCount * NLayout::kVirtualSectorSize; }
+  UInt64 GetSize() const { return (UInt64)SectorCount * NElTorito::kVirtualSectorSize; }
 };
 
 }  // namespace NIso

@@ -21,7 +21,7 @@ const char *TreeKindName(TreeKind kind);
 // The display name: "UDF", "Rock Ridge", "Joliet", "ISO 9660".
 const char *TreeKindTitle(TreeKind kind);
 
-enum class EntryKind { Directory, File, Symlink, BlockDevice, CharDevice, Fifo, Socket };
+enum class EntryKind : uint8_t { Directory, File, Symlink, BlockDevice, CharDevice, Fifo, Socket };
 
 // A moment in UTC. valid is false where the disc records no date.
 struct Time {
@@ -38,23 +38,23 @@ struct Entry {
   EntryId id = 0;              // index in its tree; stable for the open image
   EntryId parent = kNoEntry;   // kNoEntry for the root
   std::string name;            // UTF-8; empty for the root
-  EntryKind kind = EntryKind::File;
   uint64_t size = 0;           // bytes Read serves (inflated size for zisofs)
   Time modified, accessed, changed, created;
-  bool hasMode = false;        // mode/uid/gid as recorded (Rock Ridge PX, UDF)
   uint32_t mode = 0;           // permission bits (07777) only
-  bool hasOwner = false;
   uint32_t uid = 0, gid = 0;
   uint32_t links = 0;          // recorded link count; 0 where not recorded
   uint64_t device = 0;         // major << 32 | minor for device entries
   std::string linkTarget;      // symbolic links only
-  bool hidden = false;
   // Entries of one tree with the same non-zero dataKey share their data
   // (hard links): extract and mount make them one file.
   uint64_t dataKey = 0;
   // Children in recorded order: ids firstChild .. firstChild+childCount-1
   // are not implied; use Tree::Children.
   uint32_t childCount = 0;
+  EntryKind kind = EntryKind::File;
+  bool hasMode = false;        // mode/uid/gid as recorded (Rock Ridge PX, UDF)
+  bool hasOwner = false;
+  bool hidden = false;
 };
 
 // Where and why one tree was or was not served.

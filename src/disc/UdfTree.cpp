@@ -159,7 +159,6 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
 
   auto tree = std::make_unique<TableTree>(TreeKind::Udf, source, false);
   const CRecordVector<CRef> &refs = fileSet.Refs;
-  tree->Reserve(refs.Size(), refs.Size());
   for (unsigned r = 0; r < refs.Size(); r++) {
     const CRef &ref = refs[r];
     Entry e;

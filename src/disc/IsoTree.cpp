@@ -90,8 +90,8 @@ class IsoBuilder : public CRecordVisitor {
     root.kind = EntryKind::Directory;
     root.modified = FromRecordingDate(rootRecord.RecordingTime);
     if (_rr) {
-      ApplyRockRidge(_rr->root, root);
-      root.name.clear();
+      ApplyRockRidge(_rr->root, root, _tree);
+      root.name = Text();
       root.kind = EntryKind::Directory;
     }
     _tree.Add(std::move(root));
@@ -143,10 +143,10 @@ class IsoBuilder : public CRecordVisitor {
       e.kind = c.IsDir() ? EntryKind::Directory : EntryKind::File;
       e.hidden = c.IsHidden();
       if (_rr)
-        ApplyRockRidge(_fields, e);
+        ApplyRockRidge(_fields, e, _tree);
       // The record's own name and date where Rock Ridge records none.
       if (e.name.empty())
-        e.name = _joliet ? JolietName(c.FileId, c.FileIdSize) : IsoPlainName(c.FileId, c.FileIdSize);
+        e.name = _tree.Keep(_joliet ? JolietName(c.FileId, c.FileIdSize) : IsoPlainName(c.FileId, c.FileIdSize));
       if (!e.modified.valid)
         e.modified = Dated(c.RecordingTime);
       const EntryKind kind = e.kind;
@@ -293,9 +293,9 @@ class IsoBuilder : public CRecordVisitor {
     Entry &e = _tree.At(id);
     e.kind = EntryKind::Directory;
     e.hidden = target.IsHidden();
-    ApplyRockRidge(moved, e);
+    ApplyRockRidge(moved, e, _tree);
     if (e.name.empty())
-      e.name = r.plainName;
+      e.name = _tree.Keep(r.plainName);
     if (!e.modified.valid)
       e.modified = FromRecordingDate(target.RecordingTime);
     if (e.kind == EntryKind::Directory) {

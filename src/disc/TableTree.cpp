@@ -56,6 +56,31 @@ Entry &TableTree::NewEntry(EntryId parent) {
   return e;
 }
 
+Text TableTree::Keep(std::string_view text) {
+  if (text.empty())
+    return Text();
+  const size_t kBlock = 64 * 1024;
+  const size_t need = text.size() + 1;
+  char *at;
+  if (need > kBlock / 8) {
+    // A long one has a block of its own, so that no block is left half used.
+    _textBlocks.emplace_back(new char[need]);
+    at = _textBlocks.back().get();
+  } else {
+    if (need > _textLeft) {
+      _textBlocks.emplace_back(new char[kBlock]);
+      _textAt = _textBlocks.back().get();
+      _textLeft = kBlock;
+    }
+    at = _textAt;
+    _textAt += need;
+    _textLeft -= need;
+  }
+  std::memcpy(at, text.data(), text.size());
+  at[text.size()] = '\0';
+  return Text(at, text.size());
+}
+
 void TableTree::AddPiece(EntryId id, Piece::Kind kind, uint64_t at, uint64_t length) {
   if (length == 0 || id >= _pieceSpans.size())
     return;

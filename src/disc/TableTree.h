@@ -46,6 +46,8 @@ class TableTree : public Tree {
   void AddPiece(Piece::Kind kind, uint64_t at, uint64_t length) { AddPiece((EntryId)(_entries.size() - 1), kind, at, length); }
   // Pieces for an entry that has none yet, or whose pieces were added last.
   void AddPiece(EntryId id, Piece::Kind kind, uint64_t at, uint64_t length);
+  // Text the tree keeps for its entries' names and link targets.
+  Text Keep(std::string_view text);
   // Leaves an entry without children out; ids close up in Finish.
   void Remove(EntryId id) { _removed.push_back(id); }
   uint64_t AddInline(const Byte *p, size_t size);
@@ -82,6 +84,10 @@ class TableTree : public Tree {
   ChunkedTable<Span, 12> _childSpans;  // per entry, into _children
   std::vector<EntryId> _children;
   std::vector<EntryId> _removed;
+  // Names and link targets side by side in blocks, each with its NUL.
+  std::vector<std::unique_ptr<char[]>> _textBlocks;
+  size_t _textLeft = 0;
+  char *_textAt = nullptr;
   // While every directory's children are added side by side, the spans
   // are kept as entries come and Finish has nothing to sort.
   bool _sideBySide = true;

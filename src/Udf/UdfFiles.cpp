@@ -186,7 +186,7 @@ bool CVolumeReader::LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &
   // A physical map's blocks are its partition's; a mapped partition has
   // blocks of its own.
   CPartitionMap &map = LogVols[(unsigned)volIndex].PartitionMaps[icb.PartitionRef];
-  CMap32 &itemByLocation = map.Kind == EMapKind::Physical ? Partitions[(unsigned)p].ItemByLocation : map.ItemByLocation;
+  CLocationMap &itemByLocation = map.Kind == EMapKind::Physical ? Partitions[(unsigned)p].ItemByLocation : map.ItemByLocation;
   CFile &file = Files.Back();
   UInt32 value;
   if (itemByLocation.FindOrSet(icb.BlockPos, kBeingRead, value)) {
@@ -206,7 +206,7 @@ bool CVolumeReader::LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &
       itemByLocation.Set(icb.BlockPos, kDamaged + (UInt32)Failure);
     return false;
   }
-  return itemByLocation.SetAgain(icb.BlockPos, itemIndex) || Fail(FailReason::DirectoryLoop);
+  return itemByLocation.Set(icb.BlockPos, itemIndex) || Fail(FailReason::DirectoryLoop);
 }
 
 bool CVolumeReader::ParseFileEntry(int volIndex, const CLongAd &icb, CItem &item, const Byte *p, UInt32 size) {

@@ -121,6 +121,8 @@ bool CVolumeReader::ReadVolumeStructure() {
   Clear();
   if (!StreamResult(Stream->Seek(0, NPlatform::kFileEnd, &ImageSize)))
     return false;
+  if (Options.ImageFile && Options.ImageFile->IsOpen() && Options.ImageFile->Size() == ImageSize)
+    _readAhead.SetFile(Options.ImageFile);
   CByteBuffer sector;
   if (!FindAnchor(sector))
     return false;

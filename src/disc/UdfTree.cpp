@@ -127,6 +127,7 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
   CMyComPtr<IInStream> stream(NewSourceStream(source));
   CReadOptions options;
   options.AllRevisions = true;
+  options.ImageFile = source->File();
   const HRESULT result = reader.Open(stream, &progress, options);
   if (result != S_OK) {
     built.info.reason = RefusalReason(reader, result);

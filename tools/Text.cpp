@@ -70,7 +70,11 @@ size_t UnprintableAt(const std::string &text, size_t i) {
 }  // namespace
 
 bool NeedsTerminalQuoting(const std::string &text) {
-  for (size_t i = 0; i < text.size(); i += Utf8SequenceAt(text, i)) {
+  // Most names are printable ASCII throughout: one cheap pass says so.
+  size_t i = 0;
+  while (i < text.size() && (unsigned char)(text[i] - 0x20) < 0x5F)
+    i++;
+  for (; i < text.size(); i += Utf8SequenceAt(text, i)) {
     if (UnprintableAt(text, i))
       return true;
   }

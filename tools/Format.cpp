@@ -1,6 +1,7 @@
 #include "Format.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "System.h"
 #include "Terminal.h"
@@ -71,6 +72,25 @@ std::string UtcText(int64_t seconds, const char *pattern) {
   return text;
 }
 
+// "2024-05-01" then separator then "12:30:45", then the tail; years
+// outside 0..9999 through the printf pattern.
+std::string DateText(int64_t seconds, char separator, const char *tail, const char *pattern) {
+  if (seconds < 0 || seconds >= 253402300800)  // 10000-01-01
+    return UtcText(seconds, pattern);
+  int64_t year;
+  unsigned month, day;
+  CivilFromDays(seconds / 86400, year, month, day);
+  const unsigned rest = (unsigned)(seconds % 86400);
+  const unsigned fields[6] = {(unsigned)year, month, day, rest / 3600, rest / 60 % 60, rest % 60};
+  char text[24] = "0000-00-00 00:00:00";
+  char *const at[6] = {text + 3, text + 6, text + 9, text + 12, text + 15, text + 18};
+  for (int f = 0; f < 6; f++)
+    for (unsigned v = fields[f], k = 0; v; v /= 10, k++)
+      at[f][-(int)k] = (char)('0' + v % 10);
+  text[10] = separator;
+  return std::string(text, 19) + tail;
+}
+
 }  // namespace
 
 std::string FormatDate(const disc::Time &time, bool utc) {
@@ -83,11 +103,11 @@ std::string FormatDate(const disc::Time &time, bool utc) {
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return text;
   }
-  return UtcText(time.seconds, "%04lld-%02u-%02u %02u:%02u:%02u");
+  return DateText(time.seconds, ' ', "", "%04lld-%02u-%02u %02u:%02u:%02u");
 }
 
 std::string FormatIsoDate(const disc::Time &time) {
-  return time.valid ? UtcText(time.seconds, "%04lld-%02u-%02uT%02u:%02u:%02uZ") : "";
+  return time.valid ? DateText(time.seconds, 'T', "Z", "%04lld-%02u-%02uT%02u:%02u:%02uZ") : "";
 }
 
 namespace {
@@ -137,29 +157,17 @@ std::string ModeText(const disc::Entry &entry) {
   return text;
 }
 
-void JsonWriter::Put(const std::string &text) {
-  pending_ += text;
-  if (pending_.size() >= (64 << 10)) {
-    WriteStdout(pending_);
-    pending_.clear();
-  }
-}
-
-void JsonWriter::Finish() {
-  Put("\n");
-  WriteStdout(pending_);
-  pending_.clear();
-}
+void JsonWriter::Finish() { WriteStdout('\n'); }
 
 void JsonWriter::Open(char bracket) {
   BeforeValue();
-  Put(std::string(1, bracket));
+  WriteStdout(bracket);
   hasItems_.push_back(false);
 }
 
 void JsonWriter::Close(char bracket) {
   hasItems_.pop_back();
-  Put(std::string(1, bracket));
+  WriteStdout(bracket);
 }
 
 void JsonWriter::BeforeValue() {
@@ -169,59 +177,80 @@ void JsonWriter::BeforeValue() {
   }
   if (!hasItems_.empty()) {
     if (hasItems_.back())
-      Put(",");
+      WriteStdout(',');
     hasItems_.back() = true;
   }
 }
 
 void JsonWriter::Key(const char *key) {
   BeforeValue();
-  Put(Quote(key) + ":");
+  PutQuoted(key, std::strlen(key));
+  WriteStdout(':');
   afterKey_ = true;
 }
 
 void JsonWriter::String(const std::string &text) {
   BeforeValue();
-  Put(Quote(text));
+  PutQuoted(text.data(), text.size());
 }
 
-std::string JsonWriter::Quote(const std::string &text) {
-  const std::string utf8 = RepairUtf8(text);
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += (char)c;
-    } else if (c < 0x20 || c == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else {
-      out += (char)c;
+void JsonWriter::PutQuoted(const char *text, size_t size) {
+  WriteStdout('"');
+  // Runs that need no escape go out whole; a name is mostly one run.
+  size_t run = 0;
+  for (size_t i = 0; i < size;) {
+    const unsigned char c = (unsigned char)text[i];
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      i++;
+      continue;
     }
+    const size_t n = c >= 0x80 ? Utf8SequenceAt(text, size, i) : 0;
+    if (n) {
+      i += n;
+      continue;
+    }
+    WriteStdout(text + run, i - run);
+    char escape[8];
+    if (c == '"' || c == '\\') {
+      escape[0] = '\\';
+      escape[1] = (char)c;
+      WriteStdout(escape, 2);
+    } else if (c < 0x80) {
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      WriteStdout(escape, 6);
+    } else {
+      // Not UTF-8: the byte taken as Latin-1.
+      escape[0] = (char)(0xC0 | (c >> 6));
+      escape[1] = (char)(0x80 | (c & 0x3F));
+      WriteStdout(escape, 2);
+    }
+    run = ++i;
   }
-  out += '"';
-  return out;
+  WriteStdout(text + run, size - run);
+  WriteStdout('"');
 }
 
 void JsonWriter::Number(long long value) {
   BeforeValue();
-  Put(std::to_string(value));
+  WriteStdout(std::to_string(value));
 }
 
 void JsonWriter::Unsigned(unsigned long long value) {
   BeforeValue();
-  Put(std::to_string(value));
+  WriteStdout(std::to_string(value));
 }
 
 void JsonWriter::Bool(bool value) {
   BeforeValue();
-  Put(value ? "true" : "false");
+  if (value)
+    WriteStdout("true", 4);
+  else
+    WriteStdout("false", 5);
 }
 
 void JsonWriter::Null() {
   BeforeValue();
-  Put("null");
+  WriteStdout("null", 4);
 }
 
 void JsonWriter::Date(const disc::Time &time) {

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-size_t Utf8SequenceAt(const std::string &text, size_t i) {
+size_t Utf8SequenceAt(const char *text, size_t size, size_t i) {
   const unsigned char c = (unsigned char)text[i];
   size_t n;
   unsigned min;
@@ -20,7 +20,7 @@ size_t Utf8SequenceAt(const std::string &text, size_t i) {
   } else {
     return 0;
   }
-  if (i + n > text.size())
+  if (i + n > size)
     return 0;
   unsigned code = c & (0x7F >> n);
   for (size_t k = 1; k < n; k++) {

@@ -31,9 +31,17 @@ std::string LongColumns(const disc::Entry &e, const ListStyle &style) {
     const uint64_t bytes = e.kind == disc::EntryKind::Symlink && e.size == 0 ? e.linkTarget.size() : e.size;
     size = style.human ? ShortHumanBytes(bytes) : std::to_string(bytes);
   }
-  char line[128];
-  std::snprintf(line, sizeof line, "%s %c %12s %-19s ", ModeText(e).c_str(), e.hidden ? 'h' : '-', size.c_str(),
-                FormatDate(e.modified, style.utc).c_str());
+  const std::string date = FormatDate(e.modified, style.utc);
+  std::string line = ModeText(e);
+  line += e.hidden ? " h " : " - ";
+  if (size.size() < 12)
+    line.append(12 - size.size(), ' ');
+  line += size;
+  line += ' ';
+  line += date;
+  if (date.size() < 19)
+    line.append(19 - date.size(), ' ');
+  line += ' ';
   return line;
 }
 

@@ -56,7 +56,27 @@ void CivilFromDays(int64_t days, int64_t &year, unsigned &month, unsigned &day) 
   year = (int64_t)yearOfEra + era * 400 + (month <= 2);
 }
 
-std::string UtcText(int64_t seconds, const char *pattern) {
+// "2024-05-01 12:30:45" with separator between the date and the time, then
+// tail; years outside 0..9999 as printf writes them.
+std::string DateText(long long year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second,
+                     char separator, const char *tail) {
+  char text[64];
+  if (year < 0 || year > 9999) {
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02u%c%02u:%02u:%02u%s", year, month, day, separator, hour, minute,
+                  second, tail);
+    return text;
+  }
+  std::memcpy(text, "0000-00-00 00:00:00", 19);
+  const unsigned fields[6] = {(unsigned)year, month, day, hour, minute, second};
+  static const int kLastDigit[6] = {3, 6, 9, 12, 15, 18};
+  for (int f = 0; f < 6; f++)
+    for (unsigned v = fields[f] % 10000, at = kLastDigit[f]; v; v /= 10, at--)
+      text[at] = (char)('0' + v % 10);
+  text[10] = separator;
+  return std::string(text, 19) + tail;
+}
+
+std::string UtcText(int64_t seconds, char separator, const char *tail) {
   int64_t days = seconds / 86400;
   int64_t rest = seconds % 86400;
   if (rest < 0) {
@@ -66,29 +86,8 @@ std::string UtcText(int64_t seconds, const char *pattern) {
   int64_t year;
   unsigned month, day;
   CivilFromDays(days, year, month, day);
-  char text[64];
-  std::snprintf(text, sizeof text, pattern, (long long)year, month, day, (unsigned)(rest / 3600),
-                (unsigned)(rest / 60 % 60), (unsigned)(rest % 60));
-  return text;
-}
-
-// "2024-05-01" then separator then "12:30:45", then the tail; years
-// outside 0..9999 through the printf pattern.
-std::string DateText(int64_t seconds, char separator, const char *tail, const char *pattern) {
-  if (seconds < 0 || seconds >= 253402300800)  // 10000-01-01
-    return UtcText(seconds, pattern);
-  int64_t year;
-  unsigned month, day;
-  CivilFromDays(seconds / 86400, year, month, day);
-  const unsigned rest = (unsigned)(seconds % 86400);
-  const unsigned fields[6] = {(unsigned)year, month, day, rest / 3600, rest / 60 % 60, rest % 60};
-  char text[24] = "0000-00-00 00:00:00";
-  char *const at[6] = {text + 3, text + 6, text + 9, text + 12, text + 15, text + 18};
-  for (int f = 0; f < 6; f++)
-    for (unsigned v = fields[f], k = 0; v; v /= 10, k++)
-      at[f][-(int)k] = (char)('0' + v % 10);
-  text[10] = separator;
-  return std::string(text, 19) + tail;
+  return DateText((long long)year, month, day, (unsigned)(rest / 3600), (unsigned)(rest / 60 % 60),
+                  (unsigned)(rest % 60), separator, tail);
 }
 
 }  // namespace
@@ -97,18 +96,13 @@ std::string FormatDate(const disc::Time &time, bool utc) {
   if (!time.valid)
     return "-";
   std::tm local;
-  if (!utc && LocalTime(time.seconds, local)) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
-  }
-  return DateText(time.seconds, ' ', "", "%04lld-%02u-%02u %02u:%02u:%02u");
+  if (!utc && LocalTime(time.seconds, local))
+    return DateText((long long)local.tm_year + 1900, (unsigned)local.tm_mon + 1, (unsigned)local.tm_mday,
+                    (unsigned)local.tm_hour, (unsigned)local.tm_min, (unsigned)local.tm_sec, ' ', "");
+  return UtcText(time.seconds, ' ', "");
 }
 
-std::string FormatIsoDate(const disc::Time &time) {
-  return time.valid ? DateText(time.seconds, 'T', "Z", "%04lld-%02u-%02uT%02u:%02u:%02uZ") : "";
-}
+std::string FormatIsoDate(const disc::Time &time) { return time.valid ? UtcText(time.seconds, 'T', "Z") : ""; }
 
 namespace {
 

@@ -179,8 +179,9 @@ class Lister {
 
 // The disc's tables are left for the system to take back at exit: freeing
 // 100,000 entries one by one is work nobody waits for. Held here, the disc
-// stays reachable, so leak checkers see no leak.
-disc::Disc *keptUntilExit = nullptr;
+// stays reachable, so leak checkers see no leak (volatile: a store nothing
+// reads would otherwise be dropped).
+disc::Disc *volatile keptUntilExit = nullptr;
 
 int RunListing(const Arguments &args, ListStyle style) {
   OpenedImage image;

@@ -420,10 +420,6 @@ void Survey(const disc::Tree &tree, const disc::Entry &top, bool count, unsigned
   }
 }
 
-// The image's tables stay until the process ends: freeing them entry by
-// entry would only delay the exit.
-disc::Disc *keptUntilExit = nullptr;
-
 }  // namespace
 
 int RunExtract(const Arguments &args) {
@@ -494,6 +490,6 @@ int RunExtract(const Arguments &args) {
     tick();
   }
   progress.Done();
-  keptUntilExit = image.disc.release();
+  KeepUntilExit(image);
   return outcomes.Finish() ? kExitOk : kExitFailure;
 }

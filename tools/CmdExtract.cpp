@@ -37,8 +37,8 @@ struct Settings {
 // An entry's path in the image, for messages, made only when one is said.
 struct ShownPath {
   const std::string &prefix;  // up to the last "/"
-  const std::string &name;
-  std::string Text() const { return prefix + name; }
+  std::string_view name;
+  std::string Text() const { return std::string(prefix).append(name); }
 };
 
 // Hard links: which files share their data with others, found before
@@ -127,11 +127,15 @@ void HardLinks::Make(Write write, Link link) {
 }
 
 // What one writer thread keeps between tasks.
-struct Writer {
+struct alignas(64) Writer {
   ReadBuffer buffer;
-  // For the progress line, read by the waiting thread.
+  // For the progress line, read by the waiting thread; only this writer
+  // adds to them.
   std::atomic<unsigned long long> files{0}, bytes{0};
-  char pad[64];  // keeps writers' counters off each other's cache lines
+  void Add(unsigned long long b, unsigned long long f) {
+    bytes.store(bytes.load(std::memory_order_relaxed) + b, std::memory_order_relaxed);
+    files.store(files.load(std::memory_order_relaxed) + f, std::memory_order_relaxed);
+  }
 };
 
 class Extractor {
@@ -150,7 +154,9 @@ class Extractor {
   void TopDirectory(const disc::Entry &dir, const std::shared_ptr<OutDir> &out, const std::string &name,
                     const std::string &shown);
   // The name to write under in out, or empty when the entry is skipped.
-  std::string ClaimName(const disc::Entry &entry, const ShownPath &shown, OutDir &out);
+  std::string ClaimName(const disc::Entry &entry, const ShownPath &shown, OutDir &out) {
+    return Claim(MakeSafeName(entry.name, kWindowsNames), entry, shown, out, true);
+  }
   // The second pass: hard links, once every file is in place.
   void MakeHardLinks();
 
@@ -170,6 +176,9 @@ class Extractor {
     std::vector<Named> entries;
   };
 
+  // ClaimName with the safe name made; claims false where no other entry
+  // of the directory can take the same name.
+  std::string Claim(SafeName safe, const disc::Entry &entry, const ShownPath &shown, OutDir &out, bool claims);
   void Slice(const std::shared_ptr<Listing> &listing, size_t begin, size_t end, unsigned worker);
   void Record(const WriteStatus &s, const ShownPath &shown) {
     if (!s.ok())
@@ -186,8 +195,8 @@ class Extractor {
   std::vector<Writer> writers_;
 };
 
-std::string Extractor::ClaimName(const disc::Entry &entry, const ShownPath &shown, OutDir &out) {
-  SafeName safe = MakeSafeName(entry.name, kWindowsNames);
+std::string Extractor::Claim(SafeName safe, const disc::Entry &entry, const ShownPath &shown, OutDir &out,
+                             bool claims) {
   if (safe.action == SafeName::Skip) {
     if (entry.name.empty())
       outcomes_.Fail("skipped an entry with an empty name in " + Quoted(shown.prefix));
@@ -195,7 +204,7 @@ std::string Extractor::ClaimName(const disc::Entry &entry, const ShownPath &show
       outcomes_.Fail("skipped " + Quoted(shown.Text()) + ": it " + safe.why);
     return std::string();
   }
-  OutDir::Claim claim = out.ClaimName(safe.name);
+  OutDir::Claim claim = claims ? out.ClaimName(safe.name) : OutDir::Claim::Free;
   if (claim == OutDir::Claim::Free) {
     if (safe.action == SafeName::Rename)
       ReportNote(Quoted(shown.Text()) + " " + safe.why + "; written as " + Quoted(safe.name));
@@ -233,11 +242,28 @@ void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, s
   auto listing = std::make_shared<Listing>();
   std::vector<Named> subdirs;
   // Names first, in recorded order, as a later entry gives way to an
-  // earlier one of the same name.
-  for (const disc::Entry *child : tree_.Children(dir)) {
-    if (child->kind == disc::EntryKind::Symlink && !settings_.links)
-      continue;
-    std::string name = ClaimName(*child, ShownPath{prefix, child->name}, *out);
+  // earlier one of the same name. Where no two are alike (the rule, and
+  // on Windows letter case counts too) no claims are needed.
+  const std::vector<const disc::Entry *> children = tree_.Children(dir);
+  std::vector<std::pair<const disc::Entry *, SafeName>> named;
+  named.reserve(children.size());
+  for (const disc::Entry *child : children)
+    if (child->kind != disc::EntryKind::Symlink || settings_.links)
+      named.emplace_back(child, MakeSafeName(child->name, kWindowsNames));
+  listing->entries.reserve(named.size());
+  bool claims = kWindowsNames;
+  if (!claims) {
+    std::vector<std::string_view> names;
+    names.reserve(named.size());
+    for (const auto &n : named)
+      if (n.second.action != SafeName::Skip)
+        names.push_back(n.second.name);
+    std::sort(names.begin(), names.end());
+    claims = std::adjacent_find(names.begin(), names.end()) != names.end();
+  }
+  for (auto &n : named) {
+    const disc::Entry *child = n.first;
+    std::string name = Claim(std::move(n.second), *child, ShownPath{prefix, child->name}, *out, claims);
     if (name.empty())
       continue;
     (child->kind == disc::EntryKind::Directory ? subdirs : listing->entries).push_back(Named{child, std::move(name)});
@@ -251,7 +277,7 @@ void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, s
     const WriteStatus s = out->MakeSubdir(sub.name, settings_.force, EntryFacts::Of(*sub.entry), made);
     if (!s.ok()) {
       outcomes_.Record(s.kind == WriteStatus::Exists ? WriteStatus::Of(WriteStatus::Failed, s.why) : s,
-                       prefix + sub.entry->name);
+                       ShownPath{prefix, sub.entry->name}.Text());
       continue;
     }
     const disc::Entry *entry = sub.entry;
@@ -289,7 +315,7 @@ void Extractor::Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &o
           break;
         case HardLinks::Role::Later:
           links_.Placed(entry, out, name, shown);
-          writers_[worker].files.fetch_add(1, std::memory_order_relaxed);
+          writers_[worker].Add(0, 1);
           return;
       }
       WriteFile(entry, *out, name, shown, worker);
@@ -320,10 +346,18 @@ bool Extractor::WriteFile(const disc::Entry &entry, OutDir &out, const std::stri
   }
   uint64_t copied = 0;
   std::string why;
-  const CopyStatus copy = CopyEntryData(tree_, entry, writer.buffer, [&](const char *data, size_t n) {
-    s = file.Write(data, n);
-    writer.bytes.fetch_add(n, std::memory_order_relaxed);
-    return s.ok() && !outcomes_.Stopped();
+  // One reference for the sink to hold, which std::function keeps without
+  // an allocation.
+  struct {
+    OutFile &file;
+    WriteStatus &s;
+    Writer &writer;
+    const Outcomes &outcomes;
+  } to{file, s, writer, outcomes_};
+  const CopyStatus copy = CopyEntryData(tree_, entry, writer.buffer, [&to](const char *data, size_t n) {
+    to.s = to.file.Write(data, n);
+    to.writer.Add(n, 0);
+    return to.s.ok() && !to.outcomes.Stopped();
   }, copied, &why);
   if (copy == CopyStatus::ShortRead)
     outcomes_.Fail("read " + std::to_string(copied) + " of the " + std::to_string(entry.size) + " bytes of " +
@@ -331,7 +365,7 @@ bool Extractor::WriteFile(const disc::Entry &entry, OutDir &out, const std::stri
                    "; written as far as it goes");
   if (s.ok() && !outcomes_.Stopped())
     s = file.Finish(facts);
-  writer.files.fetch_add(1, std::memory_order_relaxed);
+  writer.Add(0, 1);
   Record(s, shown);
   return s.ok();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Length of the well-formed UTF-8 sequence at text[i], or 0.
 size_t Utf8SequenceAt(const char *text, size_t size, size_t i);
@@ -29,7 +30,7 @@ struct SafeName {
 // unsafe ("/" becomes "_", the rest are skipped). Windows rules add the
 // backslash, drive prefixes, the characters Windows refuses, trailing dots
 // and spaces and device names, each replaced with "_".
-SafeName MakeSafeName(const std::string &name, bool windowsRules);
+SafeName MakeSafeName(std::string_view name, bool windowsRules);
 
 // "a.txt" -> "a~2.txt": the form a renamed duplicate takes.
 std::string NumberedName(const std::string &name, unsigned n);

@@ -282,14 +282,14 @@ void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, s
     }
     const disc::Entry *entry = sub.entry;
     std::string inner = prefix + sub.name + "/";
-    pool_.Submit([this, entry, made, inner](unsigned w) { Directory(*entry, made, inner, w); });
+    pool_.Submit([this, entry, made, inner](unsigned w) { Directory(*entry, made, inner, w); }, worker);
   }
   listing->out = std::move(out);
   listing->prefix = std::move(prefix);
   const size_t count = listing->entries.size();
   for (size_t begin = kSliceEntries; begin < count; begin += kSliceEntries) {
     const size_t end = std::min(count, begin + kSliceEntries);
-    pool_.Submit([this, listing, begin, end](unsigned w) { Slice(listing, begin, end, w); });
+    pool_.Submit([this, listing, begin, end](unsigned w) { Slice(listing, begin, end, w); }, worker);
   }
   Slice(listing, 0, std::min(count, kSliceEntries), worker);
 }

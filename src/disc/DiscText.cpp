@@ -103,18 +103,31 @@ std::string FromUtf16Be(const Byte *p, size_t size) {
 }
 
 std::string FromDChars(const Byte *p, size_t size) {
+  std::string out;
+  AssignDChars(out, p, size);
+  return out;
+}
+
+void AssignDChars(std::string &out, const Byte *p, size_t size) {
   using namespace NArchive::NUdf::NLayout;
+  out.clear();
   if (size == 0)
-    return std::string();
-  if (p[0] == kCompression16)
-    return FromUtf16Be(p + 1, size - 1);
+    return;
+  if (p[0] == kCompression16) {
+    out = FromUtf16Be(p + 1, size - 1);
+    return;
+  }
   if (p[0] != kCompression8)
-    return std::string();
+    return;
   // Compression id 8: each byte is a code point below 256.
   size_t n = 1;
   while (n < size && p[n] != 0)
     n++;
-  return FromLatin1(p + 1, n - 1);
+  out.resize(2 * (n - 1));
+  size_t used = 0;
+  for (size_t i = 1; i < n; i++)
+    used += EncodeUtf8(&out[used], p[i]);
+  out.resize(used);
 }
 
 std::string FromDString(const Byte *p, size_t fieldSize) {
@@ -127,6 +140,11 @@ std::string FromDString(const Byte *p, size_t fieldSize) {
 }
 
 std::string FromLatin1(const Byte *p, size_t size) {
+  size_t ascii = 0;
+  while (ascii < size && p[ascii] < 0x80)
+    ascii++;
+  if (ascii == size)
+    return std::string(reinterpret_cast<const char *>(p), size);
   std::string out(2 * size, '\0');
   size_t n = 0;
   for (size_t i = 0; i < size; i++)

@@ -66,17 +66,17 @@ void AppendUtf16(std::string &out, const char16_t *units, size_t count) {
 }
 
 std::string FromUtf16Be(const Byte *p, size_t size) {
+  std::string out;
+  AssignUtf16Be(out, p, size);
+  return out;
+}
+
+void AssignUtf16Be(std::string &out, const Byte *p, size_t size) {
   // An odd last byte is half a unit; it is dropped. Up to the first zero
-  // unit, in one pass, through a buffer on the stack for names, so that the
-  // string is made at its size.
+  // unit, in one pass into room for the longest result.
   const size_t units = size / 2;
-  char local[768];
-  std::string heap;
-  char *start = local;
-  if (3 * units > sizeof local) {
-    heap.resize(3 * units);
-    start = &heap[0];
-  }
+  out.resize(3 * units);
+  char *const start = &out[0];
   char *o = start;
   for (size_t i = 0; i < units; i++) {
     const char16_t u = (char16_t)GetBe16(p + 2 * i);
@@ -96,10 +96,7 @@ std::string FromUtf16Be(const Byte *p, size_t size) {
     }
     o += EncodeUtf8(o, IsHigh(u) || IsLow(u) ? kReplacement : u);
   }
-  if (start == local)
-    return std::string(local, (size_t)(o - local));
-  heap.resize((size_t)(o - start));
-  return heap;
+  out.resize((size_t)(o - start));
 }
 
 std::string FromDChars(const Byte *p, size_t size) {
@@ -114,7 +111,7 @@ void AssignDChars(std::string &out, const Byte *p, size_t size) {
   if (size == 0)
     return;
   if (p[0] == kCompression16) {
-    out = FromUtf16Be(p + 1, size - 1);
+    AssignUtf16Be(out, p + 1, size - 1);
     return;
   }
   if (p[0] != kCompression8)

@@ -143,8 +143,13 @@ class IsoBuilder : public CRecordVisitor {
       if (_rr)
         ApplyRockRidge(_fields, e, _tree);
       // The record's own name and date where Rock Ridge records none.
-      if (e.name.empty())
-        e.name = _tree.Keep(_joliet ? JolietName(c.FileId, c.FileIdSize) : IsoPlainName(c.FileId, c.FileIdSize));
+      if (e.name.empty()) {
+        if (_joliet)
+          AssignJolietName(_name, c.FileId, c.FileIdSize);
+        else
+          _name = IsoPlainName(c.FileId, c.FileIdSize);
+        e.name = _tree.Keep(_name);
+      }
       if (!e.modified.valid)
         e.modified = Dated(c.RecordingTime);
       const EntryKind kind = e.kind;
@@ -379,6 +384,7 @@ class IsoBuilder : public CRecordVisitor {
   CReadImageBytes _read;
   FailReason _failure = FailReason::None;
   CRockRidgeFields _fields, _scratch;
+  std::string _name;
   bool _mainWalk = true;
   std::vector<DirRecordAt> _dirs;
   std::vector<Relocation> _relocations;

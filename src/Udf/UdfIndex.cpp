@@ -5,6 +5,7 @@
 // walking its names back towards the root.
 #include "UdfIndex.h"
 
+#include "../platform/Builtins.h"
 #include "UdfDString.h"
 #include "UdfReader.h"
 
@@ -24,7 +25,8 @@ UInt64 HashUnit(UInt64 h, char16_t unit) {
 }
 
 // The hash of the path of a child called name: the parent's path, a
-// separator unless the parent is the root, then name.
+// separator unless the parent is the root, then name. One unit a step, so
+// that a name holding separators hashes as the path it spells.
 UInt64 ChildPathHash(UInt64 parentHash, bool parentIsRoot, const char16_t *name, size_t length) {
   UInt64 h = parentIsRoot ? parentHash : HashUnit(parentHash, kPathSeparator);
   for (size_t i = 0; i < length; i++)
@@ -174,7 +176,14 @@ void CAdapterIndex::BuildNodes() {
   const CStableVector<CFile> &files = _reader->Files;
   _nodes.Reserve(refs.Size());
   char16_t units[kMaxFileNameUnits];
+  // Items lie far apart in memory: each is asked for well before it is used.
+  const unsigned kPrefetchDistance = 16;
   for (unsigned r = 0; r < refs.Size(); r++) {
+    if (r + kPrefetchDistance < refs.Size()) {
+      const CFile &ahead = files[(unsigned)refs[r + kPrefetchDistance].FileIndex];
+      if (ahead.ItemIndex >= 0 && (unsigned)ahead.ItemIndex < items.Size())
+        NPlatform::Prefetch(&items[(unsigned)ahead.ItemIndex].IcbTag);
+    }
     const CRef &ref = refs[r];
     CIndexNode node = {};
     node.FileType = items[(unsigned)files[(unsigned)ref.FileIndex].ItemIndex].IcbTag.FileType;

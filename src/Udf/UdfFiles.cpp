@@ -400,7 +400,9 @@ bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, in
     file.FileCharacteristics = fid.FileCharacteristics;
     file.Identifier.Bytes = Names.Add(fid.Identifier.Bytes, fid.Identifier.Length);
     file.Identifier.Length = fid.Identifier.Length;
-    if (!LoadFileItem(volIndex, fileSetIndex, fid.Icb, depthLeft, run.Ahead(at, fid.Icb))) {
+    const UInt32 ahead = run.Ahead(at, fid.Icb);
+    PrefetchEntry(volIndex, fid.Icb, ahead);
+    if (!LoadFileItem(volIndex, fileSetIndex, fid.Icb, depthLeft, ahead)) {
       if (!Recoverable())
         return false;
       // The entry stays out of the tree, and its reason with the directory.

@@ -92,6 +92,12 @@ uint64_t InodeTable::InodeOf(const disc::Entry &entry) const {
   return entry.id < canonical_.size() ? uint64_t(canonical_[entry.id]) + 1 : uint64_t(entry.id) + 1;
 }
 
+void InodeTable::FillKind(const disc::Entry &entry, struct stat *out) const {
+  std::memset(out, 0, sizeof *out);
+  out->st_ino = InodeOf(entry);
+  out->st_mode = KindBits(entry.kind);
+}
+
 void InodeTable::Fill(const disc::Entry &entry, struct stat *out) const {
   std::memset(out, 0, sizeof *out);
   out->st_ino = InodeOf(entry);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "support/DiscViewTest.h"
+#include "support/IsoImageBuilder.h"
 #include "support/TestPaths.h"
 
 using namespace disc;
@@ -91,6 +92,29 @@ TEST(DiscBoot, TheBridgeSampleListsItsBootImage) {
   EXPECT_EQ(BootBytes(*d, e), disc_test::ReadAll(*udf, *udf->Find("boot/boot.img")));
   char past[4];
   EXPECT_EQ(d->ReadBoot(e, e.size, past, sizeof past), 0);
+}
+
+// The exports refuse such an image as a whole; the view keeps its files.
+TEST(DiscBoot, ADamagedCatalogLeavesTheFileTreesServed) {
+  iso_test::Options o;
+  o.boot = true;
+  o.bootEntry = iso_test::Boot(0, 4);
+  o.bootData = std::string(2048, 'L');
+  o.joliet = true;
+  iso_test::Built built =
+      iso_test::BuildImage(iso_test::Node::Dir("", {iso_test::Node::File("README.TXT;1", "boot disc")}), o);
+  built.bytes[(size_t)built.catalogLba * iso_test::kBlock + 31] = 0xAB;  // key byte
+  disc_test::MemoryDisc m = disc_test::OpenBytes(built.bytes);
+  ASSERT_TRUE(m.disc) << m.result.message;
+  EXPECT_TRUE(m.disc->BootEntries().empty());
+  EXPECT_NE(m.disc->BootReason().find("El Torito"), std::string::npos) << m.disc->BootReason();
+  for (TreeKind kind : {TreeKind::Iso9660, TreeKind::Joliet}) {
+    const Tree *tree = m.disc->GetTree(kind);
+    ASSERT_TRUE(tree) << TreeKindTitle(kind);
+    const Entry *file = tree->Find("README.TXT");
+    ASSERT_TRUE(file) << TreeKindTitle(kind);
+    EXPECT_EQ(disc_test::ReadAll(*tree, *file), "boot disc");
+  }
 }
 
 }  // namespace

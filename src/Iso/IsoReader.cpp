@@ -89,7 +89,8 @@ void CVolumeReader::ScanVolume(const COpenOptions &options) {
   static_cast<CDirRecord &>(RootDir) = main.RootDirRecord;
   if (options.ReadTree)
     ReadDirectory(RootDir, 0);
-  ReadBootCatalog();
+  if (options.ReadBootCatalog)
+    ReadBootCatalog();
 }
 
 }  // namespace NIso

@@ -31,6 +31,9 @@ struct COpenOptions {
   // False: RootDir is the main descriptor's root record alone, for callers
   // that walk the hierarchy themselves (IsoRecordTree.h).
   bool ReadTree = true;
+  // False: the boot catalog is left for callers that read it themselves
+  // (ElTorito.h), so a damaged one does not refuse the file tree.
+  bool ReadBootCatalog = true;
 };
 
 class CVolumeReader {

@@ -249,6 +249,7 @@ BuiltTree BuildIsoTree(const std::shared_ptr<const ImageSource> &source, TreeKin
   options.Tree = kind == TreeKind::Joliet ? ETreeSource::Exports : ETreeSource::Primary;
   // The records are walked here, into the table alone.
   options.ReadTree = false;
+  options.ReadBootCatalog = false;
   if (kind == TreeKind::RockRidge) {
     info.revision = rr ? rr->revision : std::string();
     if (!rr || !rr->declared) {

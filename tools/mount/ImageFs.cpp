@@ -162,10 +162,12 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, struct fuse_fi
     return;
   }
   const int64_t got = fs.Inodes().Tree().Read(*entry, static_cast<uint64_t>(off), buffer, size);
-  if (got < 0)
+  if (got < 0) {
     fuse_reply_err(req, EIO);
-  else
-    fuse_reply_buf(req, buffer, static_cast<size_t>(got));
+    return;
+  }
+  fuse_reply_buf(req, buffer, static_cast<size_t>(got));
+  fs.Ahead().Seen(*entry, ino, static_cast<uint64_t>(off), static_cast<uint64_t>(got));
 }
 
 // A name no directory can hold (empty, "." or "..", with '/' or NUL, or
@@ -257,7 +259,7 @@ void StatFs(fuse_req_t req, fuse_ino_t) {
 }  // namespace
 
 ImageFs::ImageFs(const disc::Disc &disc, const disc::Tree &tree, InodeTable::Owner owner)
-    : disc_(disc), inodes_(tree, owner, tree.Root().modified), bare_(new std::atomic<bool>[inodes_.Count()]) {
+    : disc_(disc), inodes_(tree, owner, tree.Root().modified), ahead_(tree), bare_(new std::atomic<bool>[inodes_.Count()]) {
   for (uint64_t i = 0; i < inodes_.Count(); ++i)
     bare_[i].store(false, std::memory_order_relaxed);
 }
@@ -265,6 +267,7 @@ ImageFs::ImageFs(const disc::Disc &disc, const disc::Tree &tree, InodeTable::Own
 ImageFs::~ImageFs() { Detach(); }
 
 void ImageFs::Detach() {
+  ahead_.Stop();
   if (dropper_.joinable())
     dropper_.join();
   session_ = nullptr;

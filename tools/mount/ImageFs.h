@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "InodeTable.h"
+#include "PushAhead.h"
 #include "disc/DiscView.h"
 
 // The largest read the kernel is offered, and the read-ahead asked for.
@@ -22,12 +23,16 @@ class ImageFs {
   ~ImageFs();
 
   // The session the listings' invalidations go to; before the loop starts.
-  void Attach(struct fuse_session *session) { session_ = session; }
+  void Attach(struct fuse_session *session) {
+    session_ = session;
+    ahead_.Attach(session);
+  }
   // Waits for what was started for the session; before it is destroyed.
   void Detach();
 
   const disc::Disc &Disc() const { return disc_; }
   const InodeTable &Inodes() const { return inodes_; }
+  PushAhead &Ahead() const { return ahead_; }
 
   // Set by init from what the kernel offers.
   bool noOpenDir = false;
@@ -47,6 +52,7 @@ class ImageFs {
 
   const disc::Disc &disc_;
   InodeTable inodes_;
+  mutable PushAhead ahead_;
   struct fuse_session *session_ = nullptr;
   mutable std::atomic<bool> statsNames_{false};
   mutable std::unique_ptr<std::atomic<bool>[]> bare_;  // by entry id: listed without attributes

@@ -140,11 +140,15 @@ struct Session {
   struct fuse_session *se = nullptr;
   bool mounted = false;
   bool signals = false;
+  void Unmount() {
+    if (mounted)
+      fuse_session_unmount(se);
+    mounted = false;
+  }
   ~Session() {
     if (signals)
       fuse_remove_signal_handlers(se);
-    if (mounted)
-      fuse_session_unmount(se);
+    Unmount();
     if (se)
       fuse_session_destroy(se);
   }
@@ -186,6 +190,9 @@ int Serve(Session &session, ImageFs &fs) {
   fs.Attach(session.se);
   // Enough workers for parallel readers plus the kernel's read-ahead.
   const int status = ServeSession(session.se, 8);
+  // Unmounted first: closing the device fails what the kernel still waits
+  // for, so no pushing thread waits for one of its pages forever.
+  session.Unmount();
   fs.Detach();
   return status < 0 ? kMountFailed : kMountOk;
 }

@@ -36,6 +36,7 @@ const disc::Entry &ParentOf(const ImageFs &fs, const disc::Entry &dir) {
 
 void Init(void *userdata, struct fuse_conn_info *conn) {
   ImageFs &fs = *static_cast<ImageFs *>(userdata);
+  fs.Ready();
   if (conn->capable & FUSE_CAP_READDIRPLUS) {
     conn->want |= FUSE_CAP_READDIRPLUS;
     conn->want &= ~FUSE_CAP_READDIRPLUS_AUTO;
@@ -259,12 +260,29 @@ void StatFs(fuse_req_t req, fuse_ino_t) {
 }  // namespace
 
 ImageFs::ImageFs(const disc::Disc &disc, const disc::Tree &tree, InodeTable::Owner owner)
-    : disc_(disc), inodes_(tree, owner, tree.Root().modified), ahead_(tree), bare_(new std::atomic<bool>[inodes_.Count()]) {
-  for (uint64_t i = 0; i < inodes_.Count(); ++i)
-    bare_[i].store(false, std::memory_order_relaxed);
+    : disc_(disc), ahead_(tree) {
+  auto prepare = [this, &tree, owner] {
+    inodes_.reset(new InodeTable(tree, owner, tree.Root().modified));
+    bare_.reset(new std::atomic<bool>[inodes_->Count()]);
+    for (uint64_t i = 0; i < inodes_->Count(); ++i)
+      bare_[i].store(false, std::memory_order_relaxed);
+  };
+  try {
+    preparing_ = std::thread(prepare);
+  } catch (const std::system_error &) {
+    prepare();
+  }
 }
 
-ImageFs::~ImageFs() { Detach(); }
+ImageFs::~ImageFs() {
+  Ready();
+  Detach();
+}
+
+void ImageFs::Ready() {
+  if (preparing_.joinable())
+    preparing_.join();
+}
 
 void ImageFs::Detach() {
   ahead_.Stop();
@@ -274,7 +292,7 @@ void ImageFs::Detach() {
 }
 
 void ImageFs::ListedBare(const disc::Entry &dir) const {
-  if (dir.id < inodes_.Count())
+  if (dir.id < inodes_->Count())
     bare_[dir.id].store(true, std::memory_order_relaxed);
 }
 
@@ -293,7 +311,7 @@ void ImageFs::FileLookedUp() const {
 }
 
 void ImageFs::DropBareListings() const {
-  for (uint64_t id = 0; id < inodes_.Count(); ++id)
+  for (uint64_t id = 0; id < inodes_->Count(); ++id)
     if (bare_[id].load(std::memory_order_relaxed))
       fuse_lowlevel_notify_inval_inode(session_, id + 1, 0, 0);
 }

@@ -31,7 +31,10 @@ class ImageFs {
   void Detach();
 
   const disc::Disc &Disc() const { return disc_; }
-  const InodeTable &Inodes() const { return inodes_; }
+  // Valid once Ready has returned: the table is made on a thread of its
+  // own while the kernel sets the mount up, and init waits for it.
+  const InodeTable &Inodes() const { return *inodes_; }
+  void Ready();
   PushAhead &Ahead() const { return ahead_; }
 
   // Set by init from what the kernel offers.
@@ -51,7 +54,8 @@ class ImageFs {
   void DropBareListings() const;
 
   const disc::Disc &disc_;
-  InodeTable inodes_;
+  std::unique_ptr<InodeTable> inodes_;
+  std::thread preparing_;
   mutable PushAhead ahead_;
   struct fuse_session *session_ = nullptr;
   mutable std::atomic<bool> statsNames_{false};

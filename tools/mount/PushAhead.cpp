@@ -9,9 +9,11 @@
 
 namespace {
 
-// How far ahead of the reader's last request the file is pushed, in
-// pieces of one request's size; small files are left to the kernel's own
-// read-ahead, which covers them at once.
+// Pushing starts once a reader has gone kStart through a file in order (a
+// reader that only looks at a file's head costs nothing), then stays as
+// far ahead of its requests as it has read, up to kWindow, in pieces of
+// one request's size. Small files are left to the kernel's read-ahead.
+constexpr uint64_t kStart = 4u << 20;
 constexpr uint64_t kWindow = 32u << 20;
 constexpr uint64_t kPiece = 1u << 20;
 constexpr uint64_t kSmallest = 8u << 20;
@@ -66,17 +68,21 @@ void PushAhead::Seen(const disc::Entry &file, uint64_t inode, uint64_t offset, u
     return;
   Stream &stream = StreamOf(inode);
   stream.used = ++clock_;
-  const bool inOrder = offset == 0 || (offset >= stream.start && offset <= stream.pushedTo);
+  // Parallel workers may see one reader's requests a little out of order.
+  const bool inOrder = offset + 2 * kPiece >= stream.start && offset <= stream.pushedTo + 2 * kPiece;
   if (!inOrder) {
     // Somewhere else in the file: a new stretch, pushed once it goes on.
     stream.start = offset;
     stream.pushedTo = stream.readTo = end;
     return;
   }
-  if (offset == 0)
-    stream.start = 0;
+  stream.start = std::min(stream.start, offset);
   stream.readTo = std::max(stream.readTo, end);
-  const uint64_t to = std::min(file.size, end + kWindow);
+  stream.pushedTo = std::max(stream.pushedTo, end);
+  const uint64_t read = stream.readTo - stream.start;
+  if (read < kStart)
+    return;
+  const uint64_t to = std::min(file.size, stream.readTo + std::min(kWindow, read));
   if (to > stream.pushedTo)
     Queue(file, stream, to);
 }
@@ -94,12 +100,14 @@ void PushAhead::Queue(const disc::Entry &file, Stream &stream, uint64_t to) {
   if (threads_.empty())
     return;
   const uint64_t page = PageSize();
-  uint64_t at = std::max(stream.pushedTo, stream.readTo);
+  uint64_t at = stream.pushedTo;
+  // The page that moves the window on, halfway through what is queued now.
+  const uint64_t mark = (at + (to - at) / 2) / kPiece * kPiece;
   while (at < to) {
     const uint64_t next = std::min(to, (at / kPiece + 1) * kPiece);
     Piece piece{&file, stream.inode, at, next - at};
-    if (at % (kWindow / 2) == 0 && piece.bytes > page) {
-      piece.offset += page;  // the page that moves the window on
+    if (at == mark && at > stream.readTo && piece.bytes > page) {
+      piece.offset += page;
       piece.bytes -= page;
     }
     queue_.push_back(piece);

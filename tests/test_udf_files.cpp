@@ -353,7 +353,7 @@ TEST(UdfFiles, EntriesKeepTheirDescriptorFields) {
   ASSERT_EQ(1u, item.Extents.Size());
   EXPECT_EQ(1u, item.Extents[0].PartitionRef);  // the short_ad takes its ICB's reference
   EXPECT_EQ(7u, item.Size);
-  EXPECT_EQ(1u, r.reader.Partitions[1].ItemByLocation.Nodes.Size());
+  EXPECT_EQ(1u, r.reader.Partitions[1].ItemByLocation.Count());
 }
 
 TEST(UdfFiles, ProgressEvery100FilesAndCancelEvery10000References) {

@@ -7,10 +7,23 @@
 #include <random>
 
 #include "Udf/Map32.h"
+#include "Udf/UdfLocationMap.h"
 
+using NArchive::NUdf::CLocationMap;
 using NArchive::NUdf::CMap32;
 
 namespace {
+
+size_t Count(const CMap32 &m) {
+  size_t n = 0;
+  // Every key lives in exactly one leaf slot, but a lone node holds its key twice.
+  if (m.Nodes.Size() == 1 && m.Nodes[0].Len == 32)
+    return 1;
+  for (const CMap32::CNode &node : m.Nodes)
+    n += node.IsLeaf[0] + node.IsLeaf[1];
+  return n;
+}
+size_t Count(const CLocationMap &m) { return m.Count(); }
 
 TEST(Map32, SmallMaps) {
   CMap32 m;
@@ -99,14 +112,15 @@ TEST(Map32, AgreesWithOrderedMap) {
   }
 }
 
-// The one-search forms answer as Find and Set would, on the same shapes
-// of keys: FindOrSet leaves a present key alone, and SetAgain replaces the
-// latest key inserted whether or not later insertions moved its slot.
-TEST(Map32, OneSearchFormsAgreeWithFindAndSet) {
+// A map filed as the reader files entries, on the shapes of keys above:
+// FindOrSet leaves a present key alone, and Set later replaces the value of
+// a key inserted before others. CMap32 and CLocationMap answer alike.
+template <class Map>
+void CheckFilingAgainstReference(const std::function<void(Map &)> &prepare, const std::string &mapName) {
   const struct {
     const char *shape;
     std::function<UInt32(unsigned)> key;
-    unsigned insertsBetween;  // keys inserted between an insertion and its SetAgain
+    unsigned insertsBetween;  // keys inserted between an insertion and its second Set
   } shapes[] = {
       {"consecutive", [](unsigned i) { return i; }, 0},
       {"consecutive, others between", [](unsigned i) { return i; }, 3},
@@ -116,7 +130,8 @@ TEST(Map32, OneSearchFormsAgreeWithFindAndSet) {
       {"repeating", [](unsigned i) { return (i * 7919u) % 500; }, 1},
   };
   for (const auto &shape : shapes) {
-    CMap32 m;
+    Map m;
+    prepare(m);
     std::map<UInt32, UInt32> reference;
     unsigned next = 0;
     for (unsigned round = 0; round < 1500; round++) {
@@ -134,24 +149,47 @@ TEST(Map32, OneSearchFormsAgreeWithFindAndSet) {
         ASSERT_EQ(reference.count(other) != 0, m.Set(other, other ^ 1)) << shape.shape << " key " << other;
         reference[other] = other ^ 1;
       }
-      ASSERT_TRUE(m.SetAgain(key, round)) << shape.shape << " key " << key;
+      ASSERT_TRUE(m.Set(key, round)) << mapName << " " << shape.shape << " key " << key;
       reference[key] = round;
     }
     for (const auto &kv : reference) {
       UInt32 v = 0;
-      ASSERT_TRUE(m.Find(kv.first, v)) << shape.shape << " key " << kv.first;
-      ASSERT_EQ(kv.second, v) << shape.shape << " key " << kv.first;
+      ASSERT_TRUE(m.FindOrSet(kv.first, 0x12345678, v)) << mapName << " " << shape.shape << " key " << kv.first;
+      ASSERT_EQ(kv.second, v) << mapName << " " << shape.shape << " key " << kv.first;
     }
+    ASSERT_EQ(reference.size(), Count(m)) << mapName << " " << shape.shape;
   }
+}
+
+TEST(Map32, FilingAgreesWithAnOrderedMap) {
+  CheckFilingAgainstReference<CMap32>([](CMap32 &) {}, "trie");
   // The lone first node keeps its key in both slots, as Set leaves it.
   CMap32 lone;
   UInt32 found;
   EXPECT_FALSE(lone.FindOrSet(9, 1, found));
-  EXPECT_TRUE(lone.SetAgain(9, 2));
+  EXPECT_TRUE(lone.Set(9, 2));
   EXPECT_EQ(2u, lone.Nodes[0].Values[0]);
   EXPECT_EQ(2u, lone.Nodes[0].Values[1]);
   EXPECT_TRUE(lone.FindOrSet(9, 3, found));
   EXPECT_EQ(2u, found);
+}
+
+// Keys in the table, at its last slot, and beyond it (in the trie) answer
+// alike; 0xFFFFFFFF is a value like any other.
+TEST(LocationMap, FilingAgreesWithAnOrderedMap) {
+  for (const UInt32 range : {0u, 1u, 1000u, 1024u, 5000u, 0xFFFFFFFFu})
+    CheckFilingAgainstReference<CLocationMap>([range](CLocationMap &m) { m.SetRange(range); },
+                                              "range " + std::to_string(range));
+  CLocationMap edges;
+  edges.SetRange(2048);
+  UInt32 found;
+  for (const UInt32 key : {0u, 1023u, 1024u, 2047u, 2048u, 0xFFFFFFFFu})
+    EXPECT_FALSE(edges.FindOrSet(key, 0xFFFFFFFF, found)) << key;
+  for (const UInt32 key : {0u, 1023u, 1024u, 2047u, 2048u, 0xFFFFFFFFu}) {
+    EXPECT_TRUE(edges.FindOrSet(key, 7, found)) << key;
+    EXPECT_EQ(0xFFFFFFFFu, found) << key;
+  }
+  EXPECT_EQ(6u, edges.Count());
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // ls and tree: one directory, or everything below it.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Commands.h"
 #include "Format.h"
+#include "System.h"
+#include "Text.h"
 
 namespace {
 
@@ -28,19 +31,18 @@ std::string LongColumns(const disc::Entry &e, const ListStyle &style) {
     const uint64_t bytes = e.kind == disc::EntryKind::Symlink && e.size == 0 ? e.linkTarget.size() : e.size;
     size = style.human ? ShortHumanBytes(bytes) : std::to_string(bytes);
   }
-  char line[128];
-  std::snprintf(line, sizeof line, "%s %c %12s %-19s ", ModeText(e).c_str(), e.hidden ? 'h' : '-', size.c_str(),
-                FormatDate(e.modified, style.utc).c_str());
+  const std::string date = FormatDate(e.modified, style.utc);
+  std::string line = ModeText(e);
+  line += e.hidden ? " h " : " - ";
+  if (size.size() < 12)
+    line.append(12 - size.size(), ' ');
+  line += size;
+  line += ' ';
+  line += date;
+  if (date.size() < 19)
+    line.append(19 - date.size(), ' ');
+  line += ' ';
   return line;
-}
-
-std::string ShownName(const disc::Entry &e, const ListStyle &style) {
-  std::string name = Shown(e.name);
-  if (e.kind == disc::EntryKind::Directory)
-    name += "/";
-  else if (e.kind == disc::EntryKind::Symlink && style.longForm)
-    name += " -> " + Shown(e.linkTarget);
-  return name;
 }
 
 void WriteJsonEntry(JsonWriter &json, const disc::Entry &e, const std::string *path) {
@@ -84,24 +86,102 @@ void WriteJsonEntry(JsonWriter &json, const disc::Entry &e, const std::string *p
   json.EndObject();
 }
 
-void Print(const ListStyle &style, JsonWriter &json, const disc::Entry &e, const std::string &path, size_t depth) {
-  if (style.json) {
-    WriteJsonEntry(json, e, style.recursive ? &path : nullptr);
-    return;
+// The listing's lines, written straight into standard output's block: each
+// directory's path is built once, and a name is looked at for quoting only
+// where a terminal shows it.
+class Lister {
+ public:
+  Lister(const disc::Tree &tree, const ListStyle &style, JsonWriter &json)
+      : tree_(tree), style_(style), json_(json), terminal_(StdoutIsTerminal()) {}
+
+  void One(const disc::Entry &e) { Print(e, 0, false); }
+
+  // Depth first in recorded order, without recursion, so that a deep tree
+  // costs heap and not stack.
+  void Below(const disc::Entry &top) {
+    struct Frame {
+      std::vector<const disc::Entry *> children;
+      size_t next;
+      size_t prefixLength;  // of prefix_, for this directory's children
+      bool prefixQuoted;    // its path needs quoting on a terminal
+    };
+    std::vector<Frame> stack;
+    stack.push_back(Frame{tree_.Children(top), 0, 0, false});
+    while (!stack.empty()) {
+      Frame &frame = stack.back();
+      if (frame.next == frame.children.size()) {
+        stack.pop_back();
+        continue;
+      }
+      const disc::Entry &e = *frame.children[frame.next++];
+      prefix_.resize(frame.prefixLength);
+      const bool quoted = frame.prefixQuoted;
+      Print(e, stack.size() - 1, quoted);
+      if (style_.recursive && e.kind == disc::EntryKind::Directory) {
+        prefix_ += e.name;
+        prefix_ += '/';
+        const bool below = quoted || (terminal_ && NeedsTerminalQuoting(e.name));
+        stack.push_back(Frame{tree_.Children(e), 0, prefix_.size(), below});  // frame is invalid from here
+      }
+    }
   }
-  std::string line;
-  if (style.layout == Layout::Paths) {
-    line = style.end ? Shown(path) : path;
-    line += style.end;
-  } else {
-    if (style.longForm)
-      line = LongColumns(e, style);
-    if (style.layout == Layout::Indented)
-      line += std::string(2 * (depth + 1), ' ');
-    line += ShownName(e, style) + "\n";
+
+ private:
+  void Print(const disc::Entry &e, size_t depth, bool prefixQuoted) {
+    if (style_.json) {
+      const std::string path = prefix_ + e.name;
+      WriteJsonEntry(json_, e, style_.recursive ? &path : nullptr);
+    } else if (style_.layout == Layout::Paths) {
+      // -0 output is for programs: raw bytes even on a terminal.
+      if (style_.end && terminal_ && (prefixQuoted || NeedsTerminalQuoting(e.name))) {
+        WriteStdout(TerminalQuoted(prefix_ + e.name));
+      } else {
+        WriteStdout(prefix_);
+        WriteStdout(e.name);
+      }
+      WriteStdout(style_.end);
+    } else {
+      if (style_.longForm)
+        WriteStdout(LongColumns(e, style_));
+      if (style_.layout == Layout::Indented)
+        Indent(2 * (depth + 1));
+      WriteName(e.name);
+      if (e.kind == disc::EntryKind::Directory) {
+        WriteStdout('/');
+      } else if (e.kind == disc::EntryKind::Symlink && style_.longForm) {
+        WriteStdout(" -> ", 4);
+        WriteName(e.linkTarget);
+      }
+      WriteStdout('\n');
+    }
   }
-  WriteStdout(line);
-}
+
+  void WriteName(const std::string &name) {
+    if (terminal_ && NeedsTerminalQuoting(name))
+      WriteStdout(TerminalQuoted(name));
+    else
+      WriteStdout(name);
+  }
+
+  static void Indent(size_t width) {
+    static const char kSpaces[] = "                                                                ";
+    for (; width > sizeof kSpaces - 1; width -= sizeof kSpaces - 1)
+      WriteStdout(kSpaces, sizeof kSpaces - 1);
+    WriteStdout(kSpaces, width);
+  }
+
+  const disc::Tree &tree_;
+  const ListStyle &style_;
+  JsonWriter &json_;
+  const bool terminal_;
+  std::string prefix_;  // the listed directory's path below the start, with its "/"
+};
+
+// The disc's tables are left for the system to take back at exit: freeing
+// 100,000 entries one by one is work nobody waits for. Held here, the disc
+// stays reachable, so leak checkers see no leak (volatile: a store nothing
+// reads would otherwise be dropped).
+disc::Disc *volatile keptUntilExit = nullptr;
 
 int RunListing(const Arguments &args, ListStyle style) {
   OpenedImage image;
@@ -124,19 +204,17 @@ int RunListing(const Arguments &args, ListStyle style) {
     const std::string shown = Shown(target.shown);
     WriteStdout(target.shown == "/" ? "/\n" : shown + (isDir ? "/\n" : "\n"));
   }
-  if (!isDir) {
-    Print(style, json, top, top.name, 0);
-  } else {
-    WalkTree(tree, top, [&](const WalkStep &step) {
-      Print(style, json, *step.entry, step.path, step.depth);
-      return style.recursive;
-    });
-  }
+  Lister lister(tree, style, json);
+  if (isDir)
+    lister.Below(top);
+  else
+    lister.One(top);
   if (style.json) {
     json.EndArray();
     json.EndObject();
     json.Finish();
   }
+  keptUntilExit = image.disc.release();
   return FinishStdout(kExitOk);
 }
 

@@ -1,6 +1,7 @@
 #include "Format.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "System.h"
 #include "Terminal.h"
@@ -55,7 +56,27 @@ void CivilFromDays(int64_t days, int64_t &year, unsigned &month, unsigned &day) 
   year = (int64_t)yearOfEra + era * 400 + (month <= 2);
 }
 
-std::string UtcText(int64_t seconds, const char *pattern) {
+// "2024-05-01 12:30:45" with separator between the date and the time, then
+// tail; years outside 0..9999 as printf writes them.
+std::string DateText(long long year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second,
+                     char separator, const char *tail) {
+  char text[64];
+  if (year < 0 || year > 9999) {
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02u%c%02u:%02u:%02u%s", year, month, day, separator, hour, minute,
+                  second, tail);
+    return text;
+  }
+  std::memcpy(text, "0000-00-00 00:00:00", 19);
+  const unsigned fields[6] = {(unsigned)year, month, day, hour, minute, second};
+  static const int kLastDigit[6] = {3, 6, 9, 12, 15, 18};
+  for (int f = 0; f < 6; f++)
+    for (unsigned v = fields[f] % 10000, at = kLastDigit[f]; v; v /= 10, at--)
+      text[at] = (char)('0' + v % 10);
+  text[10] = separator;
+  return std::string(text, 19) + tail;
+}
+
+std::string UtcText(int64_t seconds, char separator, const char *tail) {
   int64_t days = seconds / 86400;
   int64_t rest = seconds % 86400;
   if (rest < 0) {
@@ -65,10 +86,8 @@ std::string UtcText(int64_t seconds, const char *pattern) {
   int64_t year;
   unsigned month, day;
   CivilFromDays(days, year, month, day);
-  char text[64];
-  std::snprintf(text, sizeof text, pattern, (long long)year, month, day, (unsigned)(rest / 3600),
-                (unsigned)(rest / 60 % 60), (unsigned)(rest % 60));
-  return text;
+  return DateText((long long)year, month, day, (unsigned)(rest / 3600), (unsigned)(rest / 60 % 60),
+                  (unsigned)(rest % 60), separator, tail);
 }
 
 }  // namespace
@@ -77,18 +96,13 @@ std::string FormatDate(const disc::Time &time, bool utc) {
   if (!time.valid)
     return "-";
   std::tm local;
-  if (!utc && LocalTime(time.seconds, local)) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
-  }
-  return UtcText(time.seconds, "%04lld-%02u-%02u %02u:%02u:%02u");
+  if (!utc && LocalTime(time.seconds, local))
+    return DateText((long long)local.tm_year + 1900, (unsigned)local.tm_mon + 1, (unsigned)local.tm_mday,
+                    (unsigned)local.tm_hour, (unsigned)local.tm_min, (unsigned)local.tm_sec, ' ', "");
+  return UtcText(time.seconds, ' ', "");
 }
 
-std::string FormatIsoDate(const disc::Time &time) {
-  return time.valid ? UtcText(time.seconds, "%04lld-%02u-%02uT%02u:%02u:%02uZ") : "";
-}
+std::string FormatIsoDate(const disc::Time &time) { return time.valid ? UtcText(time.seconds, 'T', "Z") : ""; }
 
 namespace {
 
@@ -137,29 +151,17 @@ std::string ModeText(const disc::Entry &entry) {
   return text;
 }
 
-void JsonWriter::Put(const std::string &text) {
-  pending_ += text;
-  if (pending_.size() >= (64 << 10)) {
-    WriteStdout(pending_);
-    pending_.clear();
-  }
-}
-
-void JsonWriter::Finish() {
-  Put("\n");
-  WriteStdout(pending_);
-  pending_.clear();
-}
+void JsonWriter::Finish() { WriteStdout('\n'); }
 
 void JsonWriter::Open(char bracket) {
   BeforeValue();
-  Put(std::string(1, bracket));
+  WriteStdout(bracket);
   hasItems_.push_back(false);
 }
 
 void JsonWriter::Close(char bracket) {
   hasItems_.pop_back();
-  Put(std::string(1, bracket));
+  WriteStdout(bracket);
 }
 
 void JsonWriter::BeforeValue() {
@@ -169,59 +171,80 @@ void JsonWriter::BeforeValue() {
   }
   if (!hasItems_.empty()) {
     if (hasItems_.back())
-      Put(",");
+      WriteStdout(',');
     hasItems_.back() = true;
   }
 }
 
 void JsonWriter::Key(const char *key) {
   BeforeValue();
-  Put(Quote(key) + ":");
+  PutQuoted(key, std::strlen(key));
+  WriteStdout(':');
   afterKey_ = true;
 }
 
 void JsonWriter::String(const std::string &text) {
   BeforeValue();
-  Put(Quote(text));
+  PutQuoted(text.data(), text.size());
 }
 
-std::string JsonWriter::Quote(const std::string &text) {
-  const std::string utf8 = RepairUtf8(text);
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += (char)c;
-    } else if (c < 0x20 || c == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else {
-      out += (char)c;
+void JsonWriter::PutQuoted(const char *text, size_t size) {
+  WriteStdout('"');
+  // Runs that need no escape go out whole; a name is mostly one run.
+  size_t run = 0;
+  for (size_t i = 0; i < size;) {
+    const unsigned char c = (unsigned char)text[i];
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      i++;
+      continue;
     }
+    const size_t n = c >= 0x80 ? Utf8SequenceAt(text, size, i) : 0;
+    if (n) {
+      i += n;
+      continue;
+    }
+    WriteStdout(text + run, i - run);
+    char escape[8];
+    if (c == '"' || c == '\\') {
+      escape[0] = '\\';
+      escape[1] = (char)c;
+      WriteStdout(escape, 2);
+    } else if (c < 0x80) {
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      WriteStdout(escape, 6);
+    } else {
+      // Not UTF-8: the byte taken as Latin-1.
+      escape[0] = (char)(0xC0 | (c >> 6));
+      escape[1] = (char)(0x80 | (c & 0x3F));
+      WriteStdout(escape, 2);
+    }
+    run = ++i;
   }
-  out += '"';
-  return out;
+  WriteStdout(text + run, size - run);
+  WriteStdout('"');
 }
 
 void JsonWriter::Number(long long value) {
   BeforeValue();
-  Put(std::to_string(value));
+  WriteStdout(std::to_string(value));
 }
 
 void JsonWriter::Unsigned(unsigned long long value) {
   BeforeValue();
-  Put(std::to_string(value));
+  WriteStdout(std::to_string(value));
 }
 
 void JsonWriter::Bool(bool value) {
   BeforeValue();
-  Put(value ? "true" : "false");
+  if (value)
+    WriteStdout("true", 4);
+  else
+    WriteStdout("false", 5);
 }
 
 void JsonWriter::Null() {
   BeforeValue();
-  Put("null");
+  WriteStdout("null", 4);
 }
 
 void JsonWriter::Date(const disc::Time &time) {

@@ -27,8 +27,8 @@ const char *KindName(disc::EntryKind kind);
 // The JSON spelling: "directory", "file", "symlink", "blockdevice", ...
 const char *KindKey(disc::EntryKind kind);
 
-// A JSON document written as it goes, for --json, so that a listing of any
-// size takes constant memory. Strings are UTF-8 (repaired where they are not).
+// A JSON document written into standard output as it goes, for --json, so
+// that a listing of any size takes constant memory. Strings are UTF-8 (repaired where they are not).
 class JsonWriter {
  public:
 
@@ -51,10 +51,8 @@ class JsonWriter {
   void Open(char bracket);
   void Close(char bracket);
   void BeforeValue();
-  void Put(const std::string &text);
-  static std::string Quote(const std::string &text);
+  void PutQuoted(const char *text, size_t size);
 
-  std::string pending_;
   std::vector<bool> hasItems_;  // per open bracket
   bool afterKey_ = false;
 };

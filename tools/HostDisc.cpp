@@ -33,6 +33,7 @@ std::string FieldText(const char *field, size_t width) {
 
 struct Node {
   std::string hostName;      // as listed, in the ANSI code page
+  std::string name;          // UTF-8: the entry's name refers to it
   dvd_dir_t *dir = nullptr;  // directories, once their parent was listed
   bool listed = false;
   std::vector<disc::EntryId> children;
@@ -153,7 +154,7 @@ class HostTree : public disc::Tree {
       disc::Entry e;
       e.id = (disc::EntryId)entries_.size();
       e.parent = id;
-      e.name = AnsiToUtf8(node.hostName);
+      node.name = AnsiToUtf8(node.hostName);
       e.hidden = child.hidden;
       if (child.isDir) {
         e.kind = disc::EntryKind::Directory;
@@ -174,6 +175,8 @@ class HostTree : public disc::Tree {
       nodes_[id].children.push_back(e.id);
       entries_.push_back(std::move(e));
       nodes_.push_back(std::move(node));
+      // Deque elements stay where they are.
+      entries_.back().name = disc::Text(nodes_.back().name);
     }
   }
 

@@ -206,11 +206,11 @@ int wmain(int argc, wchar_t **argv) {
   std::vector<std::string> words;
   for (int i = 1; i < argc; i++)
     words.push_back(WideToUtf8(argv[i]));
-  return Run(words);
+  return FinishStdout(Run(words));
 }
 #else
 int main(int argc, char **argv) {
   UseBinaryStdio();
-  return Run(std::vector<std::string>(argv + 1, argv + argc));
+  return FinishStdout(Run(std::vector<std::string>(argv + 1, argv + argc)));
 }
 #endif

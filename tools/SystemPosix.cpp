@@ -11,24 +11,27 @@
 
 const bool kWindowsNames = false;
 
-void UseBinaryStdio() {
-  // A listing into a pipe or file goes out in large writes, not one per
-  // 4 KiB; a terminal keeps its line buffering.
-  // (The C library takes a size only with a buffer.)
-  static char buffer[1 << 20];
-  if (!isatty(STDOUT_FILENO))
-    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-}
+// Bytes go out as written already; the tool gathers its own blocks.
+void UseBinaryStdio() {}
 
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
 bool WriteToStdout(const void *data, size_t size, bool *closed) {
-  if (std::fwrite(data, 1, size, stdout) == size)
-    return true;
-  if (closed)
-    *closed = errno == EPIPE;
-  return false;
+  const char *at = (const char *)data;
+  while (size > 0) {
+    const ssize_t n = write(STDOUT_FILENO, at, size);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      if (closed)
+        *closed = n < 0 && errno == EPIPE;
+      return false;
+    }
+    at += n;
+    size -= (size_t)n;
+  }
+  return true;
 }
 
 void WriteToStderr(const std::string &text) {

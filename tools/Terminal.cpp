@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "Format.h"
@@ -29,6 +30,8 @@ void EraseStatusLocked() {
 
 void Emit(const char *prefix, const std::string &message) {
   std::lock_guard<std::mutex> hold(StderrLock());
+  // What stdout gathered came first; on a shared terminal it shows first.
+  FlushStdout();
   EraseStatusLocked();
   WriteToStderr(std::string("dvd-image: ") + prefix + message + "\n");
 }
@@ -67,7 +70,14 @@ std::string Shown(const std::string &name) {
   return terminal ? TerminalQuoted(name) : name;
 }
 
-bool WriteStdout(const void *data, size_t size) {
+namespace {
+
+// A terminal sees its lines soon; a pipe or file takes few, large writes.
+constexpr size_t kTerminalBlock = 16 << 10;
+constexpr size_t kFileBlock = 1 << 20;
+char *blockStart = nullptr;
+
+bool SendToStdout(const void *data, size_t size) {
   if (stdoutClosed || stdoutFailed)
     return false;
   bool closed = false;
@@ -79,16 +89,58 @@ bool WriteStdout(const void *data, size_t size) {
     stdoutFailed = true;
     stdoutError = errno;
   }
+  // Nothing more is gathered: every later write takes the slow way and fails.
+  stdout_block::at = stdout_block::end = blockStart;
   return false;
 }
 
+}  // namespace
+
+namespace stdout_block {
+
+char *at = nullptr;
+char *end = nullptr;
+
+bool Put(const void *data, size_t size) {
+  if (stdoutClosed || stdoutFailed)
+    return false;
+  if (!blockStart) {
+    const size_t capacity = StdoutIsTerminal() ? kTerminalBlock : kFileBlock;
+    blockStart = new char[capacity];
+    at = blockStart;
+    end = blockStart + capacity;
+  }
+  if (!FlushStdout())
+    return false;
+  if (size < (size_t)(end - at)) {
+    std::memcpy(at, data, size);
+    at += size;
+    return true;
+  }
+  return SendToStdout(data, size);
+}
+
+}  // namespace stdout_block
+
+bool FlushStdout() {
+  const size_t size = (size_t)(stdout_block::at - blockStart);
+  if (size == 0)
+    return !stdoutClosed && !stdoutFailed;
+  stdout_block::at = blockStart;
+  return SendToStdout(blockStart, size);
+}
+
 int FinishStdout(int status) {
+  FlushStdout();
   if (!stdoutClosed && !stdoutFailed && std::fflush(stdout) != 0) {
     stdoutFailed = true;
     stdoutError = errno;
   }
   if (stdoutFailed && !stdoutClosed) {
-    ReportError("cannot write to standard output: " + ErrorText(stdoutError));
+    static bool reported = false;
+    if (!reported)
+      ReportError("cannot write to standard output: " + ErrorText(stdoutError));
+    reported = true;
     return kExitFailure;
   }
   return status;

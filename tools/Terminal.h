@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 // Exit statuses, one per class of failure, so that scripts can tell them apart.
@@ -28,10 +29,29 @@ std::string Quoted(const std::string &text);
 // terminal and the name holds characters that would act on it.
 std::string Shown(const std::string &name);
 
-// Results to standard output. A reader that went away (head, a closed
-// pipe) ends the output quietly; FinishStdout then still returns status.
-bool WriteStdout(const void *data, size_t size);
+// Results to standard output, gathered into large blocks (one thread
+// writes them). A block never ends inside one call's bytes unless they
+// alone overfill it, so a console never gets half a character. A reader
+// that went away (head, a closed pipe) ends the output quietly;
+// FinishStdout then still returns status.
+namespace stdout_block {
+extern char *at, *end;  // the free part of the block; empty once output failed
+bool Put(const void *data, size_t size);
+}  // namespace stdout_block
+inline bool WriteStdout(const void *data, size_t size) {
+  if (size < (size_t)(stdout_block::end - stdout_block::at)) {
+    std::memcpy(stdout_block::at, data, size);
+    stdout_block::at += size;
+    return true;
+  }
+  return stdout_block::Put(data, size);
+}
 inline bool WriteStdout(const std::string &text) { return WriteStdout(text.data(), text.size()); }
+inline bool WriteStdout(char c) { return WriteStdout(&c, 1); }
+// Sends what is gathered; false when standard output failed or went away.
+bool FlushStdout();
+// Sends the rest and says once if standard output failed: status, or
+// kExitFailure then. Every command ends with it; main calls it again.
 int FinishStdout(int status);
 
 // The progress line of a long extraction: files and bytes done of the

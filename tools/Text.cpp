@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-size_t Utf8SequenceAt(const std::string &text, size_t i) {
+size_t Utf8SequenceAt(const char *text, size_t size, size_t i) {
   const unsigned char c = (unsigned char)text[i];
   size_t n;
   unsigned min;
@@ -20,7 +20,7 @@ size_t Utf8SequenceAt(const std::string &text, size_t i) {
   } else {
     return 0;
   }
-  if (i + n > text.size())
+  if (i + n > size)
     return 0;
   unsigned code = c & (0x7F >> n);
   for (size_t k = 1; k < n; k++) {
@@ -70,7 +70,11 @@ size_t UnprintableAt(const std::string &text, size_t i) {
 }  // namespace
 
 bool NeedsTerminalQuoting(const std::string &text) {
-  for (size_t i = 0; i < text.size(); i += Utf8SequenceAt(text, i)) {
+  // Most names are printable ASCII throughout: one cheap pass says so.
+  size_t i = 0;
+  while (i < text.size() && (unsigned char)(text[i] - 0x20) < 0x5F)
+    i++;
+  for (; i < text.size(); i += Utf8SequenceAt(text, i)) {
     if (UnprintableAt(text, i))
       return true;
   }

@@ -5,7 +5,8 @@
 #include <string>
 
 // Length of the well-formed UTF-8 sequence at text[i], or 0.
-size_t Utf8SequenceAt(const std::string &text, size_t i);
+size_t Utf8SequenceAt(const char *text, size_t size, size_t i);
+inline size_t Utf8SequenceAt(const std::string &text, size_t i) { return Utf8SequenceAt(text.data(), text.size(), i); }
 
 // Valid UTF-8 for JSON: bytes that are not UTF-8 are taken as Latin-1.
 std::string RepairUtf8(const std::string &text);

@@ -15,34 +15,6 @@ using namespace NLayout;
 
 namespace {
 
-// A directory extent's bytes, read in one go as far as the image holds
-// them; a record that needs bytes past that finds the image truncated, at
-// the point the block-by-block walk would.
-class CExtentBytes {
-  Byte *_bytes;
-  UInt64 _held = 0;
-
- public:
-  CExtentBytes(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UInt64 capacity, Byte *bytes)
-      : _bytes(bytes) {
-    const UInt64 at = (UInt64)block * kBlockSize;
-    const UInt64 inImage = at < imageSize ? std::min<UInt64>(capacity, (imageSize - at) / kBlockSize * kBlockSize) : 0;
-    // The callback takes 32-bit lengths; a directory may be 4 GiB long.
-    const UInt64 kChunk = (UInt64)1 << 30;
-    for (UInt64 done = 0; done < inImage; done += kChunk) {
-      const UInt32 n = (UInt32)std::min(kChunk, inImage - done);
-      if (!read(block + (UInt32)(done / kBlockSize), 0, n, _bytes + done))
-        Fail(FailReason::ReadError);
-    }
-    _held = inImage;
-  }
-  const Byte *Hold(UInt64 end) const {
-    if (end > _held)
-      Fail(FailReason::Truncated);
-    return _bytes;
-  }
-};
-
 bool SameId(const CRecordRef &a, const CRecordRef &b) {
   return a.FileIdSize == b.FileIdSize && std::memcmp(a.FileId, b.FileId, a.FileIdSize) == 0;
 }
@@ -54,56 +26,80 @@ class CRunJoiner {
   size_t _first = kNone;
 
  public:
-  void Next(CRecordTree &tree) {
-    std::vector<CRecordRef> &nodes = tree.Nodes;
-    const size_t last = nodes.size() - 1;
-    const CRecordRef &node = nodes[last];
+  void Next(CDirRecords &dir) {
+    std::vector<CRecordRef> &records = dir.Records;
+    const size_t last = records.size() - 1;
+    const CRecordRef &record = records[last];
     if (_first != kNone) {
-      if (node.IsDir() || !SameId(nodes[_first], node)) {
+      if (record.IsDir() || !SameId(records[_first], record)) {
         _first = kNone;
-      } else if (!node.IsMultiExtent()) {
-        CRecordRef &head = nodes[_first];
-        head.FirstPart = (UInt32)tree.Parts.size();
+      } else if (!record.IsMultiExtent()) {
+        CRecordRef &head = records[_first];
+        head.FirstPart = (UInt32)dir.Parts.size();
         head.PartCount = (UInt32)(last - _first + 1);
         UInt64 start = 0;
         for (size_t i = _first; i <= last; i++) {
-          tree.Parts.push_back(CExtentPart{nodes[i].ExtentLocation, nodes[i].DataLength, start});
-          start += nodes[i].DataLength;
+          dir.Parts.push_back(CExtentPart{records[i].ExtentLocation, records[i].DataLength, start});
+          start += records[i].DataLength;
         }
-        nodes.resize(_first + 1);
+        records.resize(_first + 1);
         _first = kNone;
         return;
       } else {
         return;
       }
     }
-    if (!node.IsDir() && node.IsMultiExtent())
+    if (!record.IsDir() && record.IsMultiExtent())
       _first = last;
   }
   void Break() { _first = kNone; }
 };
 
-void ReadExtent(const CReadImageBytes &read, UInt64 imageSize, CRecordTree &tree, size_t dirIndex) {
-  const UInt32 block = tree.Nodes[dirIndex].ExtentLocation;
-  const UInt64 length = tree.Nodes[dirIndex].DataLength;
+// Throws the reason, as the reader's own walk does.
+void ReadExtent(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UInt32 length, CDirRecords &dir) {
+  dir.Records.clear();
+  dir.Parts.clear();
+  if (length == 0)
+    return;
   // The walk's budget has allowed these blocks; one more holds a record
   // that runs past the length.
-  const UInt64 capacity = length ? (BlocksOf(length) + 1) * kBlockSize : 0;
-  tree.Nodes[dirIndex].Bytes = (UInt32)tree.Extents.size();
-  tree.Extents.emplace_back(new Byte[(size_t)capacity]);
-  const CExtentBytes bytes(read, imageSize, block, capacity, tree.Extents.back().get());
-  const size_t first = tree.Nodes.size();
+  const UInt64 capacity = (BlocksOf(length) + 1) * kBlockSize;
+  if (dir.Bytes.size() < capacity)
+    dir.Bytes.resize((size_t)capacity);
+  Byte *const bytes = dir.Bytes.data();
+  // As far as the image holds them; a record that needs bytes past that
+  // finds the image truncated, at the point the block-by-block walk would.
+  const UInt64 at = (UInt64)block * kBlockSize;
+  const UInt64 held = at < imageSize ? std::min<UInt64>(capacity, (imageSize - at) / kBlockSize * kBlockSize) : 0;
+  // The callback takes 32-bit lengths; a directory may be 4 GiB long.
+  const UInt64 kChunk = (UInt64)1 << 30;
+  for (UInt64 done = 0; done < held; done += kChunk)
+    if (!read(block + (UInt32)(done / kBlockSize), 0, (UInt32)std::min(kChunk, held - done), bytes + done))
+      Fail(FailReason::ReadError);
   CRunJoiner runs;
   for (UInt64 offset = 0; offset < length;) {
-    const unsigned size = bytes.Hold(offset + 1)[offset + kDrLength];
-    // Blocks end in zeros: passed over a byte at a time.
+    if (offset + 1 > held)
+      Fail(FailReason::Truncated);
+    const unsigned size = bytes[offset + kDrLength];
+    // Blocks end in zeros: passed over a byte at a time, eight at a time
+    // where eight are there.
     if (size == 0) {
+      static const Byte kZeros[8] = {};
+      const UInt64 end = std::min<UInt64>(length, held);
       offset++;
+      while (offset + 8 <= end && std::memcmp(bytes + offset, kZeros, 8) == 0)
+        offset += 8;
+      while (offset < end && bytes[offset] == 0)
+        offset++;
       continue;
     }
-    const Byte *p = bytes.Hold(offset + size) + offset;
+    if (offset + size > held)
+      Fail(FailReason::Truncated);
+    const Byte *p = bytes + offset;
     CRecordRef r;
     DecodeRecordFields(p, size, r);
+    r.Position = at + offset;
+    r.Length = (Byte)size;
     offset += size;
     if (r.FileIdSize == 1 && p[r.FileIdOffset] <= 1) {
       runs.Break();
@@ -111,53 +107,75 @@ void ReadExtent(const CReadImageBytes &read, UInt64 imageSize, CRecordTree &tree
     }
     r.FileId = p + r.FileIdOffset;
     r.SystemUse = p + r.SystemUseOffset;
-    tree.Nodes.push_back(r);
-    runs.Next(tree);
+    dir.Records.push_back(r);
+    runs.Next(dir);
   }
-  CRecordRef &dir = tree.Nodes[dirIndex];
-  dir.FirstChild = (UInt32)first;
-  dir.ChildCount = (UInt32)(tree.Nodes.size() - first);
 }
 
 struct CFrame {
-  size_t Dir;
-  UInt32 NextChild;
+  UInt32 Extent;
+  // Its subdirectories: Pending[Begin .. End), from Next still to walk.
+  size_t Begin, Next, End;
+};
+
+struct CPending {
+  UInt32 Extent, Length;
+  UInt64 Tag;
 };
 
 }  // namespace
 
-FailReason ReadRecordTree(const CReadImageBytes &read, UInt64 imageSize, const CRecordFields &root,
-                          CRecordTree &tree) {
+FailReason ReadDirRecords(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UInt32 length,
+                          CDirRecords &out) {
   try {
-    tree.Nodes.clear();
-    CRecordRef top;
-    static_cast<CRecordFields &>(top) = root;
-    tree.Nodes.push_back(top);
+    ReadExtent(read, imageSize, block, length, out);
+    return FailReason::None;
+  } catch (const CIsoFailure &f) {
+    return f.Reason;
+  } catch (...) {
+    return FailReason::OutOfMemory;
+  }
+}
+
+FailReason WalkRecordTree(const CReadImageBytes &read, UInt64 imageSize, const CRecordFields &root, UInt64 rootTag,
+                          CRecordVisitor &visitor) {
+  try {
+    CDirRecords dir;
+    std::vector<UInt64> tags;
+    std::vector<CPending> pending;
+    std::vector<CFrame> path;
+    // Visits a directory read into dir and stands it on the path.
+    const auto enter = [&](UInt32 extent, UInt64 tag) {
+      tags.assign(dir.Records.size(), 0);
+      visitor.Directory(tag, dir, tags);
+      const size_t first = pending.size();
+      for (size_t i = 0; i < dir.Records.size(); i++)
+        if (dir.Records[i].IsDir())
+          pending.push_back({dir.Records[i].ExtentLocation, dir.Records[i].DataLength, tags[i]});
+      path.push_back({extent, first, first, pending.size()});
+    };
     if (!root.IsDir())
       return FailReason::None;
     CWalkLimits limits(BlocksOf(imageSize) + kDirBlockBudgetSlack);
-    std::vector<CFrame> path;
     const auto onPath = [&](UInt32 extent) {
-      return std::any_of(path.begin(), path.end(),
-                         [&](const CFrame &f) { return tree.Nodes[f.Dir].ExtentLocation == extent; });
+      return std::any_of(path.begin(), path.end(), [&](const CFrame &f) { return f.Extent == extent; });
     };
     limits.Charge(root.ExtentLocation, root.DataLength, onPath);
-    ReadExtent(read, imageSize, tree, 0);
-    path.push_back({0, 0});
+    ReadExtent(read, imageSize, root.ExtentLocation, root.DataLength, dir);
+    enter(root.ExtentLocation, rootTag);
     while (!path.empty()) {
       CFrame &f = path.back();
-      if (f.NextChild == tree.Nodes[f.Dir].ChildCount) {
+      if (f.Next == f.End) {
+        pending.resize(f.Begin);
         path.pop_back();
         continue;
       }
-      const size_t child = tree.Nodes[f.Dir].FirstChild + f.NextChild++;
-      if (!tree.Nodes[child].IsDir())
-        continue;
+      const CPending child = pending[f.Next++];
       if (path.size() > kMaxDirDepth)
         Fail(FailReason::TooDeep);
-      limits.Charge(tree.Nodes[child].ExtentLocation, tree.Nodes[child].DataLength, onPath);
-      ReadExtent(read, imageSize, tree, child);
-      path.push_back({child, 0});
+      limits.Charge(child.Extent, child.Length, onPath);
+      ReadExtent(read, imageSize, child.Extent, child.Length, dir);
+      enter(child.Extent, child.Tag);
     }
     return FailReason::None;
   } catch (const CIsoFailure &f) {

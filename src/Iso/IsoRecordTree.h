@@ -1,10 +1,10 @@
-// The directory hierarchy as flat records decoded where they lie: one
-// buffer per directory extent, no allocation per record. Read with the
-// bounds and failures of CVolumeReader's own walk, for callers that build
-// their own model and want none of the reader's.
+// The directory hierarchy walked one directory at a time, each directory's
+// records decoded where they lie in its extent's bytes, with the bounds and
+// failures of CVolumeReader's own walk. For callers that build their own
+// model as the records come and keep none of the reader's: only the
+// directory being read is in memory, and the walk's own stack.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "../common/ReadFailure.h"
@@ -17,22 +17,20 @@ namespace NIso {
 struct CRecordRef : public CRecordFields {
   const Byte *FileId = nullptr;     // FileIdSize bytes
   const Byte *SystemUse = nullptr;  // SystemUseSize bytes
+  UInt64 Position = 0;              // of the record, in the image
+  Byte Length = 0;                  // of the record
   // A file joined from several extents: Parts[FirstPart ..]; 0 for the
   // record's own extent.
   UInt32 FirstPart = 0, PartCount = 0;
-  // A directory: its records in Nodes, in disc order, less "." and "..".
-  UInt32 FirstChild = 0, ChildCount = 0;
-  // A directory read: Extents[Bytes] holds its records' bytes; kNotRead
-  // for anything else.
-  static const UInt32 kNotRead = ~(UInt32)0;
-  UInt32 Bytes = kNotRead;
 };
 
-struct CRecordTree {
-  std::vector<CRecordRef> Nodes;  // [0] is the root
+// One directory's records in disc order, less "." and "..", a complete run
+// of a multi-extent file joined into its first record. The pointers lead
+// into Bytes.
+struct CDirRecords {
+  std::vector<CRecordRef> Records;
   std::vector<CExtentPart> Parts;
-  // A caller done with a directory's records may free them here.
-  std::vector<std::unique_ptr<Byte[]>> Extents;
+  std::vector<Byte> Bytes;
 
   unsigned NumExtents(const CRecordRef &r) const { return r.PartCount ? r.PartCount : 1; }
   CExtentPart GetExtent(const CRecordRef &r, unsigned i) const {
@@ -40,10 +38,28 @@ struct CRecordTree {
   }
 };
 
-// The hierarchy below root. None, or why it was refused (tree then holds
-// what was read before).
-FailReason ReadRecordTree(const CReadImageBytes &read, UInt64 imageSize, const CRecordFields &root,
-                          CRecordTree &tree);
+// Reads and decodes the directory at block, length bytes long. None, or
+// Truncated, ReadError, OutOfMemory. Callers outside a walk read only
+// directories a walk has read before.
+FailReason ReadDirRecords(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UInt32 length,
+                          CDirRecords &out);
+
+// What a walk hands each directory to. Tags are the visitor's own: the
+// walk passes the root's, and each directory record's as the visitor set
+// it when its parent was visited.
+class CRecordVisitor {
+ public:
+  virtual ~CRecordVisitor() = default;
+  // tags holds one zero per record; the visitor sets those of directory
+  // records it wants to know again.
+  virtual void Directory(UInt64 tag, const CDirRecords &dir, std::vector<UInt64> &tags) = 0;
+};
+
+// Every directory below and including root, depth first, subdirectories
+// in recorded order. None, or why the walk was refused (the visitor has
+// then seen what was read before).
+FailReason WalkRecordTree(const CReadImageBytes &read, UInt64 imageSize, const CRecordFields &root, UInt64 rootTag,
+                          CRecordVisitor &visitor);
 
 }  // namespace NIso
 }  // namespace NArchive

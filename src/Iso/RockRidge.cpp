@@ -43,6 +43,18 @@ CRrTime ShortDate(const Byte *p) {
   return ConvertRecordingDate(f, ft) ? FromFileTime(ft, 0) : CRrTime();
 }
 
+CRrTime ShortDate(const Byte *p, CRrTimeCache *cache) {
+  static_assert(sizeof cache->Stamp == kTfShortSize, "layout");
+  if (!cache)
+    return ShortDate(p);
+  if (!cache->Valid || std::memcmp(cache->Stamp, p, kTfShortSize) != 0) {
+    std::memcpy(cache->Stamp, p, kTfShortSize);
+    cache->Time = ShortDate(p);
+    cache->Valid = true;
+  }
+  return cache->Time;
+}
+
 bool Digits(const Byte *p, unsigned count, unsigned &value) {
   value = 0;
   for (unsigned i = 0; i < count; i++) {
@@ -74,8 +86,9 @@ struct CContinuation {
 
 class CParser {
  public:
-  CParser(const CReadImageBytes &read, UInt64 imageSize, CSuspBudget &budget, CRockRidgeFields &out)
-      : read_(read), imageSize_(imageSize), budget_(budget), out_(out) {}
+  CParser(const CReadImageBytes &read, UInt64 imageSize, CSuspBudget &budget, CRrTimeCache *times,
+          CRockRidgeFields &out)
+      : read_(read), imageSize_(imageSize), budget_(budget), times_(times), out_(out) {}
 
   FailReason Run(const Byte *field, size_t size) {
     CContinuation next;
@@ -280,7 +293,7 @@ class CParser {
         continue;
       if (length - pos < stampSize)
         return FailReason::BadSystemUse;
-      *stamps[i] = stampSize == kTfLongSize ? LongDate(e + pos) : ShortDate(e + pos);
+      *stamps[i] = stampSize == kTfLongSize ? LongDate(e + pos) : ShortDate(e + pos, times_);
       pos += stampSize;
     }
     return FailReason::None;
@@ -289,6 +302,7 @@ class CParser {
   const CReadImageBytes &read_;
   const UInt64 imageSize_;
   CSuspBudget &budget_;
+  CRrTimeCache *times_;
   CRockRidgeFields &out_;
   std::set<UInt64> visited_;
   bool nameContinues_ = false;
@@ -298,11 +312,34 @@ class CParser {
 
 }  // namespace
 
+void CRockRidgeFields::Clear() {
+  // Field by field: a record at a time, a new object and its strings cost
+  // more than the decoding.
+  HasName = NameCurrent = NameParent = false;
+  Name.clear();
+  HasSymlink = false;
+  SymlinkTarget.clear();
+  HasPosix = HasSerial = false;
+  Mode = Links = Uid = Gid = Serial = 0;
+  HasDevice = false;
+  DeviceHigh = DeviceLow = DeviceMajor = DeviceMinor = 0;
+  Creation = Modify = Access = Attributes = Backup = Expiration = Effective = CRrTime();
+  HasChildLink = HasParentLink = Relocated = false;
+  ChildLinkBlock = ParentLinkBlock = 0;
+  HasZf = false;
+  ZfAlgorithm[0] = ZfAlgorithm[1] = ZfAlgorithm[2] = 0;
+  ZfHeaderSize = 0;
+  ZfBlockSizeLog2 = 0;
+  ZfUncompressedSize = 0;
+  Extensions.clear();
+  HasRripEntry = false;
+}
+
 FailReason ParseSystemUse(const Byte *field, size_t size, const CReadImageBytes &read, UInt64 imageSize,
-                          CRockRidgeFields &out, CSuspBudget *budget) {
+                          CRockRidgeFields &out, CSuspBudget *budget, CRrTimeCache *times) {
   CSuspBudget own;
   own.Remaining = imageSize;
-  CParser parser(read, imageSize, budget ? *budget : own, out);
+  CParser parser(read, imageSize, budget ? *budget : own, times, out);
   try {
     return parser.Run(field, size);
   } catch (const std::bad_alloc &) {

@@ -80,6 +80,18 @@ struct CRockRidgeFields {
   std::vector<CExtension> Extensions;
   // An RRIP 1.09/1.10 RR entry or any RRIP entry was seen.
   bool HasRripEntry = false;
+
+  // As new, the strings and lists keeping their room for the next record
+  // (a field added above is reset there too).
+  void Clear();
+};
+
+// The last short-form time stamp converted: the records of one tree mostly
+// share a few.
+struct CRrTimeCache {
+  bool Valid = false;
+  Byte Stamp[7] = {};
+  CRrTime Time;
 };
 
 // Limits the continuation areas read through one tree: decremented by the
@@ -99,7 +111,7 @@ struct CSuspBudget {
 // fields too short for its kind). Unknown entries are skipped. On failure
 // out holds what was decoded before.
 FailReason ParseSystemUse(const Byte *field, size_t size, const CReadImageBytes &read, UInt64 imageSize,
-                          CRockRidgeFields &out, CSuspBudget *budget = nullptr);
+                          CRockRidgeFields &out, CSuspBudget *budget = nullptr, CRrTimeCache *times = nullptr);
 
 // Whether SUSP and Rock Ridge are in use, from the System Use field of the
 // root directory's "." record (the whole field: no skip applies to it).

@@ -54,20 +54,6 @@ bool CMap32::Set(UInt32 key, UInt32 value) {
 
 bool CMap32::FindOrSet(UInt32 key, UInt32 value, UInt32 &found) { return Insert(key, value, false, found); }
 
-bool CMap32::SetAgain(UInt32 key, UInt32 value) {
-  // A lone first node holds its key in both slots.
-  const bool lone = Nodes.Size() == 1 && Nodes[0].Len == kNumBits;
-  if (!lone && _lastNode < Nodes.Size()) {
-    CNode &n = Nodes[_lastNode];
-    // A leaf slot holding the key is the key's only place.
-    if (n.IsLeaf[_lastSlot] && n.Keys[_lastSlot] == key) {
-      n.Values[_lastSlot] = value;
-      return true;
-    }
-  }
-  return Set(key, value);
-}
-
 bool CMap32::Insert(UInt32 key, UInt32 value, bool replace, UInt32 &found) {
   if (Nodes.IsEmpty()) {
     CNode n;
@@ -76,8 +62,6 @@ bool CMap32::Insert(UInt32 key, UInt32 value, bool replace, UInt32 &found) {
     n.Len = kNumBits;
     n.IsLeaf[0] = n.IsLeaf[1] = 1;
     Nodes.Add(n);
-    _lastNode = 0;
-    _lastSlot = 0;
     return false;
   }
   if (Nodes.Size() == 1 && Nodes[0].Len == kNumBits) {
@@ -93,8 +77,6 @@ bool CMap32::Insert(UInt32 key, UInt32 value, bool replace, UInt32 &found) {
     const unsigned b = GetBit(key, i);
     n.Values[b] = value;
     n.Keys[b] = key;
-    _lastNode = 0;
-    _lastSlot = b;
     return false;
   }
   unsigned cur = 0;
@@ -119,8 +101,6 @@ bool CMap32::Insert(UInt32 key, UInt32 value, bool replace, UInt32 &found) {
       upper.Values[b] = value;
       upper.IsLeaf[1 - b] = 0;
       upper.Keys[1 - b] = lowerIndex;
-      _lastNode = cur;
-      _lastSlot = b;
       return false;
     }
     pos--;
@@ -152,8 +132,6 @@ bool CMap32::Insert(UInt32 key, UInt32 value, bool replace, UInt32 &found) {
     CNode &parent = Nodes[cur];
     parent.IsLeaf[b] = 0;
     parent.Keys[b] = forkIndex;
-    _lastNode = forkIndex;
-    _lastSlot = kb;
     return false;
   }
 }

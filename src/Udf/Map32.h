@@ -29,15 +29,8 @@ class CMap32 {
   // Find, and Set where the key is missing, in one search: true (found
   // given its value, the map unchanged) when the key was there.
   bool FindOrSet(UInt32 key, UInt32 value, UInt32 &found);
-  // Set for the key the latest insertion added: in one step while its slot
-  // is where that insertion left it, by a search otherwise.
-  bool SetAgain(UInt32 key, UInt32 value);
 
  private:
-  // Where the latest insertion put its key.
-  UInt32 _lastNode = 0;
-  unsigned _lastSlot = 0;
-
   bool Insert(UInt32 key, UInt32 value, bool replace, UInt32 &found);
 };
 

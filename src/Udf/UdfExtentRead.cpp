@@ -164,13 +164,15 @@ bool CVolumeReader::ItemExtentsInPartition(int volIndex, const CItem &item) cons
   return true;
 }
 
-bool CVolumeReader::ReadBlocks(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length, Byte *buffer) {
+bool CVolumeReader::ReadBlocks(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length, Byte *buffer,
+                               UInt32 ahead) {
   if (!ExtentInPartition(volIndex, partitionRef, blockPos, length))
     return Fail(FailReason::ExtentOutsidePartition);
   const CLogVol &vol = LogVols[(unsigned)volIndex];
   if (vol.PartitionMaps[partitionRef].Kind == EMapKind::Physical) {
     const CPartition &partition = Partitions[(unsigned)PartitionIndexOf(volIndex, partitionRef)];
-    return StreamResult(_readAhead.Read(Stream, ImageSize, BlockOffset(partition, vol, blockPos), length, buffer));
+    return StreamResult(
+        _readAhead.Read(Stream, ImageSize, BlockOffset(partition, vol, blockPos), length, buffer, ahead));
   }
   const UInt64 start = (UInt64)blockPos * vol.BlockSize;
   for (UInt32 done = 0; done < length;) {
@@ -178,14 +180,14 @@ bool CVolumeReader::ReadBlocks(int volIndex, UInt32 partitionRef, UInt32 blockPo
     UInt32 run;
     if (!Check(Locate(volIndex, partitionRef, start + done, length - done, offset, run)))
       return false;
-    if (!StreamResult(_readAhead.Read(Stream, ImageSize, offset, run, buffer + done)))
+    if (!StreamResult(_readAhead.Read(Stream, ImageSize, offset, run, buffer + done, ahead)))
       return false;
     done += run;
   }
   return true;
 }
 
-bool CVolumeReader::ViewBlock(int volIndex, const CLongAd &icb, const Byte *&p, bool mirror) {
+bool CVolumeReader::ViewBlock(int volIndex, const CLongAd &icb, const Byte *&p, bool mirror, UInt32 ahead) {
   const UInt32 length = icb.GetLength();
   const CLogVol &vol = LogVols[(unsigned)volIndex];
   UInt64 offset;
@@ -205,8 +207,10 @@ bool CVolumeReader::ViewBlock(int volIndex, const CLongAd &icb, const Byte *&p, 
       p = _entryBlock;
       return true;
     }
+    // The space beyond the block may lie elsewhere in the image.
+    ahead = CReadAhead::kWindowSize;
   }
-  return StreamResult(_readAhead.View(Stream, ImageSize, offset, length, _entryBlock, p));
+  return StreamResult(_readAhead.View(Stream, ImageSize, offset, length, _entryBlock, p, ahead));
 }
 
 bool CVolumeReader::ReadLongAd(int volIndex, const CLongAd &longAd, Byte *buffer) {
@@ -233,8 +237,9 @@ bool CVolumeReader::ReadItemData(int volIndex, const CItem &item, CByteBuffer &b
     return Fail(FailReason::BadAllocation);
   buffer.Alloc((size_t)item.Size);
   size_t done = 0;
+  // The whole of the data is wanted, and nothing near it.
   for (const CMyExtent &e : item.Extents) {
-    if (!ReadBlocks(volIndex, e.PartitionRef, e.BlockPos, e.GetLength(), buffer + done))
+    if (!ReadBlocks(volIndex, e.PartitionRef, e.BlockPos, e.GetLength(), buffer + done, 0))
       return false;
     done += e.GetLength();
   }

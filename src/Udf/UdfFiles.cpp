@@ -83,6 +83,67 @@ void ParseDeviceAttribute(const Byte *ea, UInt32 size, CItem &item) {
   }
 }
 
+// Where the File Entries of a directory's next entries lie: while each
+// follows the one before in the image, a few blocks on at most, one read
+// takes them all, and no read takes bytes beyond them. The entries are
+// looked at here without their checks, which come when each is parsed.
+class CEntryRun {
+ public:
+  CEntryRun(const Byte *data, size_t size, UInt32 blockSize) : _data(data), _size(size), _blockSize(blockSize) {}
+
+  // The bytes from the File Entry of the directory entry at pos, whose ICB
+  // is icb, that the reads of it and the entries after it will take.
+  UInt32 Ahead(size_t pos, const CLongAd &icb) {
+    if (!(pos < _scannedEnd && icb.PartitionRef == _partitionRef && icb.BlockPos >= _first &&
+          icb.BlockPos <= _last))
+      Scan(pos, icb);
+    const UInt64 bytes = (UInt64)(_last - icb.BlockPos + 1) * _blockSize;
+    return bytes < CReadAhead::kWindowSize ? (UInt32)bytes : CReadAhead::kWindowSize;
+  }
+
+ private:
+  // Blocks between two entries' File Entries that a read may take along.
+  static const UInt32 kMaxGap = 3;
+
+  const Byte *_data;
+  size_t _size;
+  UInt32 _blockSize;
+  size_t _scannedEnd = 0;  // the end of the last entry in the run
+  UInt16 _partitionRef = 0;
+  UInt32 _first = 0, _last = 0;
+
+  // The end of the entry at pos, padding included, or 0 where it does not
+  // lie in the data.
+  size_t EntryEnd(size_t pos) const {
+    if (_size - pos < kFidFixedSize)
+      return 0;
+    size_t end = pos + kFidFixedSize + GetLe16(_data + pos + kFidImpUseLength) + _data[pos + kFidIdLength];
+    end = (end + kFidAlignment - 1) / kFidAlignment * kFidAlignment;
+    return end <= _size ? end : 0;
+  }
+
+  void Scan(size_t pos, const CLongAd &icb) {
+    _partitionRef = icb.PartitionRef;
+    _first = _last = icb.BlockPos;
+    _scannedEnd = EntryEnd(pos);
+    const UInt32 maxBlocks = CReadAhead::kWindowSize / _blockSize;
+    for (size_t q = _scannedEnd; q != 0 && q < _size;) {
+      const size_t end = EntryEnd(q);
+      if (end == 0 || GetLe16(_data + q + kTagId) != kIdFileIdent)
+        return;
+      if (!(_data[q + kFidCharacteristics] & kCharParent)) {
+        CLongAd next;
+        next.Parse(_data + q + kFidIcb);
+        if (next.PartitionRef != _partitionRef || next.GetLength() != _blockSize || next.BlockPos <= _last ||
+            next.BlockPos - _last > kMaxGap + 1 || next.BlockPos - _first >= maxBlocks)
+          return;
+        _last = next.BlockPos;
+      }
+      _scannedEnd = q = end;
+    }
+  }
+};
+
 }  // namespace
 
 FailReason CFileIdentDesc::Parse(const Byte *p, size_t size, size_t &processed) {
@@ -172,7 +233,7 @@ bool CVolumeReader::ParseExtents(int volIndex, const Byte *ad, UInt32 adLength, 
   }
 }
 
-bool CVolumeReader::LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft) {
+bool CVolumeReader::LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft, UInt32 ahead) {
   if (Files.Size() % kProgressFilesStep == 0 && Progress) {
     const HRESULT result = Progress->ReportCompleted(Files.Size());
     if (result != S_OK)
@@ -186,7 +247,7 @@ bool CVolumeReader::LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &
   // A physical map's blocks are its partition's; a mapped partition has
   // blocks of its own.
   CPartitionMap &map = LogVols[(unsigned)volIndex].PartitionMaps[icb.PartitionRef];
-  CMap32 &itemByLocation = map.Kind == EMapKind::Physical ? Partitions[(unsigned)p].ItemByLocation : map.ItemByLocation;
+  CLocationMap &itemByLocation = map.Kind == EMapKind::Physical ? Partitions[(unsigned)p].ItemByLocation : map.ItemByLocation;
   CFile &file = Files.Back();
   UInt32 value;
   if (itemByLocation.FindOrSet(icb.BlockPos, kBeingRead, value)) {
@@ -200,13 +261,13 @@ bool CVolumeReader::LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &
   }
   const UInt32 itemIndex = Items.Size();
   file.ItemIndex = (Int32)itemIndex;
-  if (!ReadFileEntry(volIndex, fileSetIndex, icb, depthLeft - 1)) {
+  if (!ReadFileEntry(volIndex, fileSetIndex, icb, depthLeft - 1, ahead)) {
     // Another entry naming it meets the same reason without reading again.
     if (Recoverable())
       itemByLocation.Set(icb.BlockPos, kDamaged + (UInt32)Failure);
     return false;
   }
-  return itemByLocation.SetAgain(icb.BlockPos, itemIndex) || Fail(FailReason::DirectoryLoop);
+  return itemByLocation.Set(icb.BlockPos, itemIndex) || Fail(FailReason::DirectoryLoop);
 }
 
 bool CVolumeReader::ParseFileEntry(int volIndex, const CLongAd &icb, CItem &item, const Byte *p, UInt32 size) {
@@ -255,7 +316,8 @@ bool CVolumeReader::ParseFileEntry(int volIndex, const CLongAd &icb, CItem &item
   }
 }
 
-bool CVolumeReader::ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft) {
+bool CVolumeReader::ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft,
+                                  UInt32 ahead) {
   if (Items.Size() > kMaxItems)
     return Fail(FailReason::TooManyEntries);
   CItem &item = Items.AddNew();
@@ -271,7 +333,7 @@ bool CVolumeReader::ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd 
     return false;
   const CLongAd entryBlock = {length, icb.BlockPos, icb.PartitionRef};
   const Byte *entry;
-  if (!ViewBlock(volIndex, entryBlock, entry, false))
+  if (!ViewBlock(volIndex, entryBlock, entry, false, ahead))
     return false;
   if (!ParseFileEntry(volIndex, icb, item, entry, length)) {
     // A metadata partition's mirror holds a copy of every entry.
@@ -311,7 +373,9 @@ bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, in
   dir.Size = 0;
   dir.Extents.ClearAndFree();
   dir.InlineData.Free();
+  CEntryRun run(data, data.Size(), LogVols[(unsigned)volIndex].BlockSize);
   for (size_t q = 0; q < data.Size();) {
+    const size_t at = q;
     CFileIdentDesc fid;
     size_t processed;
     if (!Check(fid.Parse(data + q, data.Size() - q, processed))) {
@@ -335,7 +399,7 @@ bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, in
     file.FileCharacteristics = fid.FileCharacteristics;
     file.Identifier.Bytes = Names.Add(fid.Identifier.Bytes, fid.Identifier.Length);
     file.Identifier.Length = fid.Identifier.Length;
-    if (!LoadFileItem(volIndex, fileSetIndex, fid.Icb, depthLeft)) {
+    if (!LoadFileItem(volIndex, fileSetIndex, fid.Icb, depthLeft, run.Ahead(at, fid.Icb))) {
       if (!Recoverable())
         return false;
       // The entry stays out of the tree, and its reason with the directory.

@@ -23,19 +23,33 @@ HRESULT ReadDirect(IInStream *stream, UInt64 offset, UInt32 length, Byte *dest) 
 
 }  // namespace
 
+const Byte *CReadAhead::WindowBytes(unsigned w) const {
+  return _file ? _views[w].Data() : _windows + (size_t)w * kWindowSize;
+}
+
+unsigned CReadAhead::LeastRecent() const {
+  unsigned w = 0;
+  for (unsigned i = 1; i < NumSlots(); i++)
+    if (_lastUse[i] < _lastUse[w])
+      w = i;
+  return w;
+}
+
 const Byte *CReadAhead::Find(UInt64 offset, UInt32 length) {
-  for (unsigned w = 0; w < kNumWindows; w++)
+  for (unsigned w = 0; w < NumSlots(); w++)
     if (_held[w] != 0 && offset >= _start[w] && offset - _start[w] <= _held[w] &&
         length <= _held[w] - (offset - _start[w])) {
       _lastUse[w] = ++_uses;
-      return _windows + (size_t)w * kWindowSize + (offset - _start[w]);
+      return WindowBytes(w) + (offset - _start[w]);
     }
   return nullptr;
 }
 
 // A window that fails to fill is left empty: the caller then reads the
 // range alone, so that an unreadable byte near it cannot fail it.
-const Byte *CReadAhead::Fill(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length) {
+const Byte *CReadAhead::Fill(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length, UInt32 ahead) {
+  if (_file)
+    return FillView(imageSize, offset, length);
   const UInt64 start = offset & ~(kAlignment - 1);
   if (offset + length - start > kWindowSize || start >= imageSize)
     return nullptr;
@@ -44,12 +58,12 @@ const Byte *CReadAhead::Fill(IInStream *stream, UInt64 imageSize, UInt64 offset,
     const size_t misalignment = (size_t)((uintptr_t)_bytes.Data() % kBufferAlignment);
     _windows = _bytes + (misalignment ? kBufferAlignment - misalignment : 0);
   }
-  unsigned w = 0;
-  for (unsigned i = 1; i < kNumWindows; i++)
-    if (_lastUse[i] < _lastUse[w])
-      w = i;
+  const unsigned w = LeastRecent();
+  const UInt64 wanted = offset + (ahead > length ? ahead : length) - start;
   const UInt64 left = imageSize - start;
-  size_t size = left < kWindowSize ? (size_t)left : kWindowSize;
+  size_t size = (size_t)(wanted < kWindowSize ? wanted : kWindowSize);
+  if (left < size)
+    size = (size_t)left;
   _held[w] = 0;
   _lastUse[w] = 0;
   if (stream->Seek((Int64)start, NPlatform::kFileBegin, nullptr) != S_OK ||
@@ -60,10 +74,36 @@ const Byte *CReadAhead::Fill(IInStream *stream, UInt64 imageSize, UInt64 offset,
   return Find(offset, length);
 }
 
-HRESULT CReadAhead::Read(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length, Byte *dest) {
+// A view takes no bytes until they are looked at, so it spans far more
+// than a buffer would. Views start on a grid of their own size, so that
+// ranges met in any order find the one view that holds them; one that
+// spans two starts where it can. The range must lie in the image, as views
+// end there.
+const Byte *CReadAhead::FillView(UInt64 imageSize, UInt64 offset, UInt32 length) {
+  if (offset > imageSize || imageSize - offset < length)
+    return nullptr;
+  UInt64 start = offset & ~(UInt64)(kViewSize - 1);
+  if (offset + length - start > kViewSize)
+    start = offset & ~(UInt64)(kViewAlignment - 1);
+  if (offset + length - start > kViewSize)
+    return nullptr;
+  const unsigned w = LeastRecent();
+  const UInt64 left = imageSize - start;
+  const size_t size = (size_t)(left < kViewSize ? left : kViewSize);
+  _held[w] = 0;
+  _lastUse[w] = 0;
+  if (!_views[w].Map(*_file, start, size))
+    return nullptr;
+  _start[w] = start;
+  _held[w] = (UInt32)size;
+  return Find(offset, length);
+}
+
+HRESULT CReadAhead::Read(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length, Byte *dest,
+                         UInt32 ahead) {
   const Byte *p = Find(offset, length);
-  if (!p)
-    p = Fill(stream, imageSize, offset, length);
+  if (!p && (ahead != 0 || _file))
+    p = Fill(stream, imageSize, offset, length, ahead);
   if (!p)
     return ReadDirect(stream, offset, length, dest);
   std::memcpy(dest, p, length);
@@ -71,10 +111,10 @@ HRESULT CReadAhead::Read(IInStream *stream, UInt64 imageSize, UInt64 offset, UIn
 }
 
 HRESULT CReadAhead::View(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length, CByteBuffer &dest,
-                         const Byte *&p) {
+                         const Byte *&p, UInt32 ahead) {
   p = Find(offset, length);
   if (!p)
-    p = Fill(stream, imageSize, offset, length);
+    p = Fill(stream, imageSize, offset, length, ahead);
   if (p)
     return S_OK;
   dest.Alloc(length);
@@ -83,12 +123,15 @@ HRESULT CReadAhead::View(IInStream *stream, UInt64 imageSize, UInt64 offset, UIn
 }
 
 void CReadAhead::Free() {
-  _bytes.Free();
-  _windows = nullptr;
-  for (unsigned w = 0; w < kNumWindows; w++) {
+  _file = nullptr;
+  for (NPlatform::FileView &view : _views)
+    view.Unmap();
+  for (unsigned w = 0; w < kNumSlots; w++) {
     _held[w] = 0;
     _lastUse[w] = 0;
   }
+  _bytes.Free();
+  _windows = nullptr;
   _uses = 0;
 }
 

@@ -1,10 +1,14 @@
 // Metadata reads through a few read-ahead windows. A directory's File
-// Entries lie side by side, but a depth-first walk comes back to each
-// directory after its subdirectories, so one window per level of the walk
-// keeps the runs in use.
+// Entries tend to lie side by side, but a depth-first walk comes back to
+// each directory after its subdirectories, so one window per level of the
+// walk keeps the runs in use. Each fill reads what its caller expects to
+// use, so no window copies bytes that no one asks for. Where the caller
+// lends the image's file, the windows are views of it instead, and nothing
+// is copied at all.
 #pragma once
 
 #include "../common/MyBuffer.h"
+#include "../platform/FileView.h"
 #include "../stream/StreamInterfaces.h"
 
 namespace NArchive {
@@ -14,28 +18,50 @@ class CReadAhead {
  public:
   static const UInt32 kWindowSize = (UInt32)1 << 16;
   static const unsigned kNumWindows = 8;
+  // Views cost nothing while they sit, but their pages count in the
+  // process while mapped: many small ones, as the walk hops among the
+  // regions a mastering tool filled in another order.
+  static const unsigned kNumViews = 32;
+
+  // The image's file, open until Free; null to read through the stream.
+  void SetFile(const NPlatform::PositionalFile *file) { _file = file; }
 
   // The bytes [offset, offset + length) of the image, read as the stream
   // gives them: from a window, filled first when none holds them, or
-  // straight from the stream into dest when a window cannot.
-  HRESULT Read(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length, Byte *dest);
+  // straight from the stream into dest when a window cannot. ahead is how
+  // many bytes from offset are worth reading now (at least length is read);
+  // 0 reads only the range, and straight into dest where no window holds it.
+  HRESULT Read(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length, Byte *dest,
+               UInt32 ahead = kWindowSize);
   // As Read, but p points at the bytes: into a window, or into dest, which
   // is allocated for them when no window holds them.
   HRESULT View(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length, CByteBuffer &dest,
-               const Byte *&p);
+               const Byte *&p, UInt32 ahead = kWindowSize);
   void Free();
 
  private:
+  // Views move along the image in steps that every system can map at.
+  static const UInt32 kViewAlignment = (UInt32)1 << 16;
+  static const UInt32 kViewSize = (UInt32)1 << 20;
+  static const unsigned kNumSlots = kNumViews > kNumWindows ? kNumViews : kNumWindows;
+
+  const NPlatform::PositionalFile *_file = nullptr;
+  NPlatform::FileView _views[kNumViews];
   CByteBuffer _bytes;
   Byte *_windows = nullptr;  // kNumWindows windows of kWindowSize bytes, inside _bytes
-  UInt64 _start[kNumWindows] = {};
-  UInt32 _held[kNumWindows] = {};
-  UInt64 _lastUse[kNumWindows] = {};
+  // Per window, or per view where there is a file.
+  UInt64 _start[kNumSlots] = {};
+  UInt32 _held[kNumSlots] = {};
+  UInt64 _lastUse[kNumSlots] = {};
   UInt64 _uses = 0;
 
+  unsigned NumSlots() const { return _file ? kNumViews : kNumWindows; }
+  const Byte *WindowBytes(unsigned w) const;
+  unsigned LeastRecent() const;
   // The window bytes of the range, or null.
   const Byte *Find(UInt64 offset, UInt32 length);
-  const Byte *Fill(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length);
+  const Byte *Fill(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length, UInt32 ahead);
+  const Byte *FillView(UInt64 imageSize, UInt64 offset, UInt32 length);
 };
 
 }  // namespace NUdf

@@ -121,6 +121,8 @@ bool CVolumeReader::ReadVolumeStructure() {
   Clear();
   if (!StreamResult(Stream->Seek(0, NPlatform::kFileEnd, &ImageSize)))
     return false;
+  if (Options.ImageFile && Options.ImageFile->IsOpen() && Options.ImageFile->Size() == ImageSize)
+    _readAhead.SetFile(Options.ImageFile);
   CByteBuffer sector;
   if (!FindAnchor(sector))
     return false;
@@ -321,6 +323,13 @@ bool CVolumeReader::BindPartitions(UInt64 &totalBytes) {
       if (partition.VolumeIndex >= 0 && !shared)
         return Fail(FailReason::BadPartitionReference);
       map.PartitionIndex = (Int32)p;
+      // No entry lies beyond the image: the blocks it holds are all that a
+      // location map keeps in its table.
+      const UInt64 blocks = ImageSize / vol.BlockSize + 1;
+      const UInt32 range = blocks > 0xFFFFFFFF ? 0xFFFFFFFF : (UInt32)blocks;
+      partition.ItemByLocation.SetRange(range);
+      map.ItemByLocation.SetRange(range);
+      map.ExtentByLocation.SetRange(range);
       if (!shared)
         totalBytes += (UInt64)partition.LengthInSectors << SectorSizeLog;
       partition.VolumeIndex = (Int32)i;

@@ -22,6 +22,10 @@ struct CReadOptions {
   // every file type; a damaged entry is left out with its reason instead
   // of refusing the tree.
   bool AllRevisions = false;
+  // The image's file, where the caller reads one and keeps it open during
+  // Open: metadata are looked at in place, through views of it, instead of
+  // copied out of the stream. Ignored unless its size is the stream's.
+  const NPlatform::PositionalFile *ImageFile = nullptr;
 };
 
 // Where a run of an item's data comes from.
@@ -88,7 +92,9 @@ class CVolumeReader {
 
   // Steps of Open, open to tests that repeat one on an opened reader; a
   // failure sets Failure as in Open.
-  bool ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft);
+  // ahead: how many bytes from the entry are worth reading with it.
+  bool ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft,
+                     UInt32 ahead = CReadAhead::kWindowSize);
   bool BuildRefs(CFileSet &fileSet, Int32 fileIndex, Int32 parentRef, int depthLeft);
 
  private:
@@ -132,16 +138,19 @@ class CVolumeReader {
   // None when the extent lies in its partition and in the image.
   FailReason ExtentCheck(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length) const;
   bool ItemExtentsInPartition(int volIndex, const CItem &item) const;
-  bool ReadBlocks(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length, Byte *buffer);
+  bool ReadBlocks(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length, Byte *buffer,
+                  UInt32 ahead = CReadAhead::kWindowSize);
   bool ReadLongAd(int volIndex, const CLongAd &longAd, Byte *buffer);
   bool ReadItemData(int volIndex, const CItem &item, CByteBuffer &buffer);
   FailReason ReadExtentPart(const CMyExtent &extent, UInt32 offset, Byte *buffer, UInt32 size);
 
   // Files, directories and the reference tree.
-  bool LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft);
+  bool LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft,
+                    UInt32 ahead = CReadAhead::kWindowSize);
   bool ParseFileEntry(int volIndex, const CLongAd &icb, CItem &item, const Byte *p, UInt32 size);
   bool ParseExtents(int volIndex, const Byte *ad, UInt32 adLength, bool isLong, UInt32 icbPartitionRef, CItem &item);
-  bool ViewBlock(int volIndex, const CLongAd &icb, const Byte *&p, bool mirror);
+  bool ViewBlock(int volIndex, const CLongAd &icb, const Byte *&p, bool mirror,
+                 UInt32 ahead = CReadAhead::kWindowSize);
   bool ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, int depthLeft);
 };
 

@@ -6,7 +6,7 @@
 #include "../common/MyBuffer.h"
 #include "../common/MyVector.h"
 #include "../common/ReadFailure.h"
-#include "Map32.h"
+#include "UdfLocationMap.h"
 #include "UdfPrimitives.h"
 
 namespace NArchive {
@@ -17,7 +17,7 @@ struct CPartition {
   UInt32 StartSector = 0;
   UInt32 LengthInSectors = 0;
   Int32 VolumeIndex = -1;  // the logical volume that claimed it
-  CMap32 ItemByLocation;  // block of a file entry -> index in Items
+  CLocationMap ItemByLocation;  // block of a file entry -> index in Items
 };
 
 struct CMyExtent {
@@ -67,8 +67,8 @@ struct CPartitionMap {
   // Blocks of this map's space read so far: the File Entries (through the
   // partition's map where this map is the physical one) and the
   // allocation extents, each read once.
-  CMap32 ItemByLocation;
-  CMap32 ExtentByLocation;
+  CLocationMap ItemByLocation;
+  CLocationMap ExtentByLocation;
 };
 
 struct CRef {

@@ -21,7 +21,7 @@ const char *TreeKindName(TreeKind kind);
 // The display name: "UDF", "Rock Ridge", "Joliet", "ISO 9660".
 const char *TreeKindTitle(TreeKind kind);
 
-enum class EntryKind { Directory, File, Symlink, BlockDevice, CharDevice, Fifo, Socket };
+enum class EntryKind : uint8_t { Directory, File, Symlink, BlockDevice, CharDevice, Fifo, Socket };
 
 // A moment in UTC. valid is false where the disc records no date.
 struct Time {
@@ -30,6 +30,31 @@ struct Time {
   bool valid = false;
 };
 
+// UTF-8 text of an entry: its name or link target. It refers to bytes that
+// live as long as the tree that made the entry, and ends in a NUL there, so
+// an entry costs no allocation of its own. Compares and converts as a
+// std::string_view, and to a std::string where one is wanted.
+class Text : public std::string_view {
+ public:
+  constexpr Text() noexcept : std::string_view("", 0) {}
+  // p[size] is the NUL.
+  constexpr Text(const char *p, size_t size) noexcept : std::string_view(p, size) {}
+  // Refers to s, which must outlive the Text and stay as it is.
+  explicit Text(const std::string &s) noexcept : std::string_view(s.data(), s.size()) {}
+  explicit Text(std::string &&) = delete;
+  const char *c_str() const noexcept { return data(); }
+  std::string str() const { return std::string(data(), size()); }
+  operator std::string() const { return str(); }
+};
+
+inline std::string operator+(const std::string &a, const Text &b) { return std::string(a).append(b.data(), b.size()); }
+inline std::string operator+(const Text &a, const std::string &b) { return a.str().append(b); }
+inline std::string operator+(const Text &a, const char *b) { return a.str().append(b); }
+inline std::string operator+(const char *a, const Text &b) { return std::string(a).append(b.data(), b.size()); }
+inline std::string operator+(const Text &a, char b) { return a.str().append(1, b); }
+inline std::string operator+(char a, const Text &b) { return std::string(1, a).append(b.data(), b.size()); }
+inline std::string operator+(const Text &a, const Text &b) { return a.str().append(b.data(), b.size()); }
+
 using EntryId = uint32_t;
 constexpr EntryId kRootId = 0;
 constexpr EntryId kNoEntry = 0xFFFFFFFFu;
@@ -37,24 +62,24 @@ constexpr EntryId kNoEntry = 0xFFFFFFFFu;
 struct Entry {
   EntryId id = 0;              // index in its tree; stable for the open image
   EntryId parent = kNoEntry;   // kNoEntry for the root
-  std::string name;            // UTF-8; empty for the root
-  EntryKind kind = EntryKind::File;
+  Text name;                   // UTF-8; empty for the root
   uint64_t size = 0;           // bytes Read serves (inflated size for zisofs)
   Time modified, accessed, changed, created;
-  bool hasMode = false;        // mode/uid/gid as recorded (Rock Ridge PX, UDF)
   uint32_t mode = 0;           // permission bits (07777) only
-  bool hasOwner = false;
   uint32_t uid = 0, gid = 0;
   uint32_t links = 0;          // recorded link count; 0 where not recorded
   uint64_t device = 0;         // major << 32 | minor for device entries
-  std::string linkTarget;      // symbolic links only
-  bool hidden = false;
+  Text linkTarget;             // symbolic links only
   // Entries of one tree with the same non-zero dataKey share their data
   // (hard links): extract and mount make them one file.
   uint64_t dataKey = 0;
   // Children in recorded order: ids firstChild .. firstChild+childCount-1
   // are not implied; use Tree::Children.
   uint32_t childCount = 0;
+  EntryKind kind = EntryKind::File;
+  bool hasMode = false;        // mode/uid/gid as recorded (Rock Ridge PX, UDF)
+  bool hasOwner = false;
+  bool hidden = false;
 };
 
 // Where and why one tree was or was not served.

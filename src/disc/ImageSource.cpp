@@ -31,6 +31,7 @@ class FileSource : public ImageSource {
   int64_t ReadAt(uint64_t offset, void *buffer, size_t count) const override {
     return _file.ReadAt(offset, buffer, count);
   }
+  const NPlatform::PositionalFile *File() const override { return &_file; }
 };
 
 class BytesSource : public ImageSource {

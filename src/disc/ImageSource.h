@@ -9,6 +9,10 @@
 
 #include "../stream/StreamInterfaces.h"
 
+namespace NPlatform {
+class PositionalFile;
+}
+
 namespace disc {
 
 class ImageSource {
@@ -21,6 +25,9 @@ class ImageSource {
 
   // All count bytes at offset, or false.
   bool ReadExactAt(uint64_t offset, void *buffer, size_t count) const;
+  // The file the bytes come from, for readers that look at them in place;
+  // null when they come from elsewhere.
+  virtual const NPlatform::PositionalFile *File() const { return nullptr; }
 };
 
 // Null with *error set (errno or the Win32 error) when the file cannot be

@@ -1,11 +1,13 @@
 // The ISO 9660 trees: the Joliet tree the exports serve, and the primary
 // descriptor's tree, plain and with its Rock Ridge entries, each from the
 // reader's records.
+#include <algorithm>
 #include <cstring>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "../Iso/IsoDecode.h"
+#include "../Iso/IsoFailure.h"
 #include "../Iso/IsoReader.h"
 #include "../Iso/IsoRecordTree.h"
 #include "../Iso/RockRidge.h"
@@ -21,11 +23,6 @@ namespace {
 
 using namespace NArchive::NIso;
 
-struct Walk {
-  const CRecordRef *dir;
-  EntryId id;
-};
-
 void FillVolumeInfo(TreeInfo &info, const CVolumeDescriptor &d, bool joliet) {
   auto text = [joliet](const Byte *p, size_t n) { return joliet ? FromJolietChars(p, n) : FromIsoChars(p, n); };
   info.label = text(d.VolumeId, sizeof d.VolumeId);
@@ -35,36 +32,170 @@ void FillVolumeInfo(TreeInfo &info, const CVolumeDescriptor &d, bool joliet) {
   info.modified = FromVolumeDate(d.ModificationTime);
 }
 
-// The Rock Ridge side of one walk: each record's System Use decoded, the
-// relocated directories found by their extent.
-class RockRidgeWalk {
+// What a directory's records go under, as the walk hands it back: the
+// entry's id + 1, or 0 for records not shown (a relocated directory where
+// it was moved to, the contents of RR_MOVED).
+const UInt64 kIdMask = 0xFFFFFFFFu;
+// The directory's own records are not shown: a relocation record (its
+// index + 1 in the tag), or a directory record that Rock Ridge made
+// something else (its entry). Only RR_MOVED's rule looks at them.
+const UInt64 kElsewhere = (UInt64)1 << 32;
+const UInt64 kRelocationRecord = (UInt64)1 << 33;
+// The contents of a relocated directory, where it belongs: RR_MOVED's rule
+// does not apply to the directory itself.
+const UInt64 kRelocationTarget = (UInt64)1 << 34;
+
+UInt64 TagOf(EntryId id) { return (UInt64)id + 1; }
+
+// A CL record, shown once its directory is known.
+struct Relocation {
+  EntryId id = 0;
+  UInt32 block = 0;
+  bool hasName = false;
+  std::string name;       // the record's NM
+  std::string plainName;  // its identifier
+  std::vector<CExtentPart> extents;
+  UInt32 firstExtent = 0;
+  bool cancelled = false;
+};
+
+// A directory record, found again by its extent.
+struct DirRecordAt {
+  UInt32 extent;
+  UInt32 order;
+  UInt64 position;
+  Byte length;
+  bool operator<(const DirRecordAt &o) const { return extent != o.extent ? extent < o.extent : order < o.order; }
+};
+
+// Builds a tree's entries as the walk hands over each directory; for Rock
+// Ridge, decodes each record's System Use on the way and shows the
+// relocated directories where they belong once the walk is done.
+class IsoBuilder : public CRecordVisitor {
  public:
-  RockRidgeWalk(const std::shared_ptr<const ImageSource> &source, const CRecordTree &records,
-                const RockRidgeDeclaration &declaration)
-      : _source(source), _records(records), _skip(declaration.skip), _rootFields(declaration.root) {
+  IsoBuilder(const std::shared_ptr<const ImageSource> &source, TreeKind kind, const RockRidgeDeclaration *rr,
+             TableTree &tree, TreeInfo &info)
+      : _source(source), _joliet(kind == TreeKind::Joliet), _rr(rr), _tree(tree), _info(info) {
     _budget.Remaining = source->Size();
     _read = [this](UInt32 block, UInt32 offset, UInt32 length, Byte *out) {
       return _source->ReadExactAt((uint64_t)block * NLayout::kBlockSize + offset, out, length);
     };
   }
 
+  const CReadImageBytes &Reader() const { return _read; }
   FailReason Failure() const { return _failure; }
-  const CRockRidgeFields &RootFields() const { return _rootFields; }
 
+  void AddRoot(const CRecordFields &rootRecord) {
+    Entry root;
+    root.kind = EntryKind::Directory;
+    root.modified = FromRecordingDate(rootRecord.RecordingTime);
+    if (_rr) {
+      ApplyRockRidge(_rr->root, root, _tree);
+      root.name = Text();
+      root.kind = EntryKind::Directory;
+    }
+    _tree.Add(std::move(root));
+  }
+
+  void Directory(UInt64 tag, const CDirRecords &dir, std::vector<UInt64> &tags) override {
+    if (_failure != FailReason::None)
+      return;
+    if (_rr && _mainWalk)
+      for (const CRecordRef &c : dir.Records)
+        if (c.IsDir())
+          _dirs.push_back({c.ExtentLocation, (UInt32)_dirs.size(), c.Position, c.Length});
+    if ((tag & kIdMask) == 0)
+      return;
+    if (tag & kElsewhere) {
+      // RR_MOVED's rule alone: a directory record that holds only
+      // relocated directories is not shown.
+      if (_rr && OnlyRelocated(dir)) {
+        if (tag & kRelocationRecord) {
+          Relocation &r = _relocations[(size_t)(tag & kIdMask) - 1];
+          r.cancelled = true;
+          _tree.Remove(r.id);
+        } else {
+          _tree.Remove((EntryId)((tag & kIdMask) - 1));
+        }
+      }
+      return;
+    }
+    const EntryId dirId = (EntryId)((tag & kIdMask) - 1);
+    size_t relocated = 0;
+    for (size_t i = 0; i < dir.Records.size(); i++) {
+      const CRecordRef &c = dir.Records[i];
+      if (_rr) {
+        if (!Decode(c, _fields))
+          return;
+        if (_fields.Relocated) {
+          relocated++;
+          continue;
+        }
+        if (_fields.HasChildLink) {
+          AddRelocation(dir, c, dirId);
+          if (c.IsDir())
+            tags[i] = (UInt64)_relocations.size() | kElsewhere | kRelocationRecord;
+          continue;
+        }
+      }
+      Entry &e = _tree.NewEntry(dirId);
+      const EntryId id = e.id;
+      e.kind = c.IsDir() ? EntryKind::Directory : EntryKind::File;
+      e.hidden = c.IsHidden();
+      if (_rr)
+        ApplyRockRidge(_fields, e, _tree);
+      // The record's own name and date where Rock Ridge records none.
+      if (e.name.empty())
+        e.name = _tree.Keep(_joliet ? JolietName(c.FileId, c.FileIdSize) : IsoPlainName(c.FileId, c.FileIdSize));
+      if (!e.modified.valid)
+        e.modified = Dated(c.RecordingTime);
+      const EntryKind kind = e.kind;
+      if (c.IsDir())
+        tags[i] = TagOf(id) | (kind == EntryKind::Directory ? 0 : kElsewhere);
+      if (kind == EntryKind::File)
+        AddFileData(id, dir, c);
+      if (_rr && _fields.HasZf)
+        AttachZisofs(_tree, id, _fields, _info);
+    }
+    if (_rr && !(tag & kRelocationTarget) && dirId != kRootId && relocated > 0 && relocated == dir.Records.size())
+      _tree.Remove(dirId);
+  }
+
+  // After a walk that went through: each relocated directory shown where
+  // its CL record stands, in the order they were met. False when a record
+  // failed.
+  bool Resolve() {
+    _mainWalk = false;
+    if (_relocations.empty() || _failure != FailReason::None)
+      return _failure == FailReason::None;
+    std::sort(_dirs.begin(), _dirs.end());
+    for (size_t k = 0; k < _relocations.size() && _failure == FailReason::None; k++) {
+      if (_relocations[k].cancelled)
+        continue;
+      // Two CL records naming one directory would make the tree a graph.
+      const DirRecordAt *at = FindDir(_relocations[k].block);
+      if (!at || !_shown.insert(_relocations[k].block).second) {
+        const Relocation &r = _relocations[k];
+        const Entry &e = _tree.At(r.id);
+        _info.skipped.push_back(_tree.PathOf(_tree.At(e.parent)) + "/" + (r.hasName ? r.name : r.plainName) +
+                                ": relocated directory missing or shown twice");
+        _tree.Remove(r.id);
+        continue;
+      }
+      Show(k, *at);
+    }
+    return _failure == FailReason::None;
+  }
+
+ private:
   // False once any record failed: the whole tree is refused then.
   bool Decode(const CRecordRef &record, CRockRidgeFields &fields) {
-    // The strings keep their room from record to record.
-    std::string name = std::move(fields.Name), target = std::move(fields.SymlinkTarget);
-    name.clear();
-    target.clear();
-    fields = CRockRidgeFields();
-    fields.Name.swap(name);
-    fields.SymlinkTarget.swap(target);
+    fields.Clear();
     const size_t size = record.SystemUseSize;
-    if (size <= _skip)
+    if (size <= _rr->skip)
       return true;
-    const FailReason r =
-        ParseSystemUse(record.SystemUse + _skip, size - _skip, _read, _source->Size(), fields, &_budget);
+    const FailReason r = ParseSystemUse(record.SystemUse + _rr->skip, size - _rr->skip, _read, _source->Size(),
+                                        fields, &_budget, &_times);
     if (r != FailReason::None) {
       _failure = r;
       return false;
@@ -72,167 +203,160 @@ class RockRidgeWalk {
     return true;
   }
 
-  // A directory that holds only relocated directories: RR_MOVED once its
-  // contents are shown where they belong. Its first child decides cheaply
-  // for every other directory.
-  bool OnlyRelocated(const CRecordRef &dir) {
-    if (dir.ChildCount == 0)
+  // Whether every record is a relocated directory; its first record
+  // decides cheaply for every other directory.
+  bool OnlyRelocated(const CDirRecords &dir) {
+    if (dir.Records.empty())
       return false;
-    for (UInt32 i = 0; i < dir.ChildCount; i++)
-      if (!Decode(_records.Nodes[dir.FirstChild + i], _scratch) || !_scratch.Relocated)
+    for (const CRecordRef &c : dir.Records)
+      if (!Decode(c, _scratch) || !_scratch.Relocated)
         return false;
     return true;
   }
 
-  // The relocated directory a CL record stands for; null when none is
-  // there or it was shown already (two CL records naming one directory
-  // would make the tree a graph).
-  const CRecordRef *Relocated(UInt32 block) {
-    if (!_indexed) {
-      _indexed = true;
-      // In the order of the reader's own walk, so that of two records
-      // naming one extent the same one is found.
-      std::vector<const CRecordRef *> stack = {&_records.Nodes[0]};
-      while (!stack.empty()) {
-        const CRecordRef *d = stack.back();
-        stack.pop_back();
-        for (UInt32 i = 0; i < d->ChildCount; i++) {
-          const CRecordRef &c = _records.Nodes[d->FirstChild + i];
-          if (c.IsDir()) {
-            _dirs.emplace(c.ExtentLocation, &c);
-            stack.push_back(&c);
-          }
-        }
-      }
+  // One conversion for the run of records that share a date.
+  Time Dated(const CRecordingDateTime &date) {
+    if (!_lastDateSet || std::memcmp(&date, &_lastDate, sizeof date) != 0) {
+      _lastDate = date;
+      _lastDateSet = true;
+      _lastTime = FromRecordingDate(date);
     }
-    const auto it = _dirs.find(block);
-    if (it == _dirs.end() || !_shown.insert(block).second)
-      return nullptr;
-    return it->second;
+    return _lastTime;
   }
 
- private:
+  // A file recorded in several extents comes joined from the walk.
+  void AddFileData(EntryId id, const CDirRecords &dir, const CRecordRef &file) {
+    uint64_t size = 0;
+    for (unsigned k = 0; k < dir.NumExtents(file); k++) {
+      const CExtentPart part = dir.GetExtent(file, k);
+      _tree.AddPiece(id, Piece::Image, (uint64_t)part.Extent * NLayout::kBlockSize, part.Length);
+      size += part.Length;
+    }
+    SetData(id, size, file.ExtentLocation);
+  }
+
+  void SetData(EntryId id, uint64_t size, UInt32 firstExtent) {
+    Entry &added = _tree.At(id);
+    added.size = size;
+    // Files that share their first extent share their data.
+    if (size > 0)
+      added.dataKey = (uint64_t)firstExtent + 1;
+  }
+
+  void AddRelocation(const CDirRecords &dir, const CRecordRef &c, EntryId parent) {
+    Relocation r;
+    r.block = _fields.ChildLinkBlock;
+    r.hasName = _fields.HasName;
+    if (r.hasName)
+      r.name = _fields.Name;
+    r.plainName = IsoPlainName(c.FileId, c.FileIdSize);
+    for (unsigned k = 0; k < dir.NumExtents(c); k++)
+      r.extents.push_back(dir.GetExtent(c, k));
+    r.firstExtent = c.ExtentLocation;
+    Entry &e = _tree.NewEntry(parent);
+    e.kind = EntryKind::Directory;
+    e.hidden = c.IsHidden();
+    r.id = e.id;
+    _relocations.push_back(std::move(r));
+  }
+
+  const DirRecordAt *FindDir(UInt32 block) const {
+    const auto it = std::lower_bound(_dirs.begin(), _dirs.end(), DirRecordAt{block, 0, 0, 0});
+    return it != _dirs.end() && it->extent == block ? &*it : nullptr;
+  }
+
+  // The relocated directory's own record holds its attributes; the name is
+  // the one it has where it belongs.
+  void Show(size_t k, const DirRecordAt &at) {
+    Byte bytes[256];
+    CRecordRef target;
+    try {
+      if (!_source->ReadExactAt(at.position, bytes, at.length)) {
+        _failure = FailReason::ReadError;
+        return;
+      }
+      DecodeRecordFields(bytes, at.length, target);
+    } catch (const CIsoFailure &f) {
+      _failure = f.Reason;
+      return;
+    }
+    target.SystemUse = bytes + target.SystemUseOffset;
+    CRockRidgeFields moved;
+    if (!Decode(target, moved))
+      return;
+    const Relocation &r = _relocations[k];
+    if (r.hasName) {
+      moved.HasName = true;
+      moved.Name = r.name;
+    }
+    const EntryId id = r.id;
+    Entry &e = _tree.At(id);
+    e.kind = EntryKind::Directory;
+    e.hidden = target.IsHidden();
+    ApplyRockRidge(moved, e, _tree);
+    if (e.name.empty())
+      e.name = _tree.Keep(r.plainName);
+    if (!e.modified.valid)
+      e.modified = FromRecordingDate(target.RecordingTime);
+    if (e.kind == EntryKind::Directory) {
+      WalkContents(target.ExtentLocation, target.DataLength, TagOf(id) | kRelocationTarget);
+    } else if (e.kind == EntryKind::File) {
+      uint64_t size = 0;
+      for (const CExtentPart &part : r.extents) {
+        _tree.AddPiece(id, Piece::Image, (uint64_t)part.Extent * NLayout::kBlockSize, part.Length);
+        size += part.Length;
+      }
+      SetData(id, size, r.firstExtent);
+    }
+    if (moved.HasZf)
+      AttachZisofs(_tree, id, moved, _info);
+  }
+
+  // A relocated directory's contents, read again from the image: the walk
+  // read them where they were moved to, within its bounds.
+  void WalkContents(UInt32 extent, UInt32 length, UInt64 tag) {
+    struct Pending {
+      UInt32 extent, length;
+      UInt64 tag;
+    };
+    std::vector<Pending> stack = {{extent, length, tag}};
+    CDirRecords dir;
+    std::vector<UInt64> tags;
+    while (!stack.empty() && _failure == FailReason::None) {
+      const Pending p = stack.back();
+      stack.pop_back();
+      const FailReason read = ReadDirRecords(_read, _source->Size(), p.extent, p.length, dir);
+      if (read != FailReason::None) {
+        _failure = read;
+        return;
+      }
+      tags.assign(dir.Records.size(), 0);
+      Directory(p.tag, dir, tags);
+      // Depth first, subdirectories in recorded order.
+      for (size_t i = dir.Records.size(); i-- > 0;)
+        if (tags[i] != 0)
+          stack.push_back({dir.Records[i].ExtentLocation, dir.Records[i].DataLength, tags[i]});
+    }
+  }
+
   std::shared_ptr<const ImageSource> _source;
-  const CRecordTree &_records;
-  Byte _skip;
-  const CRockRidgeFields &_rootFields;
+  bool _joliet;
+  const RockRidgeDeclaration *_rr;
+  TableTree &_tree;
+  TreeInfo &_info;
   CSuspBudget _budget;
+  CRrTimeCache _times;
   CReadImageBytes _read;
   FailReason _failure = FailReason::None;
-  bool _indexed = false;
-  std::unordered_map<UInt32, const CRecordRef *> _dirs;
-  CRockRidgeFields _scratch;
+  CRockRidgeFields _fields, _scratch;
+  bool _mainWalk = true;
+  std::vector<DirRecordAt> _dirs;
+  std::vector<Relocation> _relocations;
   std::unordered_set<UInt32> _shown;
+  CRecordingDateTime _lastDate = {};
+  bool _lastDateSet = false;
+  Time _lastTime;
 };
-
-// A file recorded in several extents comes joined from the reader.
-void AddFileData(TableTree &tree, EntryId id, const CRecordTree &records, const CRecordRef &file) {
-  uint64_t size = 0;
-  for (unsigned k = 0; k < records.NumExtents(file); k++) {
-    const CExtentPart part = records.GetExtent(file, k);
-    tree.AddPiece(Piece::Image, (uint64_t)part.Extent * NLayout::kBlockSize, part.Length);
-    size += part.Length;
-  }
-  Entry &added = tree.At(id);
-  added.size = size;
-  // Files that share their first extent share their data.
-  if (size > 0)
-    added.dataKey = (uint64_t)file.ExtentLocation + 1;
-}
-
-// One walk for every ISO tree; rr is null for the plain ones. Null when a
-// Rock Ridge record fails.
-std::unique_ptr<TableTree> BuildTree(const std::shared_ptr<const ImageSource> &source, CRecordTree &records,
-                                     TreeKind kind, RockRidgeWalk *rr, TreeInfo &info) {
-  const bool joliet = kind == TreeKind::Joliet;
-  auto tree = std::make_unique<TableTree>(kind, source, kind == TreeKind::Iso9660);
-  tree->Reserve(records.Nodes.size(), records.Nodes.size());
-  const CRecordRef &rootRecord = records.Nodes[0];
-  Entry root;
-  root.kind = EntryKind::Directory;
-  root.modified = FromRecordingDate(rootRecord.RecordingTime);
-  if (rr) {
-    ApplyRockRidge(rr->RootFields(), root);
-    root.name.clear();
-    root.kind = EntryKind::Directory;
-  }
-  tree->Add(std::move(root));
-  std::vector<Walk> stack;
-  stack.push_back({&rootRecord, kRootId});
-  CRockRidgeFields fields;
-  std::vector<Walk> subdirs;
-  while (!stack.empty()) {
-    const Walk w = stack.back();
-    stack.pop_back();
-    subdirs.clear();
-    for (UInt32 i = 0; i < w.dir->ChildCount; i++) {
-      const CRecordRef &c = records.Nodes[w.dir->FirstChild + i];
-      Entry e;
-      e.parent = w.id;
-      e.kind = c.IsDir() ? EntryKind::Directory : EntryKind::File;
-      e.hidden = c.IsHidden();
-      const CRecordRef *dated = &c;
-      const CRecordRef *contents = c.IsDir() ? &c : nullptr;
-      if (rr) {
-        if (!rr->Decode(c, fields))
-          return nullptr;
-        if (fields.Relocated || (c.IsDir() && rr->OnlyRelocated(c)))
-          continue;
-        if (fields.HasChildLink) {
-          contents = rr->Relocated(fields.ChildLinkBlock);
-          if (!contents) {
-            const std::string name = fields.HasName ? fields.Name : IsoPlainName(c.FileId, c.FileIdSize);
-            info.skipped.push_back(tree->PathOf(tree->At(w.id)) + "/" + name +
-                                   ": relocated directory missing or shown twice");
-            continue;
-          }
-          // The relocated directory's own record holds its attributes; the
-          // name is the one it has where it belongs.
-          CRockRidgeFields moved;
-          if (!rr->Decode(*contents, moved))
-            return nullptr;
-          if (fields.HasName) {
-            moved.HasName = true;
-            moved.Name = fields.Name;
-          }
-          fields = moved;
-          e.kind = EntryKind::Directory;
-          e.hidden = contents->IsHidden();
-          dated = contents;
-        }
-        if (rr->Failure() != FailReason::None)
-          return nullptr;
-        ApplyRockRidge(fields, e);
-        if (e.kind != EntryKind::Directory)
-          contents = nullptr;
-      }
-      // The record's own name and date where Rock Ridge records none.
-      if (e.name.empty())
-        e.name = joliet ? JolietName(c.FileId, c.FileIdSize) : IsoPlainName(c.FileId, c.FileIdSize);
-      if (!e.modified.valid)
-        e.modified = FromRecordingDate(dated->RecordingTime);
-      const EntryId id = tree->Add(std::move(e));
-      if (contents)
-        subdirs.push_back({contents, id});
-      else if (tree->At(id).kind == EntryKind::File)
-        AddFileData(*tree, id, records, c);
-      if (rr && fields.HasZf)
-        AttachZisofs(*tree, id, fields, info);
-    }
-    if (rr && rr->Failure() != FailReason::None)
-      return nullptr;
-    // Its records are done with, unless Rock Ridge may come back to them:
-    // a relocation may name any directory, one already shown included.
-    if (!rr && w.dir->Bytes < records.Extents.size())
-      records.Extents[w.dir->Bytes].reset();
-    // Depth first, children in recorded order.
-    for (size_t k = subdirs.size(); k-- > 0;)
-      stack.push_back(subdirs[k]);
-  }
-  info.entries = tree->Count() - 1;
-  tree->Finish();
-  return tree;
-}
 
 std::string Refusal(TreeKind kind, const char *why) { return std::string(TreeKindTitle(kind)) + ": " + why; }
 
@@ -267,28 +391,32 @@ BuiltTree BuildIsoTree(const std::shared_ptr<const ImageSource> &source, TreeKin
     return built;
   }
   const CVolumeDescriptor &main = reader.VolumeDescriptors[(unsigned)reader.MainDescriptorIndex];
-  CRecordTree records;
-  const CReadImageBytes read = [&source](UInt32 block, UInt32 offset, UInt32 length, Byte *out) {
-    return source->ReadExactAt((uint64_t)block * NLayout::kBlockSize + offset, out, length);
-  };
-  const FailReason walked = ReadRecordTree(read, reader.ImageSize, reader.RootDir, records);
+  auto tree = std::make_unique<TableTree>(kind, source, kind == TreeKind::Iso9660);
+  IsoBuilder builder(source, kind, kind == TreeKind::RockRidge ? rr : nullptr, *tree, info);
+  try {
+    builder.AddRoot(reader.RootDir);
+  } catch (const std::bad_alloc &) {
+    info.reason = Refusal(kind, "out of memory");
+    return built;
+  }
+  // The walk goes on past a failed record, so that a fault of the
+  // hierarchy is the reason given wherever it lies.
+  const FailReason walked = WalkRecordTree(builder.Reader(), reader.ImageSize, reader.RootDir, TagOf(kRootId), builder);
   if (walked != FailReason::None) {
     info.reason = Refusal(kind, FailReasonText(walked));
     return built;
   }
   FillVolumeInfo(info, main, kind == TreeKind::Joliet);
   try {
-    if (kind == TreeKind::RockRidge) {
-      RockRidgeWalk walk(source, records, *rr);
-      built.tree = BuildTree(source, records, kind, &walk, info);
-      if (!built.tree)
-        info.reason = Refusal(kind, FailReasonText(walk.Failure()));
-    } else {
-      built.tree = BuildTree(source, records, kind, nullptr, info);
+    if (!builder.Resolve()) {
+      info.reason = Refusal(kind, FailReasonText(builder.Failure()));
+      return built;
     }
-    info.served = built.tree != nullptr;
+    tree->Finish();
+    info.entries = tree->Count() - 1;
+    info.served = true;
+    built.tree = std::move(tree);
   } catch (const std::bad_alloc &) {
-    built.tree.reset();
     info.reason = Refusal(kind, "out of memory");
   }
   return built;

@@ -56,9 +56,9 @@ RockRidgeDeclaration DeclaredRockRidge(const ImageSource &source, UInt32 rootBlo
   return d;
 }
 
-void ApplyRockRidge(const CRockRidgeFields &f, Entry &e) {
+void ApplyRockRidge(const CRockRidgeFields &f, Entry &e, TableTree &tree) {
   if (f.HasName && !f.NameCurrent && !f.NameParent)
-    e.name = f.Name;
+    e.name = tree.Keep(f.Name);
   if (f.HasPosix) {
     switch (f.Mode & kTypeMask) {
       case kTypeDir:
@@ -96,7 +96,7 @@ void ApplyRockRidge(const CRockRidgeFields &f, Entry &e) {
     if (!f.HasPosix)
       e.kind = EntryKind::Symlink;
     if (e.kind == EntryKind::Symlink)
-      e.linkTarget = f.SymlinkTarget;
+      e.linkTarget = tree.Keep(f.SymlinkTarget);
   }
   if (f.HasDevice && (e.kind == EntryKind::BlockDevice || e.kind == EntryKind::CharDevice))
     e.device = (uint64_t)f.DeviceMajor << 32 | f.DeviceMinor;

@@ -22,8 +22,9 @@ struct RockRidgeDeclaration {
 // From the "." record of the primary root directory at rootBlock.
 RockRidgeDeclaration DeclaredRockRidge(const ImageSource &source, UInt32 rootBlock);
 
-// Name, kind, mode, owner, links, device, link target and times.
-void ApplyRockRidge(const NArchive::NIso::CRockRidgeFields &fields, Entry &entry);
+// Name, kind, mode, owner, links, device, link target and times; the tree
+// keeps the text.
+void ApplyRockRidge(const NArchive::NIso::CRockRidgeFields &fields, Entry &entry, TableTree &tree);
 
 // A ZF file: served inflated; one that cannot be notes why in info.
 void AttachZisofs(TableTree &tree, EntryId id, const NArchive::NIso::CRockRidgeFields &fields, TreeInfo &info);

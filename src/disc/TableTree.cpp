@@ -28,19 +28,22 @@ void SetReason(std::string *reason, const char *text) {
 TableTree::TableTree(TreeKind kind, std::shared_ptr<const ImageSource> source, bool foldCaseFallback)
     : _kind(kind), _source(std::move(source)), _foldCase(foldCaseFallback) {}
 
-void TableTree::Reserve(size_t entries, size_t pieces) {
-  _entries.reserve(entries);
-  _pieceSpans.reserve(entries);
-  _childSpans.reserve(entries);
-  _pieces.reserve(pieces);
+EntryId TableTree::Add(Entry entry) {
+  const EntryId parent = entry.parent;
+  Entry &e = NewEntry(parent);
+  const EntryId id = e.id;
+  e = std::move(entry);
+  e.id = id;
+  e.parent = parent;
+  e.childCount = 0;
+  return id;
 }
 
-EntryId TableTree::Add(Entry entry) {
+Entry &TableTree::NewEntry(EntryId parent) {
   const EntryId id = (EntryId)_entries.size();
-  entry.id = id;
-  entry.childCount = 0;
-  const EntryId parent = entry.parent;
-  _entries.push_back(std::move(entry));
+  Entry &e = _entries.emplace_back();
+  e.id = id;
+  e.parent = parent;
   _childSpans.push_back(Span{id, 0});
   if (_sideBySide && parent != kNoEntry) {
     Span &s = _childSpans[parent < id ? parent : id];
@@ -50,18 +53,48 @@ EntryId TableTree::Add(Entry entry) {
       _sideBySide = false;
   }
   _pieceSpans.push_back(Span{(uint32_t)_pieces.size(), 0});
-  return id;
+  return e;
 }
 
-void TableTree::AddPiece(Piece::Kind kind, uint64_t at, uint64_t length) {
-  if (length == 0)
+Text TableTree::Keep(std::string_view text) {
+  if (text.empty())
+    return Text();
+  const size_t kBlock = 64 * 1024;
+  const size_t need = text.size() + 1;
+  char *at;
+  if (need > kBlock / 8) {
+    // A long one has a block of its own, so that no block is left half used.
+    _textBlocks.emplace_back(new char[need]);
+    at = _textBlocks.back().get();
+  } else {
+    if (need > _textLeft) {
+      _textBlocks.emplace_back(new char[kBlock]);
+      _textAt = _textBlocks.back().get();
+      _textLeft = kBlock;
+    }
+    at = _textAt;
+    _textAt += need;
+    _textLeft -= need;
+  }
+  std::memcpy(at, text.data(), text.size());
+  at[text.size()] = '\0';
+  return Text(at, text.size());
+}
+
+void TableTree::AddPiece(EntryId id, Piece::Kind kind, uint64_t at, uint64_t length) {
+  if (length == 0 || id >= _pieceSpans.size())
     return;
+  Span &s = _pieceSpans[id];
+  if (s.count == 0)
+    s.first = (uint32_t)_pieces.size();
+  else if (s.first + s.count != _pieces.size())
+    return;  // a caller's slip; the pieces would be another entry's
   Piece p;
   p.kind = kind;
   p.at = at;
   p.length = length;
   _pieces.push_back(p);
-  _pieceSpans.back().count++;
+  s.count++;
 }
 
 uint64_t TableTree::AddInline(const Byte *p, size_t size) {
@@ -76,34 +109,78 @@ void TableTree::SetDecoder(EntryId id, std::unique_ptr<DataDecoder> decoder) {
   _decoders[id] = std::move(decoder);
 }
 
+void TableTree::Compact() {
+  const size_t n = _entries.size();
+  std::vector<EntryId> newId(n, 0);
+  for (EntryId id : _removed)
+    if (id != kRootId && id < n)
+      newId[id] = kNoEntry;
+  _removed.clear();
+  EntryId next = 0;
+  for (size_t i = 0; i < n; i++) {
+    Entry &e = _entries[i];
+    // Parents come first, so theirs is known; one left out takes its
+    // children with it.
+    if (newId[i] == kNoEntry || (e.parent != kNoEntry && (e.parent >= n || newId[e.parent] == kNoEntry))) {
+      newId[i] = kNoEntry;
+      continue;
+    }
+    const EntryId to = newId[i] = next++;
+    e.id = to;
+    if (e.parent != kNoEntry)
+      e.parent = newId[e.parent];
+    if (to != i) {
+      _entries[to] = std::move(e);
+      _pieceSpans[to] = _pieceSpans[i];
+      if (i < _decoders.size()) {
+        if (to >= _decoders.size())
+          _decoders.resize((size_t)to + 1);
+        _decoders[to] = std::move(_decoders[i]);
+      }
+    }
+  }
+  _entries.truncate(next);
+  _pieceSpans.truncate(next);
+  _childSpans.truncate(next);
+  if (_decoders.size() > next)
+    _decoders.resize(next);
+  _sideBySide = false;
+}
+
 void TableTree::Finish() {
+  if (!_removed.empty())
+    Compact();
   const size_t n = _entries.size();
   if (_sideBySide) {
     // Children are the ids of their spans: no table needed.
-    for (Entry &e : _entries)
-      e.childCount = _childSpans[e.id].count;
+    for (size_t i = 0; i < n; i++)
+      _entries[i].childCount = _childSpans[i].count;
     return;
   }
-  _childSpans.assign(n, Span());
-  for (const Entry &e : _entries)
+  for (size_t i = 0; i < n; i++)
+    _childSpans[i] = Span();
+  for (size_t i = 0; i < n; i++) {
+    const Entry &e = _entries[i];
     if (e.parent != kNoEntry && e.parent < n)
       _childSpans[e.parent].count++;
+  }
   uint32_t next = 0;
-  for (Span &s : _childSpans) {
+  for (size_t i = 0; i < n; i++) {
+    Span &s = _childSpans[i];
     s.first = next;
     next += s.count;
     s.count = 0;
   }
   _children.assign(next, kNoEntry);
-  for (const Entry &e : _entries)
+  for (size_t i = 0; i < n; i++) {
+    const Entry &e = _entries[i];
     if (e.parent != kNoEntry && e.parent < n) {
       Span &s = _childSpans[e.parent];
       _children[s.first + s.count++] = e.id;
     }
-  for (Entry &e : _entries)
-    e.childCount = _childSpans[e.id].count;
-  _entries.shrink_to_fit();
-  _pieces.shrink_to_fit();
+  }
+  for (size_t i = 0; i < n; i++)
+    _entries[i].childCount = _childSpans[i].count;
   _inlineBytes.shrink_to_fit();
 }
 
@@ -121,9 +198,9 @@ std::vector<const Entry *> TableTree::Children(const Entry &dir) const {
 const Entry *TableTree::ChildExact(const Entry &dir, std::string_view name, bool preferDirectory) const {
   std::call_once(_indexOnce, [this] {
     _byName.reserve(_entries.size());
-    for (const Entry &e : _entries)
-      if (e.parent != kNoEntry)
-        _byName.push_back(e.id);
+    for (size_t i = 0; i < _entries.size(); i++)
+      if (_entries[i].parent != kNoEntry)
+        _byName.push_back((EntryId)i);
     std::sort(_byName.begin(), _byName.end(), [this](EntryId a, EntryId b) {
       const Entry &x = _entries[a], &y = _entries[b];
       if (x.parent != y.parent)
@@ -255,7 +332,7 @@ int64_t TableTree::Read(const Entry &file, uint64_t offset, void *buffer, size_t
   if (count > file.size - offset)
     count = (size_t)(file.size - offset);
   if (file.id < _decoders.size() && _decoders[file.id])
-    return _decoders[file.id]->Read(offset, buffer, count, reason);
+    return _decoders[file.id]->Read(file.id, offset, buffer, count, reason);
   return ReadStored(file.id, offset, buffer, count, reason);
 }
 

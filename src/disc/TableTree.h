@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ChunkedTable.h"
 #include "DiscView.h"
 #include "ImageSource.h"
 
@@ -26,25 +27,35 @@ struct Piece {
 class DataDecoder {
  public:
   virtual ~DataDecoder() = default;
-  virtual int64_t Read(uint64_t offset, void *buffer, size_t count, std::string *reason) const = 0;
+  // id: the file's entry, whose stored pieces the decoder reads.
+  virtual int64_t Read(EntryId id, uint64_t offset, void *buffer, size_t count, std::string *reason) const = 0;
 };
 
 class TableTree : public Tree {
  public:
   TableTree(TreeKind kind, std::shared_ptr<const ImageSource> source, bool foldCaseFallback);
 
-  // Building. The root is added first; children in recorded order.
-  void Reserve(size_t entries, size_t pieces);
+  // Building. The root is added first, each entry after its parent,
+  // children in recorded order.
   EntryId Add(Entry entry);
+  // The same made in place: a new entry under parent, to be filled in.
+  Entry &NewEntry(EntryId parent);
   Entry &At(EntryId id) { return _entries[id]; }
   size_t Count() const { return _entries.size(); }
   // Pieces for the entry added last.
-  void AddPiece(Piece::Kind kind, uint64_t at, uint64_t length);
+  void AddPiece(Piece::Kind kind, uint64_t at, uint64_t length) { AddPiece((EntryId)(_entries.size() - 1), kind, at, length); }
+  // Pieces for an entry that has none yet, or whose pieces were added last.
+  void AddPiece(EntryId id, Piece::Kind kind, uint64_t at, uint64_t length);
+  // Text the tree keeps for its entries' names and link targets.
+  Text Keep(std::string_view text);
+  // Leaves an entry without children out; ids close up in Finish.
+  void Remove(EntryId id) { _removed.push_back(id); }
   uint64_t AddInline(const Byte *p, size_t size);
   void SetDecoder(EntryId id, std::unique_ptr<DataDecoder> decoder);
   // Bytes of the stored pieces, for a decoder.
   int64_t ReadStored(EntryId id, uint64_t offset, void *buffer, size_t count, std::string *reason) const;
-  // Sets each directory's children and childCount, in the order added.
+  // Sets each directory's children and childCount, in the order added,
+  // once the removed entries are gone.
   void Finish();
 
   TreeKind Kind() const override { return _kind; }
@@ -65,13 +76,18 @@ class TableTree : public Tree {
   TreeKind _kind;
   std::shared_ptr<const ImageSource> _source;
   bool _foldCase;
-  std::vector<Entry> _entries;
-  std::vector<Span> _pieceSpans;  // per entry
-  std::vector<Piece> _pieces;
+  ChunkedTable<Entry, 8> _entries;
+  ChunkedTable<Span, 12> _pieceSpans;  // per entry
+  ChunkedTable<Piece, 12> _pieces;
   std::vector<Byte> _inlineBytes;
   std::vector<std::unique_ptr<DataDecoder>> _decoders;  // per entry, mostly null
-  std::vector<Span> _childSpans;  // per entry, into _children
+  ChunkedTable<Span, 12> _childSpans;  // per entry, into _children
   std::vector<EntryId> _children;
+  std::vector<EntryId> _removed;
+  // Names and link targets side by side in blocks, each with its NUL.
+  std::vector<std::unique_ptr<char[]>> _textBlocks;
+  size_t _textLeft = 0;
+  char *_textAt = nullptr;
   // While every directory's children are added side by side, the spans
   // are kept as entries come and Finish has nothing to sort.
   bool _sideBySide = true;
@@ -80,6 +96,7 @@ class TableTree : public Tree {
   mutable std::once_flag _indexOnce;
   mutable std::vector<EntryId> _byName;
 
+  void Compact();
   const Entry *ChildExact(const Entry &dir, std::string_view name, bool preferDirectory) const;
   const Entry *ChildOf(const Entry &dir, std::string_view name, bool preferDirectory) const;
   EntryId ChildAt(const Span &s, uint32_t i) const { return _sideBySide ? s.first + i : _children[s.first + i]; }

@@ -127,6 +127,7 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
   CMyComPtr<IInStream> stream(NewSourceStream(source));
   CReadOptions options;
   options.AllRevisions = true;
+  options.ImageFile = source->File();
   const HRESULT result = reader.Open(stream, &progress, options);
   if (result != S_OK) {
     built.info.reason = RefusalReason(reader, result);
@@ -159,7 +160,6 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
 
   auto tree = std::make_unique<TableTree>(TreeKind::Udf, source, false);
   const CRecordVector<CRef> &refs = fileSet.Refs;
-  tree->Reserve(refs.Size(), refs.Size());
   for (unsigned r = 0; r < refs.Size(); r++) {
     const CRef &ref = refs[r];
     Entry e;
@@ -167,7 +167,7 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
     const CFile &file = reader.Files[(unsigned)ref.FileIndex];
     const CItem *item = file.ItemIndex >= 0 ? &reader.Items[(unsigned)file.ItemIndex] : nullptr;
     if (r > 0)
-      e.name = FromDChars(file.Identifier.Data(), file.Identifier.Size());
+      e.name = tree->Keep(FromDChars(file.Identifier.Data(), file.Identifier.Size()));
     e.hidden = (file.FileCharacteristics & NLayout::kCharHidden) != 0;
     e.kind = item ? KindOf(*item) : EntryKind::Directory;
     tree->Add(std::move(e));
@@ -194,8 +194,11 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
       added.dataKey = (uint64_t)file.ItemIndex + 1;
     } else if (added.kind == EntryKind::Symlink) {
       UString target;
-      if (reader.ReadSymlink(*item, target) == FailReason::None)
-        AppendUtf16(added.linkTarget, target.data(), target.size());
+      if (reader.ReadSymlink(*item, target) == FailReason::None) {
+        std::string text;
+        AppendUtf16(text, target.data(), target.size());
+        added.linkTarget = tree->Keep(text);
+      }
     }
     // Entries the reader left out of this directory, each with its reason;
     // rare, so the path is made only for them.

@@ -14,18 +14,18 @@ const char kZisofsAlgorithm[] = "pz";
 
 class ZisofsDecoder : public DataDecoder {
  public:
-  ZisofsDecoder(const TableTree &tree, EntryId id) : _tree(tree), _id(id) {}
-  ReadCompressedBytes Reader() const {
-    return [this](uint64_t offset, void *out, size_t count) {
-      return _tree.ReadStored(_id, offset, out, count, nullptr) == (int64_t)count;
+  explicit ZisofsDecoder(const TableTree &tree) : _tree(tree) {}
+  ReadCompressedBytes Reader(EntryId id) const {
+    return [this, id](uint64_t offset, void *out, size_t count) {
+      return _tree.ReadStored(id, offset, out, count, nullptr) == (int64_t)count;
     };
   }
-  FailReason Open(uint64_t storedSize) { return OpenZisofs(Reader(), storedSize, _file); }
+  FailReason Open(EntryId id, uint64_t storedSize) { return OpenZisofs(Reader(id), storedSize, _file); }
   uint64_t Size() const { return _file.size; }
 
-  int64_t Read(uint64_t offset, void *buffer, size_t count, std::string *reason) const override {
+  int64_t Read(EntryId id, uint64_t offset, void *buffer, size_t count, std::string *reason) const override {
     size_t copied = 0;
-    const FailReason r = ReadZisofs(_file, Reader(), offset, buffer, count, &copied);
+    const FailReason r = ReadZisofs(_file, Reader(id), offset, buffer, count, &copied);
     if (r != FailReason::None) {
       if (reason)
         *reason = std::string("zisofs: ") + FailReasonText(r);
@@ -36,7 +36,6 @@ class ZisofsDecoder : public DataDecoder {
 
  private:
   const TableTree &_tree;
-  EntryId _id;
   ZisofsFile _file;
 };
 
@@ -44,7 +43,7 @@ class ZisofsDecoder : public DataDecoder {
 class RefusedData : public DataDecoder {
  public:
   explicit RefusedData(FailReason why) : _why(why) {}
-  int64_t Read(uint64_t, void *, size_t, std::string *reason) const override {
+  int64_t Read(EntryId, uint64_t, void *, size_t, std::string *reason) const override {
     if (reason)
       *reason = std::string("zisofs: ") + FailReasonText(_why);
     return -1;
@@ -61,8 +60,8 @@ void AttachZisofs(TableTree &tree, EntryId id, const CRockRidgeFields &fields, T
   // Other algorithms are served as recorded: their bytes are still the file.
   if (e.kind != EntryKind::File || std::strcmp(fields.ZfAlgorithm, kZisofsAlgorithm) != 0)
     return;
-  auto decoder = std::make_unique<ZisofsDecoder>(tree, id);
-  const FailReason r = decoder->Open(e.size);
+  auto decoder = std::make_unique<ZisofsDecoder>(tree);
+  const FailReason r = decoder->Open(id, e.size);
   if (r != FailReason::None) {
     info.skipped.push_back(tree.PathOf(e) + ": zisofs " + FailReasonText(r) + "; its reads fail");
     e.size = fields.ZfUncompressedSize;

@@ -26,6 +26,8 @@ class PositionalFile {
   bool IsOpen() const { return _handle != InvalidHandle(); }
   // The size when it was opened.
   uint64_t Size() const { return _size; }
+  // For views of the file (FileView); InvalidHandle() while closed.
+  FileHandle Handle() const { return _handle; }
 
   // Up to count bytes at offset, fewer only at the end of the file (0 at or
   // past it); short reads of the system are continued. -1 when the system

@@ -54,6 +54,10 @@ bell|'dir'$'\007''b'/
 TABLE
   on_terminal tree -l "$escape" >"$work/tty"
   ! grep -q $'\033' "$work/tty" || fail "tree -l on a terminal lets an escape through"
+  # A path below a directory whose name needs quoting is quoted whole.
+  on_terminal tree --paths "$escape" >"$work/tty"
+  grep -qF -- "'dir'\$'\\007''b/in.txt'" "$work/tty" && ! grep -q $'\033' "$work/tty" ||
+    fail "tree --paths on a terminal: $(od -c "$work/tty" | head)"
   on_terminal cat "$escape" $'nope\033[2J' >"$work/tty"
   grep -qF "'/nope'\$'\\033''[2J'" "$work/tty" && ! grep -q $'\033' "$work/tty" ||
     fail "a message on a terminal lets an escape through: $(od -c "$work/tty" | head)"

@@ -1,0 +1,36 @@
+// A read-only view of a part of an open file in the address space, so that
+// a reader can look at bytes in place instead of copying them out. A view
+// holds its pages in the process only while it is mapped, so a reader that
+// moves a few views along a large image keeps little of it resident.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "PositionalFile.h"
+
+namespace NPlatform {
+
+class FileView {
+ public:
+  FileView() = default;
+  ~FileView() { Unmap(); }
+  FileView(const FileView &) = delete;
+  FileView &operator=(const FileView &) = delete;
+
+  // The bytes [offset, offset + length) of the file, which must lie within
+  // the size it had when opened; false where the system cannot map them.
+  bool Map(const PositionalFile &file, uint64_t offset, size_t length);
+  void Unmap();
+  // The byte at the offset given to Map, or null.
+  const uint8_t *Data() const { return _data; }
+  size_t Size() const { return _size; }
+
+ private:
+  const uint8_t *_data = nullptr;
+  size_t _size = 0;
+  void *_base = nullptr;  // where the mapping begins, at or below _data
+  size_t _mapped = 0;
+};
+
+}  // namespace NPlatform

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
+#include "platform/PositionalFile.h"
 #include "support/HostileOpen.h"
 #include "support/TestPaths.h"
 #include "support/UdfReaderHarness.h"
@@ -292,6 +294,34 @@ TEST(HostileUdfReasons, RefusalsCarryTheirReason) {
     udf_test::UdfMemoryReader m(c->make());
     EXPECT_EQ(S_FALSE, m.Open()) << e.name;
     EXPECT_STREQ(FailReasonText(e.reason), FailReasonText(m.reader.Failure)) << e.name;
+  }
+}
+
+// The disc view lends the reader the image's file, and the reader looks at
+// its metadata in place: every class ends as it does through the stream,
+// with the same reason and the same model, at both the exports' reading and
+// the view's.
+TEST_F(HostileUdf, ReadingInPlaceChangesNothing) {
+  for (const HostileCase &c : kCases) {
+    const std::vector<uint8_t> bytes = c.make();
+    const std::string path = *dir + "/" + c.name + ".in-place.img";
+    std::ofstream(path, std::ios::binary).write((const char *)bytes.data(), (std::streamsize)bytes.size());
+    NPlatform::PositionalFile file;
+    ASSERT_EQ(0, file.Open(path.c_str())) << c.name;
+    for (const bool allRevisions : {false, true}) {
+      NArchive::NUdf::CReadOptions options;
+      options.AllRevisions = allRevisions;
+      udf_test::UdfMemoryReader streamed(bytes);
+      const HRESULT expected = streamed.Open(options);
+      options.ImageFile = &file;
+      udf_test::UdfMemoryReader inPlace(bytes);
+      const std::string what = std::string(c.name) + (allRevisions ? ", every revision" : "");
+      EXPECT_EQ(expected, inPlace.Open(options)) << what;
+      EXPECT_STREQ(FailReasonText(streamed.reader.Failure), FailReasonText(inPlace.reader.Failure)) << what;
+      EXPECT_EQ(streamed.reader.Items.Size(), inPlace.reader.Items.Size()) << what;
+      EXPECT_EQ(streamed.reader.Files.Size(), inPlace.reader.Files.Size()) << what;
+      EXPECT_EQ(streamed.reader.NumRefs, inPlace.reader.NumRefs) << what;
+    }
   }
 }
 

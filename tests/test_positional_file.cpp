@@ -1,5 +1,6 @@
 // Positional reads of one open file from many threads at once, offsets past
-// 4 GiB, the end of the file, and the system's error codes on open.
+// 4 GiB, the end of the file, and the system's error codes on open; views
+// of parts of the file in place.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FileView.h"
 #include "platform/PositionalFile.h"
 #include "support/TestPaths.h"
 
@@ -98,6 +100,9 @@ TEST_F(PositionalFileTest, OffsetsBeyond4GiBAndTheEnd) {
   EXPECT_EQ(0, file.ReadAt(distant + 4, buffer, sizeof buffer));
   EXPECT_EQ(0, file.ReadAt(~0ull, buffer, sizeof buffer));
   EXPECT_EQ(0, file.ReadAt(0, buffer, 0));
+  NPlatform::FileView view;
+  ASSERT_TRUE(view.Map(file, distant + 1, 3));
+  EXPECT_EQ(std::string("AR!"), std::string((const char *)view.Data(), 3));
 }
 
 TEST_F(PositionalFileTest, OpensUtf8PathsAndSharesWithReaders) {
@@ -113,6 +118,34 @@ TEST_F(PositionalFileTest, OpensUtf8PathsAndSharesWithReaders) {
   EXPECT_FALSE(second.IsOpen());
   EXPECT_EQ(0u, second.Size());
   EXPECT_TRUE(first.IsOpen());
+}
+
+// Views at offsets the system cannot map at, up to the last byte, and
+// ranges that do not lie in the file.
+TEST_F(PositionalFileTest, ViewsShowTheBytesOfTheirRange) {
+  const size_t size = 300000;
+  PositionalFile file;
+  ASSERT_EQ(0, file.Open(WritePattern("view.bin", size).c_str()));
+  const struct {
+    uint64_t offset;
+    size_t length;
+  } ranges[] = {{0, size}, {1, 100}, {65535, 2}, {65536, 70000}, {size - 1, 1}, {123457, size - 123457}};
+  for (const auto &r : ranges) {
+    NPlatform::FileView view;
+    ASSERT_TRUE(view.Map(file, r.offset, r.length)) << r.offset;
+    ASSERT_EQ(r.length, view.Size());
+    size_t wrong = 0;
+    for (size_t i = 0; i < r.length; i++)
+      wrong += view.Data()[i] != PatternByte(r.offset + i);
+    EXPECT_EQ(0u, wrong) << r.offset;
+  }
+  NPlatform::FileView view;
+  EXPECT_FALSE(view.Map(file, size - 10, 11));
+  EXPECT_FALSE(view.Map(file, size + 1, 1));
+  EXPECT_FALSE(view.Map(file, 0, 0));
+  EXPECT_EQ(nullptr, view.Data());
+  PositionalFile closed;
+  EXPECT_FALSE(view.Map(closed, 0, 1));
 }
 
 TEST_F(PositionalFileTest, OpenFailuresGiveTheSystemsCode) {

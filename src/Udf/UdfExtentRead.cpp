@@ -213,6 +213,18 @@ bool CVolumeReader::ViewBlock(int volIndex, const CLongAd &icb, const Byte *&p, 
   return StreamResult(_readAhead.View(Stream, ImageSize, offset, length, _entryBlock, p, ahead));
 }
 
+// A few entries on in a run, so that its first bytes are near when it is
+// read; a view's pages come from the system's cache, not the processor's.
+void CVolumeReader::PrefetchEntry(int volIndex, const CLongAd &icb, UInt32 ahead) const {
+  const UInt32 kEntriesOn = 4;
+  const CLogVol &vol = LogVols[(unsigned)volIndex];
+  const int p = PartitionIndexOf(volIndex, icb.PartitionRef);
+  if (p < 0 || vol.PartitionMaps[icb.PartitionRef].Kind != EMapKind::Physical ||
+      ahead / vol.BlockSize <= kEntriesOn)
+    return;
+  _readAhead.Prefetch(BlockOffset(Partitions[(unsigned)p], vol, icb.BlockPos + kEntriesOn));
+}
+
 bool CVolumeReader::ReadLongAd(int volIndex, const CLongAd &longAd, Byte *buffer) {
   return ReadBlocks(volIndex, longAd.PartitionRef, longAd.BlockPos, longAd.GetLength(), buffer);
 }

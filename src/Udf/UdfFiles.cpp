@@ -1,5 +1,6 @@
 // File entries, directories of File Identifier Descriptors and the
 // reference tree.
+#include "../platform/Builtins.h"
 #include "UdfReader.h"
 #include "UdfTag.h"
 
@@ -399,7 +400,9 @@ bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, in
     file.FileCharacteristics = fid.FileCharacteristics;
     file.Identifier.Bytes = Names.Add(fid.Identifier.Bytes, fid.Identifier.Length);
     file.Identifier.Length = fid.Identifier.Length;
-    if (!LoadFileItem(volIndex, fileSetIndex, fid.Icb, depthLeft, run.Ahead(at, fid.Icb))) {
+    const UInt32 ahead = run.Ahead(at, fid.Icb);
+    PrefetchEntry(volIndex, fid.Icb, ahead);
+    if (!LoadFileItem(volIndex, fileSetIndex, fid.Icb, depthLeft, ahead)) {
       if (!Recoverable())
         return false;
       // The entry stays out of the tree, and its reason with the directory.
@@ -425,9 +428,15 @@ bool CVolumeReader::BuildRefs(CFileSet &fileSet, Int32 fileIndex, Int32 parentRe
   const Int32 refIndex = (Int32)fileSet.Refs.Size();
   fileSet.Refs.Add(CRef{parentRef, fileIndex});
   const CItem &item = Items[(unsigned)Files[(unsigned)fileIndex].ItemIndex];
-  for (const Int32 sub : item.SubFiles)
-    if (!BuildRefs(fileSet, sub, refIndex, depthLeft - 1))
+  // The entries' items lie apart in memory: each is asked for ahead.
+  const unsigned kPrefetchDistance = 8;
+  const unsigned count = item.SubFiles.Size();
+  for (unsigned k = 0; k < count; k++) {
+    if (k + kPrefetchDistance < count)
+      NPlatform::Prefetch(&Items[(unsigned)Files[(unsigned)item.SubFiles[k + kPrefetchDistance]].ItemIndex]);
+    if (!BuildRefs(fileSet, item.SubFiles[k], refIndex, depthLeft - 1))
       return false;
+  }
   return true;
 }
 

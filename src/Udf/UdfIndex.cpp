@@ -5,6 +5,7 @@
 // walking its names back towards the root.
 #include "UdfIndex.h"
 
+#include "../platform/Builtins.h"
 #include "UdfDString.h"
 #include "UdfReader.h"
 
@@ -24,13 +25,17 @@ UInt64 HashUnit(UInt64 h, char16_t unit) {
 }
 
 // The hash of the path of a child called name: the parent's path, a
-// separator unless the parent is the root, then name.
+// separator unless the parent is the root, then name. One unit a step, so
+// that a name holding separators hashes as the path it spells.
 UInt64 ChildPathHash(UInt64 parentHash, bool parentIsRoot, const char16_t *name, size_t length) {
   UInt64 h = parentIsRoot ? parentHash : HashUnit(parentHash, kPathSeparator);
   for (size_t i = 0; i < length; i++)
     h = HashUnit(h, name[i]);
   return h;
 }
+
+// The half of a path hash that a table slot keeps beside the reference.
+UInt64 SlotHash(UInt64 value) { return value >> 32; }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\n' || c == u'\t'; }
 
@@ -159,12 +164,12 @@ Int32 CAdapterIndex::FindChildNode(Int32 dirRef, const UString &name) const {
   const UInt64 hash = ChildPathHash(_nodes[(unsigned)dirRef].PathHash, IsRootRef(dirRef), name.data(), name.size());
   const UInt32 mask = _nodesByPath.Size() - 1;
   for (UInt32 slot = (UInt32)hash & mask;; slot = (slot + 1) & mask) {
-    const UInt32 entry = _nodesByPath[slot];
+    const UInt64 entry = _nodesByPath[slot];
     if (entry == 0)
       return -1;
-    const Int32 candidate = (Int32)(entry - 1);
-    if (_nodes[entry - 1].PathHash == hash && PathIs(candidate, dirRef, name))
-      return candidate;
+    const UInt32 ref = (UInt32)entry - 1;
+    if (SlotHash(entry) == SlotHash(hash) && _nodes[ref].PathHash == hash && PathIs((Int32)ref, dirRef, name))
+      return (Int32)ref;
   }
 }
 
@@ -174,7 +179,14 @@ void CAdapterIndex::BuildNodes() {
   const CStableVector<CFile> &files = _reader->Files;
   _nodes.Reserve(refs.Size());
   char16_t units[kMaxFileNameUnits];
+  // Items lie far apart in memory: each is asked for well before it is used.
+  const unsigned kPrefetchDistance = 16;
   for (unsigned r = 0; r < refs.Size(); r++) {
+    if (r + kPrefetchDistance < refs.Size()) {
+      const CFile &ahead = files[(unsigned)refs[r + kPrefetchDistance].FileIndex];
+      if (ahead.ItemIndex >= 0 && (unsigned)ahead.ItemIndex < items.Size())
+        NPlatform::Prefetch(&items[(unsigned)ahead.ItemIndex].IcbTag);
+    }
     const CRef &ref = refs[r];
     CIndexNode node = {};
     node.FileType = items[(unsigned)files[(unsigned)ref.FileIndex].ItemIndex].IcbTag.FileType;
@@ -208,23 +220,48 @@ void CAdapterIndex::BuildNodes() {
 }
 
 // Where two references have the same path, the later one holds the slot.
+// The nodes go in by the region of the table their slot lies in, so that a
+// large table is filled one region at a time rather than at random; within
+// a region they keep their order.
 void CAdapterIndex::BuildPathTable() {
-  UInt32 numSlots = kMinPathSlots;
-  while (numSlots < 2 * _nodes.Size())
-    numSlots *= 2;
+  const unsigned kRegionsLog = 12;
+  unsigned slotsLog = 4;
+  while (((UInt32)1 << slotsLog) < 2 * _nodes.Size())
+    slotsLog++;
+  const UInt32 numSlots = (UInt32)1 << slotsLog;
+  const UInt32 mask = numSlots - 1;
+  const unsigned regionShift = slotsLog > kRegionsLog ? slotsLog - kRegionsLog : 0;
+  const UInt32 numRegions = numSlots >> regionShift;
+  CRecordVector<UInt32> regionStart;
+  regionStart.Reserve(numRegions + 1);
+  for (UInt32 i = 0; i <= numRegions; i++)
+    regionStart.Add(0);
+  for (const CIndexNode &node : _nodes)
+    regionStart[(((UInt32)node.PathHash & mask) >> regionShift) + 1]++;
+  for (UInt32 i = 0; i < numRegions; i++)
+    regionStart[i + 1] += regionStart[i];
+  CRecordVector<UInt32> order;
+  order.Reserve(_nodes.Size());
+  for (UInt32 i = 0; i < _nodes.Size(); i++)
+    order.Add(0);
+  for (UInt32 r = 0; r < _nodes.Size(); r++)
+    order[regionStart[((UInt32)_nodes[r].PathHash & mask) >> regionShift]++] = r;
+
   _nodesByPath.Reserve(numSlots);
   for (UInt32 i = 0; i < numSlots; i++)
     _nodesByPath.Add(0);
-  const UInt32 mask = numSlots - 1;
-  for (UInt32 r = 0; r < _nodes.Size(); r++) {
+  for (const UInt32 r : order) {
     const UInt64 hash = _nodes[r].PathHash;
     UInt32 slot = (UInt32)hash & mask;
     for (;; slot = (slot + 1) & mask) {
-      const UInt32 entry = _nodesByPath[slot];
-      if (entry == 0 || (_nodes[entry - 1].PathHash == hash && SamePath((Int32)(entry - 1), (Int32)r)))
+      const UInt64 entry = _nodesByPath[slot];
+      if (entry == 0)
+        break;
+      const UInt32 other = (UInt32)entry - 1;
+      if (SlotHash(entry) == SlotHash(hash) && _nodes[other].PathHash == hash && SamePath((Int32)other, (Int32)r))
         break;
     }
-    _nodesByPath[slot] = r + 1;
+    _nodesByPath[slot] = (SlotHash(hash) << 32) | (r + 1);
   }
 }
 

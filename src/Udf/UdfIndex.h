@@ -42,7 +42,9 @@ class CAdapterIndex {
   bool _built = false;
   CRecordVector<CIndexNode> _nodes;  // by reference index
   CRecordVector<UInt32> _nodeChildren;
-  CRecordVector<UInt32> _nodesByPath;  // open addressing on PathHash: reference index + 1, 0 empty
+  // Open addressing on PathHash: the hash's high half, then the reference
+  // index + 1; 0 is an empty slot.
+  CRecordVector<UInt64> _nodesByPath;
 
   bool IsRootRef(Int32 refIndex) const;
   bool SamePath(Int32 a, Int32 b) const;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "../platform/Builtins.h"
 #include "../platform/Platform.h"
 #include "../stream/StreamUtils.h"
 
@@ -120,6 +121,16 @@ HRESULT CReadAhead::View(IInStream *stream, UInt64 imageSize, UInt64 offset, UIn
   dest.Alloc(length);
   p = dest;
   return ReadDirect(stream, offset, length, dest);
+}
+
+void CReadAhead::Prefetch(UInt64 offset) const {
+  if (!_file)
+    return;
+  for (unsigned w = 0; w < kNumViews; w++)
+    if (_held[w] != 0 && offset >= _start[w] && offset - _start[w] < _held[w]) {
+      NPlatform::Prefetch(_views[w].Data() + (offset - _start[w]));
+      return;
+    }
 }
 
 void CReadAhead::Free() {

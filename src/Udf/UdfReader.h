@@ -141,6 +141,8 @@ class CVolumeReader {
   bool ReadBlocks(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length, Byte *buffer,
                   UInt32 ahead = CReadAhead::kWindowSize);
   bool ReadLongAd(int volIndex, const CLongAd &longAd, Byte *buffer);
+  // ahead: as ViewBlock takes it.
+  void PrefetchEntry(int volIndex, const CLongAd &icb, UInt32 ahead) const;
   bool ReadItemData(int volIndex, const CItem &item, CByteBuffer &buffer);
   FailReason ReadExtentPart(const CMyExtent &extent, UInt32 offset, Byte *buffer, UInt32 size);
 

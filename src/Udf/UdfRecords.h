@@ -110,28 +110,29 @@ struct CSkippedEntry {
 };
 
 struct CItem {
-  CIcbTag IcbTag = {};
+  // Widest fields first: a million of these are kept.
   UInt64 Size = 0;  // information length; 0 for a directory once parsed
   UInt64 NumLogBlocksRecorded = 0;
-  UInt32 Uid = 0, Gid = 0;
-  UInt32 Permissions = 0;  // ECMA-167 4/14.9.5: other, group, owner, 5 bits each
-  UInt16 LinkCount = 0;
-  // A block or character device's numbers, from its Device Specification
-  // attribute.
-  bool HasDevice = false;
-  UInt32 DeviceMajor = 0, DeviceMinor = 0;
-  CTimestamp AccessTime = {};
-  CTimestamp ModificationTime = {};
-  CTimestamp AttributeTime = {};
-  CTimestamp CreationTime = {};
-  bool HasCreationTime = false;  // only an Extended File Entry records it
-  bool IsInline = false;
   CByteBuffer InlineData;
   CRecordVector<CMyExtent> Extents;
   CRecordVector<Int32> SubFiles;  // a directory's entries, as indices in Files
   // Entries of a directory left out because they are damaged; only when
   // the reader was asked to read past damage.
   CRecordVector<CSkippedEntry> Skipped;
+  UInt32 Uid = 0, Gid = 0;
+  UInt32 Permissions = 0;  // ECMA-167 4/14.9.5: other, group, owner, 5 bits each
+  // A block or character device's numbers, from its Device Specification
+  // attribute.
+  UInt32 DeviceMajor = 0, DeviceMinor = 0;
+  CIcbTag IcbTag = {};
+  CTimestamp AccessTime = {};
+  CTimestamp ModificationTime = {};
+  CTimestamp AttributeTime = {};
+  CTimestamp CreationTime = {};
+  UInt16 LinkCount = 0;
+  bool HasDevice = false;
+  bool HasCreationTime = false;  // only an Extended File Entry records it
+  bool IsInline = false;
 
   bool IsDir() const { return IcbTag.IsDir(); }
   UInt64 GetChunkSize() const;

@@ -6,14 +6,13 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "Commands.h"
 #include "Format.h"
+#include "HardLinks.h"
 #include "Output.h"
 #include "System.h"
 #include "Text.h"
@@ -40,91 +39,6 @@ struct ShownPath {
   std::string_view name;
   std::string Text() const { return std::string(prefix).append(name); }
 };
-
-// Hard links: which files share their data with others, found before
-// anything is written, so that the first of each group in walk order holds
-// the data and every other one becomes a link to it.
-class HardLinks {
- public:
-  // Whether a file's dataKey says anything: a recorded link count of 1 says
-  // the shared data is no hard link, and empty files may share a location
-  // without being one.
-  static bool Candidate(const disc::Entry &e) {
-    return e.kind == disc::EntryKind::File && e.dataKey && e.size > 0 && e.links != 1;
-  }
-
-  // Candidates in walk order; groups of one are dropped.
-  void Group(std::vector<const disc::Entry *> &candidates);
-
-  enum class Role { Alone, First, Later };
-  Role RoleOf(const disc::Entry &e) const;
-
-  // Where the writers put a group's members.
-  void Placed(const disc::Entry &e, const std::shared_ptr<OutDir> &dir, const std::string &name,
-              const ShownPath &shown);
-
-  // Links every later member to the first one placed; a first member that
-  // was never placed leaves its place to the next one, which write writes.
-  template <class Write, class Link>
-  void Make(Write write, Link link);
-
- private:
-  struct Place {
-    std::shared_ptr<OutDir> dir;
-    std::string name, shown;
-  };
-  std::unordered_map<uint64_t, std::vector<const disc::Entry *>> groups_;  // by dataKey, in walk order
-  std::mutex lock_;
-  std::unordered_map<const disc::Entry *, Place> placed_;
-};
-
-void HardLinks::Group(std::vector<const disc::Entry *> &candidates) {
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const disc::Entry *a, const disc::Entry *b) { return a->dataKey < b->dataKey; });
-  for (size_t i = 0, j; i < candidates.size(); i = j) {
-    for (j = i + 1; j < candidates.size() && candidates[j]->dataKey == candidates[i]->dataKey; j++) {
-    }
-    if (j - i > 1)
-      groups_[candidates[i]->dataKey].assign(candidates.begin() + (ptrdiff_t)i, candidates.begin() + (ptrdiff_t)j);
-  }
-}
-
-HardLinks::Role HardLinks::RoleOf(const disc::Entry &e) const {
-  if (groups_.empty() || !Candidate(e))
-    return Role::Alone;
-  auto group = groups_.find(e.dataKey);
-  if (group == groups_.end())
-    return Role::Alone;
-  return group->second.front() == &e ? Role::First : Role::Later;
-}
-
-void HardLinks::Placed(const disc::Entry &e, const std::shared_ptr<OutDir> &dir, const std::string &name,
-                       const ShownPath &shown) {
-  std::lock_guard<std::mutex> hold(lock_);
-  placed_[&e] = Place{dir, name, shown.Text()};
-}
-
-template <class Write, class Link>
-void HardLinks::Make(Write write, Link link) {
-  for (auto &group : groups_) {
-    const Place *first = nullptr;
-    for (const disc::Entry *member : group.second) {
-      auto at = placed_.find(member);
-      if (at == placed_.end())
-        continue;
-      const Place &place = at->second;
-      if (!first) {
-        if (member != group.second.front() && !write(*member, *place.dir, place.name, ShownPath{place.shown, ""}))
-          continue;
-        first = &place;
-        continue;
-      }
-      if (!link(*first->dir, first->name, *place.dir, place.name, place.shown))
-        return;
-    }
-  }
-  placed_.clear();
-}
 
 // What one writer thread keeps between tasks.
 struct alignas(64) Writer {
@@ -311,10 +225,10 @@ void Extractor::Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &o
         case HardLinks::Role::Alone:
           break;
         case HardLinks::Role::First:
-          links_.Placed(entry, out, name, shown);
+          links_.Placed(entry, out, name, shown.Text());
           break;
         case HardLinks::Role::Later:
-          links_.Placed(entry, out, name, shown);
+          links_.Placed(entry, out, name, shown.Text());
           writers_[worker].Add(0, 1);
           return;
       }
@@ -385,8 +299,8 @@ void Extractor::TopDirectory(const disc::Entry &dir, const std::shared_ptr<OutDi
 
 void Extractor::MakeHardLinks() {
   links_.Make(
-      [&](const disc::Entry &entry, OutDir &out, const std::string &name, const ShownPath &shown) {
-        return !outcomes_.Stopped() && WriteFile(entry, out, name, shown, 0);
+      [&](const disc::Entry &entry, OutDir &out, const std::string &name, const std::string &shown) {
+        return !outcomes_.Stopped() && WriteFile(entry, out, name, ShownPath{shown, ""}, 0);
       },
       [&](OutDir &from, const std::string &fromName, OutDir &to, const std::string &name, const std::string &shown) {
         if (outcomes_.Stopped())

@@ -108,8 +108,8 @@ int ServeSession(struct fuse_session *session, unsigned readers) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
     return -errno;
-  // The ending signals reach this thread only, and only while it sleeps
-  // in ppoll: every thread started from here on inherits them blocked.
+  // The ending signals reach this thread only, and only inside ppoll:
+  // every thread started from here on inherits them blocked.
   sigset_t ending, before;
   sigemptyset(&ending);
   sigaddset(&ending, SIGTERM);
@@ -121,7 +121,13 @@ int ServeSession(struct fuse_session *session, unsigned readers) {
     Readers pool(session, readers);
     struct fuse_buf request {};
     int64_t last = Now();
-    while (!fuse_session_exited(session)) {
+    struct pollfd device = {fd, POLLIN, 0};
+    const struct timespec noWait = {0, 0};
+    for (unsigned turn = 1; !fuse_session_exited(session); ++turn) {
+      // A busy walk may leave no moment to sleep for long: now and then a
+      // glance that lets a pending ending signal in.
+      if (turn % 64 == 0)
+        ppoll(&device, 1, &noWait, &before);
       const int got = fuse_session_receive_buf(session, &request);
       if (got > 0) {
         if (pool.Serving() && IsRead(request, got))
@@ -141,7 +147,6 @@ int ServeSession(struct fuse_session *session, unsigned readers) {
       }
       if (Now() - last < kPollNanoseconds)
         continue;
-      struct pollfd device = {fd, POLLIN, 0};
       ppoll(&device, 1, nullptr, &before);
     }
     std::free(request.mem);

@@ -59,12 +59,12 @@ class OutFile {
   int slot_ = -1;     // in the table of unfinished files an interruption removes
 #ifdef _WIN32
   void *handle_ = nullptr;  // HANDLE
-  std::wstring tempPath_;  // what Discard removes: the temporary, or the real path when written there
+  std::wstring tempPath_;  // the temporary Discard removes
 #else
   int fd_ = -1;
-  std::string tempName_;  // what Discard removes: the temporary, or the real name when written there
+  std::string tempName_;  // the temporary Discard removes
 #endif
-  bool direct_ = false;   // written under its real name
+  bool direct_ = false;  // made without a name, named once whole
 };
 
 // A directory being filled. Shared by the jobs that write into it and by
@@ -88,10 +88,10 @@ class OutDir : public std::enable_shared_from_this<OutDir> {
   // Opens a directory from MakeSubdir, on the thread about to fill it; a
   // directory not yet entered holds its parent, not a descriptor of its own.
   WriteStatus Enter();
-  // direct: a new file is created under its own name, which saves the
-  // rename (with force a temporary replaces what stands there, as always);
-  // unfinished, it is removed like a temporary, on failure and, where
-  // RemoveTemporaries runs, on interruption. The mode is given at creation.
+  // direct: where the target allows, a new file is made without a name
+  // and linked in once whole, which saves the temporary's rename (with
+  // force a temporary replaces what stands there, as always); elsewhere it
+  // goes through a temporary. The mode is given at creation.
   WriteStatus OpenNewFile(const std::string &name, bool force, bool direct, const EntryFacts &facts, OutFile &out);
   // Create (through a temporary), write and finish; safe to call from
   // several threads at once.

@@ -39,6 +39,9 @@ constexpr int kSlots = 64;
 TempSlot tempSlots[kSlots];
 std::atomic<unsigned> tempCounter{0};
 std::atomic<bool> interrupted{false};
+// Whether the target takes files without a name (O_TMPFILE) and lets this
+// process link them in.
+std::atomic<bool> unnamedFiles{true};
 
 [[noreturn]] void Park(int slot) {
   if (slot >= 0)
@@ -188,6 +191,29 @@ WriteStatus Rename(int dirFd, const std::string &temp, const std::string &name, 
   return FromErrno("cannot rename into place");
 }
 
+// Gives a whole unnamed file its name, never over anything. Linking by
+// the descriptor alone needs a privilege; without it the link goes
+// through /proc, and later files through temporaries, which cost less.
+WriteStatus LinkUnnamed(int fd, int dirFd, const std::string &name) {
+  if (linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0)
+    return WriteStatus::Success();
+  if (errno == EEXIST) {
+    const WriteStatus there = CheckFree(dirFd, name, false);
+    return there.ok() ? WriteStatus::Of(WriteStatus::Exists, "exists already") : there;
+  }
+  if (errno != EPERM && errno != ENOENT && errno != EACCES && errno != EINVAL)
+    return FromErrno("cannot put the file in place");
+  unnamedFiles.store(false);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    return WriteStatus::Success();
+  if (errno == EEXIST) {
+    const WriteStatus there = CheckFree(dirFd, name, false);
+    return there.ok() ? WriteStatus::Of(WriteStatus::Exists, "exists already") : there;
+  }
+  return FromErrno("cannot put the file in place");
+}
+
 }  // namespace
 
 void RemoveTemporaries() {
@@ -248,11 +274,16 @@ WriteStatus OutFile::Finish(const EntryFacts &facts) {
   if (setMode && fchmod(fd_, facts.mode) != 0)
     return FromErrno("cannot set the mode");
   SetTimes(fd_, facts);
+  if (direct_) {
+    const WriteStatus s = LinkUnnamed(fd_, dir_->fd_, name_);
+    Discard();
+    return s;
+  }
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0)
     return FromErrno("cannot write");
-  const WriteStatus s = direct_ ? WriteStatus::Success() : Rename(dir_->fd_, tempName_, name_, force_);
+  const WriteStatus s = Rename(dir_->fd_, tempName_, name_, force_);
   if (s.ok())
     tempName_.clear();
   Discard();
@@ -327,35 +358,42 @@ WriteStatus OutDir::Enter() {
 
 WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, bool direct, const EntryFacts &facts,
                                 OutFile &out) {
-  // Under its own name O_EXCL keeps whatever stands there; a temporary is
-  // renamed later, after a look where the directory was not made by us.
-  const bool own = direct && !force;
-  if (!own && !fresh_) {
+  bool setMode = false;
+  const mode_t mode = CreationMode(facts, setMode);
+  // A file without a name takes one only once it is whole, and vanishes
+  // with the process otherwise: nothing partial ever stands under a name.
+  if (direct && !force && unnamedFiles.load(std::memory_order_relaxed)) {
+    const int fd = openat(fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      out.dir_ = this;
+      out.fd_ = fd;
+      out.name_ = name;
+      out.direct_ = true;
+      return WriteStatus::Success();
+    }
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+      unnamedFiles.store(false);
+  }
+  // A temporary is renamed later, after a look where the directory was not
+  // made by us.
+  if (!fresh_) {
     const WriteStatus free = CheckFree(fd_, name, force);
     if (!free.ok())
       return free;
   }
-  const std::string made = own ? name : TempName();
-  bool setMode = false;
-  const mode_t mode = CreationMode(facts, setMode);
+  const std::string made = TempName();
   const int slot = ReserveSlot();
   const int fd = openat(fd_, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) {
     const int error = errno;
     ReleaseSlot(slot);
-    if (own && error == EEXIST) {
-      const WriteStatus there = CheckFree(fd_, name, false);
-      return there.ok() ? WriteStatus::Of(WriteStatus::Exists, "exists already") : there;
-    }
     errno = error;
     return FromErrno("cannot create");
   }
   out.dir_ = this;
   out.fd_ = fd;
-  if (!own)
-    out.name_ = name;
+  out.name_ = name;
   out.tempName_ = made;
-  out.direct_ = own;
   out.force_ = force;
   out.slot_ = ArmSlot(slot, fd_, made);
   return WriteStatus::Success();

@@ -235,8 +235,7 @@ WriteStatus OutFile::Finish(const EntryFacts &facts) {
   handle_ = nullptr;
   if (!CloseHandle(h))
     return FromLastError("cannot write");
-  const WriteStatus s =
-      direct_ ? WriteStatus::Success() : Rename(tempPath_, dir_->path_ + L"\\" + Utf8ToWide(name_), force_);
+  const WriteStatus s = Rename(tempPath_, dir_->path_ + L"\\" + Utf8ToWide(name_), force_);
   if (s.ok())
     tempPath_.clear();
   Discard();
@@ -304,36 +303,26 @@ WriteStatus OutDir::Enter() {
   return WriteStatus::Success();
 }
 
-WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, bool direct, const EntryFacts &,
-                                OutFile &out) {
+WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, bool, const EntryFacts &, OutFile &out) {
+  // Windows has no files without a name, so every file is written under a
+  // temporary and renamed once whole, after a look.
   const std::wstring path = path_ + L"\\" + Utf8ToWide(name);
-  // Under its own name CREATE_NEW keeps whatever stands there, links
-  // included; a temporary is renamed later, after a look.
-  const bool own = direct && !force;
-  if (!own) {
-    const WriteStatus free = CheckFree(path, force);
-    if (!free.ok())
-      return free;
-  }
-  const std::wstring made = own ? path : path_ + L"\\" + TempName();
+  const WriteStatus free = CheckFree(path, force);
+  if (!free.ok())
+    return free;
+  const std::wstring made = path_ + L"\\" + TempName();
   const int slot = ReserveSlot();
   HANDLE h = CreateFileW(made.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     ReleaseSlot(slot);
-    if (own && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)) {
-      const WriteStatus there = CheckFree(path, false);
-      return there.ok() ? WriteStatus::Of(WriteStatus::Exists, "exists already") : there;
-    }
     SetLastError(error);
     return FromLastError("cannot create");
   }
   out.dir_ = this;
   out.handle_ = h;
-  if (!own)
-    out.name_ = name;
+  out.name_ = name;
   out.tempPath_ = made;
-  out.direct_ = own;
   out.force_ = force;
   out.slot_ = ArmSlot(slot, made);
   return WriteStatus::Success();

@@ -96,6 +96,39 @@ TEST(DiscRockRidge, ARelocatedDirectoryStandsWhereItBelongsAndRrMovedGoesWhenEmp
                                       "f RR_MOVED/KEEP.TXT 4"}));
 }
 
+// A relocated directory that holds the CL record of another, as a tree
+// more than twice the depth limit is written; and a second CL record that
+// names a directory already shown.
+TEST(DiscRockRidge, RelocationsInsideRelocatedDirectoriesAndTwiceNamed) {
+  RrImage rr;
+  const uint32_t movedDir = 22, first = 24, second = 28;
+  rr.image.Put((uint64_t)25 * kBlock, "inside", 6);
+  rr.image.Put((uint64_t)26 * kBlock, "keep", 4);
+  rr.Root({With(FileRecord("A", 0, 0), Join({Nm(0, "a"), Cl(first), Px(kFileMode, 1, 0, 0)})),
+           With(DirRecord("RR_MOVED", movedDir, kBlock), Join({Nm(0, "rr_moved"), Px(kDirMode, 4, 0, 0)})),
+           With(FileRecord("Z", 0, 0), Join({Nm(0, "again"), Cl(first), Px(kFileMode, 1, 0, 0)}))});
+  rr.image.PutDirectory(movedDir, {Self(movedDir), Parent(kRoot),
+                                   With(DirRecord("M1", first, kBlock), Join({Nm(0, "m1"), Re(), Px(kDirMode, 2, 0, 0)})),
+                                   With(DirRecord("M2", second, kBlock), Join({Nm(0, "m2"), Re(), Px(040700, 2, 7, 0)}))});
+  rr.image.PutDirectory(first, {Self(first), Parent(movedDir, Pl(kRoot)),
+                                With(FileRecord("F.TXT;1", 25, 6), Join({Nm(0, "f.txt"), Px(kFileMode, 1, 0, 0)})),
+                                With(FileRecord("B", 0, 0), Join({Nm(0, "b"), Cl(second), Px(kFileMode, 1, 0, 0)}))});
+  rr.image.PutDirectory(second, {Self(second), Parent(movedDir, Pl(first)),
+                                 With(FileRecord("G.TXT;1", 26, 4), Join({Nm(0, "g.txt"), Px(kFileMode, 1, 0, 0)}))});
+  auto m = OpenBytes(rr.Finish());
+  ASSERT_TRUE(m.disc);
+  const Tree *t = m.disc->GetTree(TreeKind::RockRidge);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(Listing(*t), (std::vector<std::string>{"d a 0", "f a/f.txt 6", "d a/b 0", "f a/b/g.txt 4"}));
+  EXPECT_EQ(t->Find("a/b")->uid, 7u);
+  EXPECT_EQ(ReadAll(*t, *t->Find("a/b/g.txt")), "keep");
+  EXPECT_EQ(t->Find("a/b/..")->name, "a");
+  const TreeInfo *info = disc_test::InfoOf(*m.disc, TreeKind::RockRidge);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->entries, 4u);
+  EXPECT_EQ(info->skipped, (std::vector<std::string>{"/again: relocated directory missing or shown twice"}));
+}
+
 TEST(DiscRockRidge, KindsOwnersAndTargetsComeFromTheRecords) {
   RrImage rr;
   rr.image.Put((uint64_t)30 * kBlock, "data", 4);

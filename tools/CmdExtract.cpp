@@ -1,9 +1,10 @@
-// extract: a file or a subtree into a directory on the host. This thread
-// walks the image and reads; small files go to writer threads whole, large
-// ones are copied here in large pieces; hard links are made once every file
-// is in place.
+// extract: a file or a subtree into a directory on the host. The writers
+// take whole directories: each names a directory's entries, makes its
+// subdirectories (handing each to the next free writer) and writes its
+// files, reading them from the image itself; large directories are cut in
+// slices. Hard links are made once every file is in place.
 #include <algorithm>
-#include <map>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "Commands.h"
 #include "Format.h"
+#include "HardLinks.h"
 #include "Output.h"
 #include "System.h"
 #include "Text.h"
@@ -18,12 +20,12 @@
 
 namespace {
 
-constexpr uint64_t kSmallFile = 8 << 20;
-constexpr size_t kMaxPendingBytes = 256 << 20;
+// Files up to this size are written under their real names at once; larger
+// ones under a temporary name, so that not even a killed run leaves one of
+// them partly written.
+constexpr uint64_t kDirectFile = 8 << 20;
 constexpr unsigned kMaxWriters = 8;
-// Directories held open by queued jobs, beyond which the walk waits for the
-// writers, so that descriptors never run out.
-constexpr unsigned kMaxLiveDirs = 512;
+constexpr size_t kSliceEntries = 256;
 constexpr unsigned kMaxRenameTries = 1000;
 
 struct Settings {
@@ -31,71 +33,99 @@ struct Settings {
   bool links = true;
 };
 
+// An entry's path in the image, for messages, made only when one is said.
+struct ShownPath {
+  const std::string &prefix;  // up to the last "/"
+  std::string_view name;
+  std::string Text() const { return std::string(prefix).append(name); }
+};
+
+// What one writer thread keeps between tasks.
+struct alignas(64) Writer {
+  ReadBuffer buffer;
+  // For the progress line, read by the waiting thread; only this writer
+  // adds to them.
+  std::atomic<unsigned long long> files{0}, bytes{0};
+  void Add(unsigned long long b, unsigned long long f) {
+    bytes.store(bytes.load(std::memory_order_relaxed) + b, std::memory_order_relaxed);
+    files.store(files.load(std::memory_order_relaxed) + f, std::memory_order_relaxed);
+  }
+};
+
 class Extractor {
  public:
-  Extractor(const disc::Tree &tree, WriterPool &pool, Outcomes &outcomes, Progress &progress, Settings settings,
-            std::shared_ptr<OutDir> top)
-      : tree_(tree), pool_(pool), outcomes_(outcomes), progress_(progress), settings_(settings) {
-    outDirs_.push_back(std::move(top));
-  }
+  Extractor(const disc::Tree &tree, WriterPool &pool, Outcomes &outcomes, Settings settings, HardLinks &links)
+      : tree_(tree), pool_(pool), outcomes_(outcomes), settings_(settings), links_(links),
+        writers_(pool.Threads()) {}
 
-  // Writes one entry into the current output directory; true when it was a
-  // directory that is now the current one.
-  bool Place(const disc::Entry &entry, const std::string &shown);
-  void Leave() { outDirs_.pop_back(); }
-  // Makes the hard links, once the files they name are written.
-  void MakeHardLinks();
-  // Lets go of the output directories, which sets their modes and dates.
-  void Release() {
-    outDirs_.clear();
-    firstOfData_.clear();
+  // Fills dir's counterpart out; prefix is its path in the image with a
+  // trailing "/".
+  void Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, std::string prefix, unsigned worker);
+  // One entry that is not a directory, into out.
+  void Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &out, const std::string &name,
+             const ShownPath &shown, unsigned worker);
+  // A directory given by the user: made in out, then filled.
+  void TopDirectory(const disc::Entry &dir, const std::shared_ptr<OutDir> &out, const std::string &name,
+                    const std::string &shown);
+  // The name to write under in out, or empty when the entry is skipped.
+  std::string ClaimName(const disc::Entry &entry, const ShownPath &shown, OutDir &out) {
+    return Claim(MakeSafeName(entry.name, kWindowsNames), entry, shown, out, true);
   }
+  // The second pass: hard links, once every file is in place.
+  void MakeHardLinks();
+
+  unsigned long long Files() const;
+  unsigned long long Bytes() const;
 
  private:
-  struct Placed {
-    std::shared_ptr<OutDir> dir;
+  struct Named {
+    const disc::Entry *entry;
     std::string name;
   };
-  struct PendingLink {
-    Placed from, to;
-    std::string shown;
+  // A directory's entries other than subdirectories, named; shared by its
+  // slices.
+  struct Listing {
+    std::shared_ptr<OutDir> out;
+    std::string prefix;
+    std::vector<Named> entries;
   };
 
-  bool PlaceDir(const disc::Entry &entry, const std::string &name, const std::string &shown);
-  void PlaceFile(const disc::Entry &entry, const std::string &name, const std::string &shown);
-  void CopyLargeFile(const disc::Entry &entry, const std::string &name, const std::string &shown);
-  // The name to write under, or empty when the entry is skipped.
-  std::string ClaimName(const disc::Entry &entry, const std::string &shown);
+  // ClaimName with the safe name made; claims false where no other entry
+  // of the directory can take the same name.
+  std::string Claim(SafeName safe, const disc::Entry &entry, const ShownPath &shown, OutDir &out, bool claims);
+  void Slice(const std::shared_ptr<Listing> &listing, size_t begin, size_t end, unsigned worker);
+  void Record(const WriteStatus &s, const ShownPath &shown) {
+    if (!s.ok())
+      outcomes_.Record(s, shown.Text());
+  }
+  bool WriteFile(const disc::Entry &entry, OutDir &out, const std::string &name, const ShownPath &shown,
+                 unsigned worker);
 
   const disc::Tree &tree_;
   WriterPool &pool_;
   Outcomes &outcomes_;
-  Progress &progress_;
   const Settings settings_;
-  std::vector<std::shared_ptr<OutDir>> outDirs_;
-  std::map<uint64_t, Placed> firstOfData_;  // by dataKey
-  std::vector<PendingLink> links_;
-  ReadBuffer buffer_;
+  HardLinks &links_;
+  std::vector<Writer> writers_;
 };
 
-std::string Extractor::ClaimName(const disc::Entry &entry, const std::string &shown) {
-  SafeName safe = MakeSafeName(entry.name, kWindowsNames);
+std::string Extractor::Claim(SafeName safe, const disc::Entry &entry, const ShownPath &shown, OutDir &out,
+                             bool claims) {
   if (safe.action == SafeName::Skip) {
     if (entry.name.empty())
-      outcomes_.Fail("skipped an entry with an empty name in " + Quoted(shown.substr(0, shown.rfind('/') + 1)));
+      outcomes_.Fail("skipped an entry with an empty name in " + Quoted(shown.prefix));
     else
-      outcomes_.Fail("skipped " + Quoted(shown) + ": it " + safe.why);
+      outcomes_.Fail("skipped " + Quoted(shown.Text()) + ": it " + safe.why);
     return std::string();
   }
-  OutDir &parent = *outDirs_.back();
-  OutDir::Claim claim = parent.ClaimName(safe.name);
+  OutDir::Claim claim = claims ? out.ClaimName(safe.name) : OutDir::Claim::Free;
   if (claim == OutDir::Claim::Free) {
     if (safe.action == SafeName::Rename)
-      ReportNote(Quoted(shown) + " " + safe.why + "; written as " + Quoted(safe.name));
+      ReportNote(Quoted(shown.Text()) + " " + safe.why + "; written as " + Quoted(safe.name));
     return safe.name;
   }
   if (claim == OutDir::Claim::Taken && safe.action == SafeName::Keep) {
-    outcomes_.Fail("skipped " + Quoted(shown) + ": an earlier entry was written under the same name");
+    outcomes_.Fail("skipped " + Quoted(shown.Text()) + ": an earlier entry was written under the same name");
     return std::string();
   }
   // A replacement, or a name that differs from an earlier one in letter
@@ -103,123 +133,195 @@ std::string Extractor::ClaimName(const disc::Entry &entry, const std::string &sh
   const std::string wanted = safe.name;
   for (unsigned k = 2; claim != OutDir::Claim::Free && k <= kMaxRenameTries; k++) {
     safe.name = NumberedName(wanted, k);
-    claim = parent.ClaimName(safe.name);
+    claim = out.ClaimName(safe.name);
   }
   if (claim != OutDir::Claim::Free) {
-    outcomes_.Fail("skipped " + Quoted(shown) + ": no free name for it");
+    outcomes_.Fail("skipped " + Quoted(shown.Text()) + ": no free name for it");
     return std::string();
   }
   const std::string why = safe.action == SafeName::Rename ? safe.why : "differs from an earlier name in letter case only";
-  ReportNote(Quoted(shown) + " " + why + "; written as " + Quoted(safe.name));
+  ReportNote(Quoted(shown.Text()) + " " + why + "; written as " + Quoted(safe.name));
   return safe.name;
 }
 
-bool Extractor::Place(const disc::Entry &entry, const std::string &shown) {
+void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, std::string prefix,
+                          unsigned worker) {
   if (outcomes_.Stopped())
-    return false;
-  if (entry.kind == disc::EntryKind::Symlink && !settings_.links)
-    return false;
-  const std::string name = ClaimName(entry, shown);
-  if (name.empty())
-    return false;
+    return;
+  const WriteStatus entered = out->Enter();
+  if (!entered.ok()) {
+    outcomes_.Record(entered, prefix.substr(0, prefix.size() - 1));
+    return;
+  }
+  auto listing = std::make_shared<Listing>();
+  std::vector<Named> subdirs;
+  // Names first, in recorded order, as a later entry gives way to an
+  // earlier one of the same name. Where no two are alike (the rule, and
+  // on Windows letter case counts too) no claims are needed.
+  const std::vector<const disc::Entry *> children = tree_.Children(dir);
+  std::vector<std::pair<const disc::Entry *, SafeName>> named;
+  named.reserve(children.size());
+  for (const disc::Entry *child : children)
+    if (child->kind != disc::EntryKind::Symlink || settings_.links)
+      named.emplace_back(child, MakeSafeName(child->name, kWindowsNames));
+  listing->entries.reserve(named.size());
+  bool claims = kWindowsNames;
+  if (!claims) {
+    std::vector<std::string_view> names;
+    names.reserve(named.size());
+    for (const auto &n : named)
+      if (n.second.action != SafeName::Skip)
+        names.push_back(n.second.name);
+    std::sort(names.begin(), names.end());
+    claims = std::adjacent_find(names.begin(), names.end()) != names.end();
+  }
+  for (auto &n : named) {
+    const disc::Entry *child = n.first;
+    std::string name = Claim(std::move(n.second), *child, ShownPath{prefix, child->name}, *out, claims);
+    if (name.empty())
+      continue;
+    (child->kind == disc::EntryKind::Directory ? subdirs : listing->entries).push_back(Named{child, std::move(name)});
+  }
+  // Subdirectories next, so that other writers start on them while this
+  // one writes the files.
+  for (const Named &sub : subdirs) {
+    if (outcomes_.Stopped())
+      return;
+    std::shared_ptr<OutDir> made;
+    const WriteStatus s = out->MakeSubdir(sub.name, settings_.force, EntryFacts::Of(*sub.entry), made);
+    if (!s.ok()) {
+      outcomes_.Record(s.kind == WriteStatus::Exists ? WriteStatus::Of(WriteStatus::Failed, s.why) : s,
+                       ShownPath{prefix, sub.entry->name}.Text());
+      continue;
+    }
+    const disc::Entry *entry = sub.entry;
+    std::string inner = prefix + sub.name + "/";
+    pool_.Submit([this, entry, made, inner](unsigned w) { Directory(*entry, made, inner, w); }, worker);
+  }
+  listing->out = std::move(out);
+  listing->prefix = std::move(prefix);
+  const size_t count = listing->entries.size();
+  for (size_t begin = kSliceEntries; begin < count; begin += kSliceEntries) {
+    const size_t end = std::min(count, begin + kSliceEntries);
+    pool_.Submit([this, listing, begin, end](unsigned w) { Slice(listing, begin, end, w); }, worker);
+  }
+  Slice(listing, 0, std::min(count, kSliceEntries), worker);
+}
+
+void Extractor::Slice(const std::shared_ptr<Listing> &listing, size_t begin, size_t end, unsigned worker) {
+  for (size_t i = begin; i < end && !outcomes_.Stopped(); i++) {
+    const Named &n = listing->entries[i];
+    Place(*n.entry, listing->out, n.name, ShownPath{listing->prefix, n.entry->name}, worker);
+  }
+}
+
+void Extractor::Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &out, const std::string &name,
+                      const ShownPath &shown, unsigned worker) {
   switch (entry.kind) {
     case disc::EntryKind::Directory:
-      return PlaceDir(entry, name, shown);
+      return;
     case disc::EntryKind::File:
-      PlaceFile(entry, name, shown);
-      return false;
+      switch (links_.RoleOf(entry)) {
+        case HardLinks::Role::Alone:
+          break;
+        case HardLinks::Role::First:
+          links_.Placed(entry, out, name, shown.Text());
+          break;
+        case HardLinks::Role::Later:
+          links_.Placed(entry, out, name, shown.Text());
+          writers_[worker].Add(0, 1);
+          return;
+      }
+      WriteFile(entry, *out, name, shown, worker);
+      return;
     case disc::EntryKind::Symlink:
       if (kWindowsNames) {
-        ReportNote("symbolic link " + Quoted(shown) + " -> " + Quoted(entry.linkTarget) +
+        ReportNote("symbolic link " + Quoted(shown.Text()) + " -> " + Quoted(entry.linkTarget) +
                    " not extracted: links are not made on Windows");
-        return false;
+        return;
       }
-      outcomes_.Record(outDirs_.back()->MakeSymlink(name, entry.linkTarget, settings_.force, EntryFacts::Of(entry)),
-                       shown);
-      return false;
-    default:
-      ReportNote(std::string("skipped ") + Quoted(shown) + ": a " + KindName(entry.kind) + " is not extracted");
-      return false;
-  }
-}
-
-bool Extractor::PlaceDir(const disc::Entry &entry, const std::string &name, const std::string &shown) {
-  if (OutDir::Live() > kMaxLiveDirs)
-    pool_.Drain();
-  std::shared_ptr<OutDir> made;
-  const WriteStatus s = outDirs_.back()->MakeSubdir(name, settings_.force, made);
-  if (!s.ok()) {
-    outcomes_.Record(s.kind == WriteStatus::Exists ? WriteStatus::Of(WriteStatus::Failed, s.why) : s, shown);
-    return false;
-  }
-  made->SetFacts(EntryFacts::Of(entry));
-  outDirs_.push_back(std::move(made));
-  return true;
-}
-
-void Extractor::PlaceFile(const disc::Entry &entry, const std::string &name, const std::string &shown) {
-  // A recorded link count of 1 says the shared data is no hard link, and
-  // empty files may share a location without being one.
-  if (entry.dataKey && entry.size > 0 && entry.links != 1) {
-    auto first = firstOfData_.find(entry.dataKey);
-    if (first != firstOfData_.end()) {
-      links_.push_back(PendingLink{first->second, Placed{outDirs_.back(), name}, shown});
-      progress_.Add(0, 1);
+      Record(out->MakeSymlink(name, entry.linkTarget, settings_.force, EntryFacts::Of(entry)), shown);
       return;
-    }
-    firstOfData_[entry.dataKey] = Placed{outDirs_.back(), name};
+    default:
+      ReportNote(std::string("skipped ") + Quoted(shown.Text()) + ": a " + KindName(entry.kind) + " is not extracted");
+      return;
   }
-  if (entry.size > kSmallFile) {
-    pool_.Flush();  // the writers go on while this thread copies
-    CopyLargeFile(entry, name, shown);
-    progress_.Add(0, 1);
-    return;
-  }
-  // The writer reads the bytes itself: reads by position go on in every
-  // writer at once, and this thread only walks.
-  WriteJob job;
-  job.tree = &tree_;
-  job.entry = &entry;
-  job.size = (size_t)entry.size;
-  progress_.Add(entry.size, 1);
-  job.dir = outDirs_.back();
-  job.name = name;
-  job.shown = shown;
-  job.facts = EntryFacts::Of(entry);
-  pool_.Submit(std::move(job));
 }
 
-void Extractor::CopyLargeFile(const disc::Entry &entry, const std::string &name, const std::string &shown) {
-  OutFile out;
-  WriteStatus s = outDirs_.back()->OpenNewFile(name, settings_.force, out);
+bool Extractor::WriteFile(const disc::Entry &entry, OutDir &out, const std::string &name, const ShownPath &shown,
+                          unsigned worker) {
+  Writer &writer = writers_[worker];
+  const EntryFacts facts = EntryFacts::Of(entry);
+  OutFile file;
+  WriteStatus s = out.OpenNewFile(name, settings_.force, entry.size <= kDirectFile, facts, file);
   if (!s.ok()) {
-    outcomes_.Record(s, shown);
-    return;
+    Record(s, shown);
+    return false;
   }
   uint64_t copied = 0;
   std::string why;
-  const CopyStatus copy = CopyEntryData(tree_, entry, buffer_, [&](const char *data, size_t n) {
-    s = out.Write(data, n);
-    progress_.Add(n);
-    return s.ok() && !outcomes_.Stopped();
+  // One reference for the sink to hold, which std::function keeps without
+  // an allocation.
+  struct {
+    OutFile &file;
+    WriteStatus &s;
+    Writer &writer;
+    const Outcomes &outcomes;
+  } to{file, s, writer, outcomes_};
+  const CopyStatus copy = CopyEntryData(tree_, entry, writer.buffer, [&to](const char *data, size_t n) {
+    to.s = to.file.Write(data, n);
+    to.writer.Add(n, 0);
+    return to.s.ok() && !to.outcomes.Stopped();
   }, copied, &why);
   if (copy == CopyStatus::ShortRead)
     outcomes_.Fail("read " + std::to_string(copied) + " of the " + std::to_string(entry.size) + " bytes of " +
-                   Quoted(shown) + ": " + (why.empty() ? "the image ends or is damaged there" : why) +
+                   Quoted(shown.Text()) + ": " + (why.empty() ? "the image ends or is damaged there" : why) +
                    "; written as far as it goes");
   if (s.ok() && !outcomes_.Stopped())
-    s = out.Finish(EntryFacts::Of(entry));
-  outcomes_.Record(s, shown);
+    s = file.Finish(facts);
+  writer.Add(0, 1);
+  Record(s, shown);
+  return s.ok();
+}
+
+void Extractor::TopDirectory(const disc::Entry &dir, const std::shared_ptr<OutDir> &out, const std::string &name,
+                             const std::string &shown) {
+  std::shared_ptr<OutDir> made;
+  const WriteStatus s = out->MakeSubdir(name, settings_.force, EntryFacts::Of(dir), made);
+  if (!s.ok()) {
+    outcomes_.Record(s.kind == WriteStatus::Exists ? WriteStatus::Of(WriteStatus::Failed, s.why) : s, shown);
+    return;
+  }
+  const disc::Entry *entry = &dir;
+  std::string inner = shown + "/";
+  pool_.Submit([this, entry, made, inner](unsigned w) { Directory(*entry, made, inner, w); });
 }
 
 void Extractor::MakeHardLinks() {
-  for (const PendingLink &link : links_) {
-    if (outcomes_.Stopped())
-      break;
-    outcomes_.Record(link.to.dir->MakeHardLink(*link.from.dir, link.from.name, link.to.name, settings_.force),
-                     link.shown);
-  }
-  links_.clear();
+  links_.Make(
+      [&](const disc::Entry &entry, OutDir &out, const std::string &name, const std::string &shown) {
+        return !outcomes_.Stopped() && WriteFile(entry, out, name, ShownPath{shown, ""}, 0);
+      },
+      [&](OutDir &from, const std::string &fromName, OutDir &to, const std::string &name, const std::string &shown) {
+        if (outcomes_.Stopped())
+          return false;
+        outcomes_.Record(to.MakeHardLink(from, fromName, name, settings_.force), shown);
+        return true;
+      });
+}
+
+unsigned long long Extractor::Files() const {
+  unsigned long long n = 0;
+  for (const Writer &w : writers_)
+    n += w.files.load(std::memory_order_relaxed);
+  return n;
+}
+
+unsigned long long Extractor::Bytes() const {
+  unsigned long long n = 0;
+  for (const Writer &w : writers_)
+    n += w.bytes.load(std::memory_order_relaxed);
+  return n;
 }
 
 Progress::Mode ProgressMode(const Arguments &args) {
@@ -233,6 +335,37 @@ Progress::Mode ProgressMode(const Arguments &args) {
 unsigned WriterThreads() {
   const unsigned cores = std::thread::hardware_concurrency();
   return std::max(1u, std::min(kMaxWriters, cores));
+}
+
+// The totals for the progress line and the hard-link candidates, in one
+// walk that makes no paths.
+void Survey(const disc::Tree &tree, const disc::Entry &top, bool count, unsigned long long &files,
+            unsigned long long &bytes, std::vector<const disc::Entry *> &candidates) {
+  auto visit = [&](const disc::Entry &e) {
+    if (count && e.kind == disc::EntryKind::File) {
+      files++;
+      bytes += e.size;
+    }
+    if (HardLinks::Candidate(e))
+      candidates.push_back(&e);
+  };
+  visit(top);
+  // Depth first in recorded order, as the old walk went: the first of a
+  // group is the one a reader of the listing meets first.
+  std::vector<std::pair<std::vector<const disc::Entry *>, size_t>> stack;
+  if (top.kind == disc::EntryKind::Directory)
+    stack.emplace_back(tree.Children(top), 0);
+  while (!stack.empty()) {
+    auto &level = stack.back();
+    if (level.second == level.first.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const disc::Entry &e = *level.first[level.second++];
+    visit(e);
+    if (e.kind == disc::EntryKind::Directory)
+      stack.emplace_back(tree.Children(e), 0);
+  }
 }
 
 }  // namespace
@@ -262,38 +395,49 @@ int RunExtract(const Arguments &args) {
 
   const Progress::Mode mode = ProgressMode(args);
   unsigned long long files = 0, bytes = 0;
-  if (mode != Progress::Never) {
-    auto count = [&](const disc::Entry &e) {
-      if (e.kind == disc::EntryKind::File) {
-        files++;
-        bytes += e.size;
-      }
-    };
-    count(top);
-    if (top.kind == disc::EntryKind::Directory)
-      WalkTree(tree, top, [&](const WalkStep &step) {
-        count(*step.entry);
-        return true;
-      });
-  }
+  std::vector<const disc::Entry *> candidates;
+  Survey(tree, top, mode != Progress::Never, files, bytes, candidates);
+  HardLinks links;
+  links.Group(candidates);
+  candidates = std::vector<const disc::Entry *>();
   Progress progress(mode, files, bytes);
 
   Settings settings;
   settings.force = args.Has("force");
   settings.links = !args.Has("no-links");
   Outcomes outcomes(args.Has("skip-existing"));
-  WriterPool pool(WriterThreads(), kMaxPendingBytes, settings.force, outcomes);
-  Extractor extractor(tree, pool, outcomes, progress, settings, std::move(outTop));
-  if (isRoot || extractor.Place(top, target.shown)) {
-    if (top.kind == disc::EntryKind::Directory) {
-      const std::string base = isRoot ? "/" : target.shown + "/";
-      WalkTree(tree, top, [&](const WalkStep &step) { return extractor.Place(*step.entry, base + step.path); },
-               [&](const WalkStep &) { extractor.Leave(); });
+  {
+    WriterPool pool(WriterThreads());
+    Extractor extractor(tree, pool, outcomes, settings, links);
+    Extractor *e = &extractor;
+    const disc::Entry *entry = &top;
+    if (isRoot) {
+      pool.Submit([e, entry, outTop](unsigned w) { e->Directory(*entry, outTop, "/", w); });
+    } else if (top.kind != disc::EntryKind::Symlink || settings.links) {
+      const std::string shown = target.shown;
+      const std::string name = extractor.ClaimName(top, ShownPath{shown, ""}, *outTop);
+      if (name.empty()) {
+      } else if (top.kind == disc::EntryKind::Directory) {
+        extractor.TopDirectory(top, outTop, name, shown);
+      } else {
+        pool.Submit([e, entry, outTop, name, shown](unsigned w) { e->Place(*entry, outTop, name, ShownPath{shown, ""}, w); });
+      }
     }
+    outTop.reset();
+    unsigned long long shownFiles = 0, shownBytes = 0;
+    const auto tick = [&] {
+      if (mode == Progress::Never)
+        return;
+      const unsigned long long f = extractor.Files(), b = extractor.Bytes();
+      progress.Add(b - shownBytes, f - shownFiles);
+      shownFiles = f;
+      shownBytes = b;
+    };
+    pool.Wait(tick);
+    extractor.MakeHardLinks();
+    tick();
   }
-  pool.Finish();
-  extractor.MakeHardLinks();
-  extractor.Release();
   progress.Done();
+  KeepUntilExit(image);
   return outcomes.Finish() ? kExitOk : kExitFailure;
 }

@@ -156,7 +156,7 @@ class Lister {
     }
   }
 
-  void WriteName(const std::string &name) {
+  void WriteName(std::string_view name) {
     if (terminal_ && NeedsTerminalQuoting(name))
       WriteStdout(TerminalQuoted(name));
     else

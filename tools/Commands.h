@@ -47,5 +47,9 @@ int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved 
 // it is left out).
 int OpenImageAndPath(const Arguments &args, OpenedImage &image, Resolved &target);
 
+// Leaves the disc's tables for the system to take back at exit: freeing
+// 100,000 entries one by one is work nobody waits for.
+void KeepUntilExit(OpenedImage &image);
+
 // "BIOS", "UEFI", "PowerPC", "Mac" or "0x.."; "no", "1.44M floppy", ...
 const char *BootEmulationText(uint8_t emulation);

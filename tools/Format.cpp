@@ -178,26 +178,44 @@ void JsonWriter::BeforeValue() {
 
 void JsonWriter::Key(const char *key) {
   BeforeValue();
-  PutQuoted(key, std::strlen(key));
-  WriteStdout(':');
+  // The tool's own keys: plain ASCII, nothing to escape.
+  WriteStdout('"');
+  WriteStdout(key, std::strlen(key));
+  WriteStdout("\":", 2);
   afterKey_ = true;
 }
 
-void JsonWriter::String(const std::string &text) {
+void JsonWriter::String(std::string_view text) {
   BeforeValue();
   PutQuoted(text.data(), text.size());
 }
 
+namespace {
+
+// Bytes JSON takes as they are: printable ASCII but the quote and the
+// backslash.
+struct PlainBytes {
+  bool plain[256] = {};
+  PlainBytes() {
+    for (int c = 0x20; c < 0x7F; c++)
+      plain[c] = c != '"' && c != '\\';
+  }
+};
+const PlainBytes kPlain;
+
+}  // namespace
+
 void JsonWriter::PutQuoted(const char *text, size_t size) {
   WriteStdout('"');
   // Runs that need no escape go out whole; a name is mostly one run.
+  const unsigned char *bytes = (const unsigned char *)text;
   size_t run = 0;
   for (size_t i = 0; i < size;) {
-    const unsigned char c = (unsigned char)text[i];
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+    if (kPlain.plain[bytes[i]]) {
       i++;
       continue;
     }
+    const unsigned char c = bytes[i];
     const size_t n = c >= 0x80 ? Utf8SequenceAt(text, size, i) : 0;
     if (n) {
       i += n;

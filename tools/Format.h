@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "disc/DiscView.h"
@@ -38,7 +39,7 @@ class JsonWriter {
   void EndArray() { Close(']'); }
   // Each member is a Key followed by exactly one value.
   void Key(const char *key);
-  void String(const std::string &text);
+  void String(std::string_view text);
   void Number(long long value);
   void Unsigned(unsigned long long value);
   void Bool(bool value);

@@ -1,8 +1,6 @@
 // The parts of the output tree that are the same on every system.
 #include "Output.h"
 
-std::atomic<unsigned> OutDir::live_{0};
-
 EntryFacts EntryFacts::Of(const disc::Entry &entry) {
   EntryFacts facts;
   facts.modified = entry.modified;
@@ -15,7 +13,7 @@ EntryFacts EntryFacts::Of(const disc::Entry &entry) {
 WriteStatus OutDir::WriteWholeFile(const std::string &name, const char *data, size_t size, bool force,
                                    const EntryFacts &facts) {
   OutFile file;
-  WriteStatus s = OpenNewFile(name, force, file);
+  WriteStatus s = OpenNewFile(name, force, false, facts, file);
   if (s.ok())
     s = file.Write(data, size);
   if (s.ok())

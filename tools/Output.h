@@ -1,11 +1,12 @@
 // Writing into a directory on the host without ever leaving it: entries are
 // made by name inside an open directory, never through a link that stands
-// there already; each file is written under a temporary name beside its
-// own and renamed when complete, so that an interrupted run leaves no
-// partial file under a real name; nothing is replaced unless forced.
+// there already; no partial file is left under a real name (a file that
+// replaces one, or a large one, is written under a temporary name and
+// renamed when complete; a small new one is created under its own name and
+// removed again if writing fails or the run is interrupted); nothing is
+// replaced unless forced.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <set>
 #include <string>
@@ -45,7 +46,7 @@ class OutFile {
   ~OutFile();
 
   WriteStatus Write(const char *data, size_t size);
-  // Sets mode and times, closes, and renames the file to its real name.
+  // Sets mode and times, closes, and puts the file under its real name.
   WriteStatus Finish(const EntryFacts &facts);
 
  private:
@@ -53,22 +54,23 @@ class OutFile {
   friend WriteStatus WriteFileAtPath(const std::string &, const char *, size_t, bool);
   void Discard();
   class OutDir *dir_ = nullptr;
-  std::string name_;  // the real name
+  std::string name_;  // the real name, where a temporary is renamed to it
   bool force_ = false;
-  int slot_ = -1;     // in the table of temporaries an interruption removes
+  int slot_ = -1;     // in the table of unfinished files an interruption removes
 #ifdef _WIN32
   void *handle_ = nullptr;  // HANDLE
-  std::wstring tempPath_;
+  std::wstring tempPath_;  // what Discard removes: the temporary, or the real path when written there
 #else
   int fd_ = -1;
-  std::string tempName_;
+  std::string tempName_;  // what Discard removes: the temporary, or the real name when written there
 #endif
+  bool direct_ = false;   // written under its real name
 };
 
-// A directory being filled. Shared by the jobs that write into it; the last
-// owner to let go sets its mode and date, after everything inside it is
-// written.
-class OutDir {
+// A directory being filled. Shared by the jobs that write into it and by
+// its subdirectories until they are entered; the last owner to let go sets
+// its mode and date, after everything inside it is made.
+class OutDir : public std::enable_shared_from_this<OutDir> {
  public:
   OutDir(const OutDir &) = delete;
   OutDir &operator=(const OutDir &) = delete;
@@ -78,37 +80,40 @@ class OutDir {
   // missing and create is set. It may itself be reached through links.
   static WriteStatus OpenTop(const std::string &path, bool create, std::shared_ptr<OutDir> &out);
 
-  // name is one safe UTF-8 name. An existing directory is entered; anything
-  // else standing there is an Exists failure unless force removes it first.
-  WriteStatus MakeSubdir(const std::string &name, bool force, std::shared_ptr<OutDir> &out);
-  WriteStatus OpenNewFile(const std::string &name, bool force, OutFile &out);
-  // Create, write and finish; safe to call from several threads at once.
+  // name is one safe UTF-8 name. An existing directory is used as it is;
+  // anything else standing there is an Exists failure unless force removes
+  // it first. The new directory takes facts once its last owner lets go,
+  // and must be entered before anything is written into it.
+  WriteStatus MakeSubdir(const std::string &name, bool force, const EntryFacts &facts, std::shared_ptr<OutDir> &out);
+  // Opens a directory from MakeSubdir, on the thread about to fill it; a
+  // directory not yet entered holds its parent, not a descriptor of its own.
+  WriteStatus Enter();
+  // direct: a new file is created under its own name, which saves the
+  // rename (with force a temporary replaces what stands there, as always);
+  // unfinished, it is removed like a temporary, on failure and, where
+  // RemoveTemporaries runs, on interruption. The mode is given at creation.
+  WriteStatus OpenNewFile(const std::string &name, bool force, bool direct, const EntryFacts &facts, OutFile &out);
+  // Create (through a temporary), write and finish; safe to call from
+  // several threads at once.
   WriteStatus WriteWholeFile(const std::string &name, const char *data, size_t size, bool force,
                              const EntryFacts &facts);
   WriteStatus MakeSymlink(const std::string &name, const std::string &target, bool force, const EntryFacts &facts);
   // A second name for a file made earlier in this run.
   WriteStatus MakeHardLink(OutDir &from, const std::string &fromName, const std::string &name, bool force);
 
-  // The mode and date the directory takes once the last owner lets go.
-  void SetFacts(const EntryFacts &facts) { facts_ = facts; }
-
-  // How many exist; each may hold a descriptor open.
-  static unsigned Live() { return live_; }
-
   // Reserves a name for this run: Taken when an earlier entry took it,
   // TakenIgnoringCase when one took it in other letters where the system
-  // does not tell them apart (Windows). Not thread-safe: the walking thread
-  // only.
+  // does not tell them apart (Windows). Not thread-safe: one thread names
+  // a directory's entries.
   enum class Claim { Free, Taken, TakenIgnoringCase };
   Claim ClaimName(const std::string &name);
 
  private:
   friend class OutFile;
-  OutDir() { live_++; }
-  // Rename a finished temporary to its real name.
-  WriteStatus PutInPlace(OutFile &file);
-  static std::atomic<unsigned> live_;
+  OutDir() = default;
   EntryFacts facts_;
+  std::shared_ptr<OutDir> parent_;  // until entered
+  std::string name_;                // in parent_
   std::set<std::string> claimed_;
   std::set<std::string> claimedFolded_;  // Windows: lower case
 #ifdef _WIN32
@@ -118,6 +123,7 @@ class OutDir {
   // Made by this run: nothing stood in it before, so a name it hands out
   // needs no look before the file is written.
   bool fresh_ = false;
+  uint32_t createdMode_ = 0;  // what mkdir gave it, when fresh
 #endif
 };
 

@@ -3,6 +3,7 @@
 // tree from redirecting it.
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -22,34 +23,71 @@ WriteStatus FromErrno(const char *what) {
   return WriteStatus::Of(kind, std::string(what) + ": " + std::strerror(error));
 }
 
-// The temporaries being written, for an interruption to remove: a fixed
-// table, so that the signal handler needs neither locks nor allocation.
-struct TempSlot {
-  std::atomic<int> dirFd{-1};
-  char name[64];
+// The files being written, for an interruption to remove: a fixed table,
+// so that the signal handler needs neither locks nor allocation. A slot is
+// reserved before its file is made and holds the name once the file is
+// there, so that the handler never removes what this run did not make.
+// Once an interruption begins, writers stop at their next step and the
+// handler waits for them, so that no file is being made as it cleans up.
+constexpr int kFree = -1, kReserved = -2;
+struct alignas(64) TempSlot {
+  std::atomic<int> dirFd{kFree};  // or kReserved
+  std::atomic<bool> parked{false};
+  char name[NAME_MAX + 1];
 };
 constexpr int kSlots = 64;
 TempSlot tempSlots[kSlots];
 std::atomic<unsigned> tempCounter{0};
+std::atomic<bool> interrupted{false};
 
-int ClaimSlot(int dirFd, const std::string &name) {
-  if (name.size() >= sizeof tempSlots[0].name)
-    return -1;
-  for (int i = 0; i < kSlots; i++) {
-    int expected = -1;
-    // -2 marks a slot being filled, which the handler skips.
-    if (tempSlots[i].dirFd.compare_exchange_strong(expected, -2)) {
-      std::memcpy(tempSlots[i].name, name.c_str(), name.size() + 1);
-      tempSlots[i].dirFd.store(dirFd);
+[[noreturn]] void Park(int slot) {
+  if (slot >= 0)
+    tempSlots[slot].parked.store(true);
+  for (;;)
+    pause();  // the interruption ends the process
+}
+
+void ParkIfInterrupted(int slot) {
+  if (interrupted.load())
+    Park(slot);
+}
+
+int ReserveSlot() {
+  // Each thread starts at a slot of its own, so that writers do not
+  // contend for the same ones.
+  static std::atomic<unsigned> threads{0};
+  thread_local const unsigned first = threads++;
+  for (int k = 0; k < kSlots; k++) {
+    const int i = (int)((first + (unsigned)k) % kSlots);
+    int expected = kFree;
+    if (tempSlots[i].dirFd.compare_exchange_strong(expected, kReserved)) {
+      if (interrupted.load()) {
+        tempSlots[i].dirFd.store(kFree);
+        Park(-1);
+      }
       return i;
     }
   }
   return -1;
 }
 
+// Once the file is made; the slot, or -1 where the name does not fit.
+int ArmSlot(int slot, int dirFd, const std::string &name) {
+  if (slot < 0)
+    return slot;
+  if (name.size() >= sizeof tempSlots[slot].name) {
+    tempSlots[slot].dirFd.store(kFree);
+    return -1;
+  }
+  std::memcpy(tempSlots[slot].name, name.c_str(), name.size() + 1);
+  tempSlots[slot].dirFd.store(dirFd);
+  ParkIfInterrupted(slot);
+  return slot;
+}
+
 void ReleaseSlot(int slot) {
   if (slot >= 0)
-    tempSlots[slot].dirFd.store(-1);
+    tempSlots[slot].dirFd.store(kFree);
 }
 
 std::string TempName() {
@@ -57,14 +95,20 @@ std::string TempName() {
   return prefix + std::to_string(tempCounter++) + ".part";
 }
 
-// The mode a new file takes from open(..., 0666), read while one thread
-// runs (umask can only be read by setting it).
-mode_t createdMode = 0;
+// The bits umask takes from a new entry's mode, read while one thread runs
+// (umask can only be read by setting it).
+mode_t umaskBits = 022;
 
-void ReadCreatedMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  createdMode = 0666 & ~mask;
+void ReadUmask() {
+  umaskBits = umask(0);
+  umask(umaskBits);
+}
+
+// The mode to create a file with, and whether it must be set again after.
+mode_t CreationMode(const EntryFacts &facts, bool &setAfter) {
+  const mode_t mode = facts.hasMode ? (mode_t)facts.mode : 0666;
+  setAfter = facts.hasMode && (mode & umaskBits) != 0;
+  return mode;
 }
 
 // Access and modification times; false when the entry records neither.
@@ -147,6 +191,19 @@ WriteStatus Rename(int dirFd, const std::string &temp, const std::string &name, 
 }  // namespace
 
 void RemoveTemporaries() {
+  interrupted.store(true);
+  // Writers finish the step they are in, a second at most.
+  for (int wait = 0; wait < 200; wait++) {
+    bool busy = false;
+    for (TempSlot &slot : tempSlots) {
+      const int fd = slot.dirFd.load();
+      busy |= fd == kReserved || (fd >= 0 && !slot.parked.load());
+    }
+    if (!busy)
+      break;
+    const struct timespec pause = {0, 5000000};
+    nanosleep(&pause, nullptr);
+  }
   for (TempSlot &slot : tempSlots) {
     const int fd = slot.dirFd.load();
     if (fd >= 0)
@@ -167,10 +224,12 @@ void OutFile::Discard() {
   }
   ReleaseSlot(slot_);
   slot_ = -1;
+  ParkIfInterrupted(-1);
 }
 
 WriteStatus OutFile::Write(const char *data, size_t size) {
   while (size > 0) {
+    ParkIfInterrupted(slot_);
     const ssize_t n = write(fd_, data, size);
     if (n < 0) {
       if (errno == EINTR)
@@ -184,14 +243,16 @@ WriteStatus OutFile::Write(const char *data, size_t size) {
 }
 
 WriteStatus OutFile::Finish(const EntryFacts &facts) {
-  if (facts.hasMode && facts.mode != createdMode && fchmod(fd_, facts.mode) != 0)
+  bool setMode = false;
+  CreationMode(facts, setMode);
+  if (setMode && fchmod(fd_, facts.mode) != 0)
     return FromErrno("cannot set the mode");
   SetTimes(fd_, facts);
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0)
     return FromErrno("cannot write");
-  const WriteStatus s = Rename(dir_->fd_, tempName_, name_, force_);
+  const WriteStatus s = direct_ ? WriteStatus::Success() : Rename(dir_->fd_, tempName_, name_, force_);
   if (s.ok())
     tempName_.clear();
   Discard();
@@ -200,16 +261,15 @@ WriteStatus OutFile::Finish(const EntryFacts &facts) {
 
 OutDir::~OutDir() {
   if (fd_ >= 0) {
-    if (facts_.hasMode)
+    if (facts_.hasMode && !(fresh_ && facts_.mode == createdMode_))
       fchmod(fd_, facts_.mode);
     SetTimes(fd_, facts_);
     close(fd_);
   }
-  live_--;
 }
 
 WriteStatus OutDir::OpenTop(const std::string &path, bool create, std::shared_ptr<OutDir> &out) {
-  ReadCreatedMode();
+  ReadUmask();
   if (create)
     MakeParents(path);
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -225,52 +285,79 @@ WriteStatus OutDir::OpenTop(const std::string &path, bool create, std::shared_pt
   return WriteStatus::Success();
 }
 
-WriteStatus OutDir::MakeSubdir(const std::string &name, bool force, std::shared_ptr<OutDir> &out) {
-  const bool made = mkdirat(fd_, name.c_str(), 0777) == 0;
+WriteStatus OutDir::MakeSubdir(const std::string &name, bool force, const EntryFacts &facts,
+                               std::shared_ptr<OutDir> &out) {
+  // Made with its own mode where that leaves it open to this run, so that
+  // most directories need no mode set afterwards.
+  const mode_t mode = (facts.hasMode ? (mode_t)facts.mode : 0777) | S_IRWXU;
+  bool made = mkdirat(fd_, name.c_str(), mode) == 0;
   if (!made) {
     if (errno != EEXIST)
       return FromErrno("cannot make the directory");
-    const int existing = OpenSubdir(fd_, name);
-    if (existing < 0) {
+    struct stat st;
+    if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
       if (!force)
         return WriteStatus::Of(WriteStatus::Exists,
                                "something other than a directory stands there (--force replaces it)");
       if (unlinkat(fd_, name.c_str(), 0) != 0)
         return FromErrno("cannot remove what stands there");
-      if (mkdirat(fd_, name.c_str(), 0777) != 0)
+      if (mkdirat(fd_, name.c_str(), mode) != 0)
         return FromErrno("cannot make the directory");
-    } else {
-      close(existing);
+      made = true;
     }
   }
-  const int fd = OpenSubdir(fd_, name);
-  if (fd < 0)
-    return FromErrno("cannot open the directory");
   out.reset(new OutDir());
-  out->fd_ = fd;
+  out->facts_ = facts;
   out->fresh_ = made;
+  out->createdMode_ = mode & ~umaskBits;
+  out->name_ = name;
+  out->parent_ = shared_from_this();
   return WriteStatus::Success();
 }
 
-WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, OutFile &out) {
-  if (!fresh_) {
+WriteStatus OutDir::Enter() {
+  if (!parent_)
+    return WriteStatus::Success();
+  fd_ = OpenSubdir(parent_->fd_, name_);
+  parent_.reset();
+  if (fd_ < 0)
+    return FromErrno("cannot open the directory");
+  return WriteStatus::Success();
+}
+
+WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, bool direct, const EntryFacts &facts,
+                                OutFile &out) {
+  // Under its own name O_EXCL keeps whatever stands there; a temporary is
+  // renamed later, after a look where the directory was not made by us.
+  const bool own = direct && !force;
+  if (!own && !fresh_) {
     const WriteStatus free = CheckFree(fd_, name, force);
     if (!free.ok())
       return free;
   }
-  const std::string temp = TempName();
-  out.slot_ = ClaimSlot(fd_, temp);
-  const int fd = openat(fd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const std::string made = own ? name : TempName();
+  bool setMode = false;
+  const mode_t mode = CreationMode(facts, setMode);
+  const int slot = ReserveSlot();
+  const int fd = openat(fd_, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) {
-    ReleaseSlot(out.slot_);
-    out.slot_ = -1;
+    const int error = errno;
+    ReleaseSlot(slot);
+    if (own && error == EEXIST) {
+      const WriteStatus there = CheckFree(fd_, name, false);
+      return there.ok() ? WriteStatus::Of(WriteStatus::Exists, "exists already") : there;
+    }
+    errno = error;
     return FromErrno("cannot create");
   }
   out.dir_ = this;
   out.fd_ = fd;
-  out.name_ = name;
-  out.tempName_ = temp;
+  if (!own)
+    out.name_ = name;
+  out.tempName_ = made;
+  out.direct_ = own;
   out.force_ = force;
+  out.slot_ = ArmSlot(slot, fd_, made);
   return WriteStatus::Success();
 }
 

@@ -78,32 +78,65 @@ bool SetTimes(HANDLE handle, const EntryFacts &facts) {
   return SetFileTime(handle, nullptr, &accessed, &modified) != 0;
 }
 
-// The temporaries being written, for an interruption to remove.
+// The files being written, for an interruption to remove. A slot is
+// reserved before its file is made and holds the path once the file is
+// there, so that the handler never removes what this run did not make.
+// Once an interruption begins, writers stop at their next step and the
+// handler waits for them, so that no file is being made as it cleans up.
+constexpr int kFree = 0, kReserved = 1, kArmed = 2;
 struct TempSlot {
-  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 set
+  std::atomic<int> state{kFree};
+  std::atomic<bool> parked{false};
   wchar_t path[32768];
 };
-constexpr int kSlots = 16;
+constexpr int kSlots = 24;  // two for each writer, and spares
 TempSlot tempSlots[kSlots];
 std::atomic<unsigned> tempCounter{0};
+std::atomic<bool> interrupted{false};
 
-int ClaimSlot(const std::wstring &path) {
-  if (path.size() >= 32768)
-    return -1;
+[[noreturn]] void Park(int slot) {
+  if (slot >= 0)
+    tempSlots[slot].parked.store(true);
+  for (;;)
+    Sleep(INFINITE);  // the interruption ends the process
+}
+
+void ParkIfInterrupted(int slot) {
+  if (interrupted.load())
+    Park(slot);
+}
+
+int ReserveSlot() {
   for (int i = 0; i < kSlots; i++) {
-    int expected = 0;
-    if (tempSlots[i].state.compare_exchange_strong(expected, 1)) {
-      std::memcpy(tempSlots[i].path, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
-      tempSlots[i].state.store(2);
+    int expected = kFree;
+    if (tempSlots[i].state.compare_exchange_strong(expected, kReserved)) {
+      if (interrupted.load()) {
+        tempSlots[i].state.store(kFree);
+        Park(-1);
+      }
       return i;
     }
   }
   return -1;
 }
 
+// Once the file is made; the slot, or -1 where the path does not fit.
+int ArmSlot(int slot, const std::wstring &path) {
+  if (slot < 0)
+    return slot;
+  if (path.size() >= 32768) {
+    tempSlots[slot].state.store(kFree);
+    return -1;
+  }
+  std::memcpy(tempSlots[slot].path, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+  tempSlots[slot].state.store(kArmed);
+  ParkIfInterrupted(slot);
+  return slot;
+}
+
 void ReleaseSlot(int slot) {
   if (slot >= 0)
-    tempSlots[slot].state.store(0);
+    tempSlots[slot].state.store(kFree);
 }
 
 std::wstring TempName() {
@@ -136,7 +169,7 @@ WriteStatus Rename(const std::wstring &temp, const std::wstring &path, bool forc
       return FromLastError("cannot create");
     }
     CloseHandle(h);
-    slot = ClaimSlot(path);
+    slot = ArmSlot(ReserveSlot(), path);
   }
   const bool moved = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
   const WriteStatus s = moved ? WriteStatus::Success() : FromLastError("cannot rename into place");
@@ -149,8 +182,20 @@ WriteStatus Rename(const std::wstring &temp, const std::wstring &path, bool forc
 }  // namespace
 
 void RemoveTemporaries() {
+  interrupted.store(true);
+  // Writers finish the step they are in, a second at most.
+  for (int wait = 0; wait < 200; wait++) {
+    bool busy = false;
+    for (TempSlot &slot : tempSlots) {
+      const int state = slot.state.load();
+      busy |= state == kReserved || (state == kArmed && !slot.parked.load());
+    }
+    if (!busy)
+      break;
+    Sleep(5);
+  }
   for (TempSlot &slot : tempSlots)
-    if (slot.state.load() == 2)
+    if (slot.state.load() == kArmed)
       DeleteFileW(slot.path);
 }
 
@@ -167,10 +212,12 @@ void OutFile::Discard() {
   }
   ReleaseSlot(slot_);
   slot_ = -1;
+  ParkIfInterrupted(-1);
 }
 
 WriteStatus OutFile::Write(const char *data, size_t size) {
   while (size > 0) {
+    ParkIfInterrupted(slot_);
     const DWORD want = size > (1u << 30) ? (1u << 30) : (DWORD)size;
     DWORD done = 0;
     if (!::WriteFile(handle_, data, want, &done, nullptr))
@@ -188,7 +235,8 @@ WriteStatus OutFile::Finish(const EntryFacts &facts) {
   handle_ = nullptr;
   if (!CloseHandle(h))
     return FromLastError("cannot write");
-  const WriteStatus s = Rename(tempPath_, dir_->path_ + L"\\" + Utf8ToWide(name_), force_);
+  const WriteStatus s =
+      direct_ ? WriteStatus::Success() : Rename(tempPath_, dir_->path_ + L"\\" + Utf8ToWide(name_), force_);
   if (s.ok())
     tempPath_.clear();
   Discard();
@@ -196,7 +244,6 @@ WriteStatus OutFile::Finish(const EntryFacts &facts) {
 }
 
 OutDir::~OutDir() {
-  live_--;
   if (!facts_.modified.valid)
     return;
   HANDLE h = CreateFileW(path_.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -229,7 +276,8 @@ WriteStatus OutDir::OpenTop(const std::string &path, bool create, std::shared_pt
   return WriteStatus::Success();
 }
 
-WriteStatus OutDir::MakeSubdir(const std::string &name, bool force, std::shared_ptr<OutDir> &out) {
+WriteStatus OutDir::MakeSubdir(const std::string &name, bool force, const EntryFacts &facts,
+                               std::shared_ptr<OutDir> &out) {
   const std::wstring path = path_ + L"\\" + Utf8ToWide(name);
   if (!CreateDirectoryW(path.c_str(), nullptr)) {
     if (GetLastError() != ERROR_ALREADY_EXISTS)
@@ -246,26 +294,48 @@ WriteStatus OutDir::MakeSubdir(const std::string &name, bool force, std::shared_
   }
   out.reset(new OutDir());
   out->path_ = path;
+  out->facts_ = facts;
+  out->parent_ = shared_from_this();
   return WriteStatus::Success();
 }
 
-WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, OutFile &out) {
-  const WriteStatus free = CheckFree(path_ + L"\\" + Utf8ToWide(name), force);
-  if (!free.ok())
-    return free;
-  const std::wstring temp = path_ + L"\\" + TempName();
-  out.slot_ = ClaimSlot(temp);
-  HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+WriteStatus OutDir::Enter() {
+  parent_.reset();
+  return WriteStatus::Success();
+}
+
+WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, bool direct, const EntryFacts &,
+                                OutFile &out) {
+  const std::wstring path = path_ + L"\\" + Utf8ToWide(name);
+  // Under its own name CREATE_NEW keeps whatever stands there, links
+  // included; a temporary is renamed later, after a look.
+  const bool own = direct && !force;
+  if (!own) {
+    const WriteStatus free = CheckFree(path, force);
+    if (!free.ok())
+      return free;
+  }
+  const std::wstring made = own ? path : path_ + L"\\" + TempName();
+  const int slot = ReserveSlot();
+  HANDLE h = CreateFileW(made.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    ReleaseSlot(out.slot_);
-    out.slot_ = -1;
+    const DWORD error = GetLastError();
+    ReleaseSlot(slot);
+    if (own && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)) {
+      const WriteStatus there = CheckFree(path, false);
+      return there.ok() ? WriteStatus::Of(WriteStatus::Exists, "exists already") : there;
+    }
+    SetLastError(error);
     return FromLastError("cannot create");
   }
   out.dir_ = this;
   out.handle_ = h;
-  out.name_ = name;
-  out.tempPath_ = temp;
+  if (!own)
+    out.name_ = name;
+  out.tempPath_ = made;
+  out.direct_ = own;
   out.force_ = force;
+  out.slot_ = ArmSlot(slot, made);
   return WriteStatus::Success();
 }
 

@@ -29,6 +29,9 @@ bool LocalTime(int64_t seconds, std::tm &out);
 // before the process ends with the signal's status. It must only make
 // async-signal-safe calls.
 void OnInterrupt(void (*cleanUp)());
+// For worker threads: interruptions are then handled on another thread, so
+// that the clean-up may wait for the workers.
+void LeaveInterruptsToOthers();
 
 // The text of an errno value or of a Windows error code.
 std::string ErrorText(int error);

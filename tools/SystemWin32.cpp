@@ -108,6 +108,9 @@ void OnInterrupt(void (*cleanUp)()) {
   SetConsoleCtrlHandler(HandleControl, TRUE);
 }
 
+// Console control events come on a thread of their own.
+void LeaveInterruptsToOthers() {}
+
 std::string ErrorText(int error) { return std::strerror(error); }
 
 bool PathIsDirectory(const std::string &path) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 // Exit statuses, one per class of failure, so that scripts can tell them apart.
 enum ExitCode {
@@ -46,7 +47,7 @@ inline bool WriteStdout(const void *data, size_t size) {
   }
   return stdout_block::Put(data, size);
 }
-inline bool WriteStdout(const std::string &text) { return WriteStdout(text.data(), text.size()); }
+inline bool WriteStdout(std::string_view text) { return WriteStdout(text.data(), text.size()); }
 inline bool WriteStdout(char c) { return WriteStdout(&c, 1); }
 // Sends what is gathered; false when standard output failed or went away.
 bool FlushStdout();

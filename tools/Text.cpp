@@ -55,7 +55,7 @@ namespace {
 
 // Bytes of a character the terminal would act on rather than show: C0 and
 // C1 controls, DEL, and bytes that are not UTF-8 at all.
-size_t UnprintableAt(const std::string &text, size_t i) {
+size_t UnprintableAt(std::string_view text, size_t i) {
   const unsigned char c = (unsigned char)text[i];
   if (c < 0x20 || c == 0x7F)
     return 1;
@@ -69,7 +69,7 @@ size_t UnprintableAt(const std::string &text, size_t i) {
 
 }  // namespace
 
-bool NeedsTerminalQuoting(const std::string &text) {
+bool NeedsTerminalQuoting(std::string_view text) {
   // Most names are printable ASCII throughout: one cheap pass says so.
   size_t i = 0;
   while (i < text.size() && (unsigned char)(text[i] - 0x20) < 0x5F)
@@ -81,9 +81,9 @@ bool NeedsTerminalQuoting(const std::string &text) {
   return false;
 }
 
-std::string TerminalQuoted(const std::string &text) {
+std::string TerminalQuoted(std::string_view text) {
   if (!NeedsTerminalQuoting(text))
-    return text;
+    return std::string(text);
   std::string out;
   bool inQuotes = false;
   for (size_t i = 0; i < text.size();) {
@@ -160,7 +160,7 @@ void Replace(SafeName &s, char &c, const char *why) {
 
 }  // namespace
 
-SafeName MakeSafeName(const std::string &name, bool windowsRules) {
+SafeName MakeSafeName(std::string_view name, bool windowsRules) {
   if (name.empty())
     return Skipped("has an empty name");
   if (name == "." || name == "..")
@@ -168,8 +168,8 @@ SafeName MakeSafeName(const std::string &name, bool windowsRules) {
   if (name.find('\0') != std::string::npos)
     return Skipped("holds a NUL character");
   SafeName s;
-  s.name = name;
-  if (windowsRules && IsDrivePrefix(name))
+  s.name = std::string(name);
+  if (windowsRules && IsDrivePrefix(s.name))
     Replace(s, s.name[1], "has a drive prefix");
   // UTF-8 continuation bytes are never ASCII, so bytewise checks are safe.
   for (char &c : s.name) {

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Length of the well-formed UTF-8 sequence at text[i], or 0.
 size_t Utf8SequenceAt(const char *text, size_t size, size_t i);
-inline size_t Utf8SequenceAt(const std::string &text, size_t i) { return Utf8SequenceAt(text.data(), text.size(), i); }
+inline size_t Utf8SequenceAt(std::string_view text, size_t i) { return Utf8SequenceAt(text.data(), text.size(), i); }
 
 // Valid UTF-8 for JSON: bytes that are not UTF-8 are taken as Latin-1.
 std::string RepairUtf8(const std::string &text);
@@ -14,8 +15,8 @@ std::string RepairUtf8(const std::string &text);
 // A name or path as a terminal may show it: unchanged when every character
 // prints; otherwise in shell quotes with the others as $'\ooo' escapes, as
 // GNU ls does, so that escape sequences never reach the terminal.
-std::string TerminalQuoted(const std::string &text);
-bool NeedsTerminalQuoting(const std::string &text);
+std::string TerminalQuoted(std::string_view text);
+bool NeedsTerminalQuoting(std::string_view text);
 
 // Whether a name from the image may become one entry in the output
 // directory, and the name to use when it cannot stand as it is.
@@ -29,7 +30,7 @@ struct SafeName {
 // unsafe ("/" becomes "_", the rest are skipped). Windows rules add the
 // backslash, drive prefixes, the characters Windows refuses, trailing dots
 // and spaces and device names, each replaced with "_".
-SafeName MakeSafeName(const std::string &name, bool windowsRules);
+SafeName MakeSafeName(std::string_view name, bool windowsRules);
 
 // "a.txt" -> "a~2.txt": the form a renamed duplicate takes.
 std::string NumberedName(const std::string &name, unsigned n);

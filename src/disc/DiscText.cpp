@@ -66,17 +66,17 @@ void AppendUtf16(std::string &out, const char16_t *units, size_t count) {
 }
 
 std::string FromUtf16Be(const Byte *p, size_t size) {
+  std::string out;
+  AssignUtf16Be(out, p, size);
+  return out;
+}
+
+void AssignUtf16Be(std::string &out, const Byte *p, size_t size) {
   // An odd last byte is half a unit; it is dropped. Up to the first zero
-  // unit, in one pass, through a buffer on the stack for names, so that the
-  // string is made at its size.
+  // unit, in one pass into room for the longest result.
   const size_t units = size / 2;
-  char local[768];
-  std::string heap;
-  char *start = local;
-  if (3 * units > sizeof local) {
-    heap.resize(3 * units);
-    start = &heap[0];
-  }
+  out.resize(3 * units);
+  char *const start = &out[0];
   char *o = start;
   for (size_t i = 0; i < units; i++) {
     const char16_t u = (char16_t)GetBe16(p + 2 * i);
@@ -96,25 +96,35 @@ std::string FromUtf16Be(const Byte *p, size_t size) {
     }
     o += EncodeUtf8(o, IsHigh(u) || IsLow(u) ? kReplacement : u);
   }
-  if (start == local)
-    return std::string(local, (size_t)(o - local));
-  heap.resize((size_t)(o - start));
-  return heap;
+  out.resize((size_t)(o - start));
 }
 
 std::string FromDChars(const Byte *p, size_t size) {
+  std::string out;
+  AssignDChars(out, p, size);
+  return out;
+}
+
+void AssignDChars(std::string &out, const Byte *p, size_t size) {
   using namespace NArchive::NUdf::NLayout;
+  out.clear();
   if (size == 0)
-    return std::string();
-  if (p[0] == kCompression16)
-    return FromUtf16Be(p + 1, size - 1);
+    return;
+  if (p[0] == kCompression16) {
+    AssignUtf16Be(out, p + 1, size - 1);
+    return;
+  }
   if (p[0] != kCompression8)
-    return std::string();
+    return;
   // Compression id 8: each byte is a code point below 256.
   size_t n = 1;
   while (n < size && p[n] != 0)
     n++;
-  return FromLatin1(p + 1, n - 1);
+  out.resize(2 * (n - 1));
+  size_t used = 0;
+  for (size_t i = 1; i < n; i++)
+    used += EncodeUtf8(&out[used], p[i]);
+  out.resize(used);
 }
 
 std::string FromDString(const Byte *p, size_t fieldSize) {
@@ -127,6 +137,11 @@ std::string FromDString(const Byte *p, size_t fieldSize) {
 }
 
 std::string FromLatin1(const Byte *p, size_t size) {
+  size_t ascii = 0;
+  while (ascii < size && p[ascii] < 0x80)
+    ascii++;
+  if (ascii == size)
+    return std::string(reinterpret_cast<const char *>(p), size);
   std::string out(2 * size, '\0');
   size_t n = 0;
   for (size_t i = 0; i < size; i++)

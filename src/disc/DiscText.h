@@ -13,8 +13,12 @@ namespace disc {
 void AppendUtf16(std::string &out, const char16_t *units, size_t count);
 // Big-endian UCS-2 / UTF-16 bytes (Joliet), up to the first zero unit.
 std::string FromUtf16Be(const Byte *p, size_t size);
+// The same into out, whose room is kept from name to name.
+void AssignUtf16Be(std::string &out, const Byte *p, size_t size);
 // A UDF d-string's characters (compression id first), up to a zero unit.
 std::string FromDChars(const Byte *p, size_t size);
+// The same into out, whose room is kept from name to name.
+void AssignDChars(std::string &out, const Byte *p, size_t size);
 // A fixed UDF dstring field: the count of used bytes in its last byte.
 std::string FromDString(const Byte *p, size_t fieldSize);
 // Each byte a code point below 256.

@@ -51,9 +51,14 @@ std::string IsoPlainName(const Byte *id, size_t size) {
 }
 
 std::string JolietName(const Byte *id, size_t size) {
-  std::string name = FromUtf16Be(id, size);
-  DropVersion(name);
+  std::string name;
+  AssignJolietName(name, id, size);
   return name;
+}
+
+void AssignJolietName(std::string &out, const Byte *id, size_t size) {
+  AssignUtf16Be(out, id, size);
+  DropVersion(out);
 }
 
 }  // namespace disc

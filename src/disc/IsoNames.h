@@ -12,6 +12,8 @@ namespace disc {
 std::string IsoPlainName(const Byte *id, size_t size);
 // A Joliet identifier (big-endian UCS-2) without its version.
 std::string JolietName(const Byte *id, size_t size);
+// The same into out, whose room is kept from name to name.
+void AssignJolietName(std::string &out, const Byte *id, size_t size);
 // Drops a trailing ";digits".
 void DropVersion(std::string &name);
 

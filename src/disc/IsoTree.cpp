@@ -77,9 +77,7 @@ class IsoBuilder : public CRecordVisitor {
              TableTree &tree, TreeInfo &info)
       : _source(source), _joliet(kind == TreeKind::Joliet), _rr(rr), _tree(tree), _info(info) {
     _budget.Remaining = source->Size();
-    _read = [this](UInt32 block, UInt32 offset, UInt32 length, Byte *out) {
-      return _source->ReadExactAt((uint64_t)block * NLayout::kBlockSize + offset, out, length);
-    };
+    _read = [this](UInt32 block, UInt32 offset, UInt32 length, Byte *out) { return Read(block, offset, length, out); };
   }
 
   const CReadImageBytes &Reader() const { return _read; }
@@ -145,8 +143,13 @@ class IsoBuilder : public CRecordVisitor {
       if (_rr)
         ApplyRockRidge(_fields, e, _tree);
       // The record's own name and date where Rock Ridge records none.
-      if (e.name.empty())
-        e.name = _tree.Keep(_joliet ? JolietName(c.FileId, c.FileIdSize) : IsoPlainName(c.FileId, c.FileIdSize));
+      if (e.name.empty()) {
+        if (_joliet)
+          AssignJolietName(_name, c.FileId, c.FileIdSize);
+        else
+          _name = IsoPlainName(c.FileId, c.FileIdSize);
+        e.name = _tree.Keep(_name);
+      }
       if (!e.modified.valid)
         e.modified = Dated(c.RecordingTime);
       const EntryKind kind = e.kind;
@@ -188,6 +191,29 @@ class IsoBuilder : public CRecordVisitor {
   }
 
  private:
+  // Continuation areas lie side by side in a few blocks: those are read
+  // once, not once for every record.
+  bool Read(UInt32 block, UInt32 offset, UInt32 length, Byte *out) {
+    const uint64_t at = (uint64_t)block * NLayout::kBlockSize;
+    if ((uint64_t)offset + length > NLayout::kBlockSize || at + NLayout::kBlockSize > _source->Size())
+      return _source->ReadExactAt(at + offset, out, length);
+    BlockCopy *hit = nullptr;
+    for (BlockCopy &b : _blocks)
+      if (b.held && b.block == block)
+        hit = &b;
+    if (!hit) {
+      hit = &_blocks[_nextBlock];
+      _nextBlock = (_nextBlock + 1) % kBlockCopies;
+      hit->held = false;
+      if (!_source->ReadExactAt(at, hit->bytes, sizeof hit->bytes))
+        return false;
+      hit->block = block;
+      hit->held = true;
+    }
+    std::memcpy(out, hit->bytes + offset, length);
+    return true;
+  }
+
   // False once any record failed: the whole tree is refused then.
   bool Decode(const CRecordRef &record, CRockRidgeFields &fields) {
     fields.Clear();
@@ -339,7 +365,16 @@ class IsoBuilder : public CRecordVisitor {
     }
   }
 
+  struct BlockCopy {
+    bool held = false;
+    UInt32 block = 0;
+    Byte bytes[NLayout::kBlockSize];
+  };
+  static const unsigned kBlockCopies = 4;
+
   std::shared_ptr<const ImageSource> _source;
+  BlockCopy _blocks[kBlockCopies];
+  unsigned _nextBlock = 0;
   bool _joliet;
   const RockRidgeDeclaration *_rr;
   TableTree &_tree;
@@ -349,6 +384,7 @@ class IsoBuilder : public CRecordVisitor {
   CReadImageBytes _read;
   FailReason _failure = FailReason::None;
   CRockRidgeFields _fields, _scratch;
+  std::string _name;
   bool _mainWalk = true;
   std::vector<DirRecordAt> _dirs;
   std::vector<Relocation> _relocations;

@@ -89,11 +89,9 @@ void TableTree::AddPiece(EntryId id, Piece::Kind kind, uint64_t at, uint64_t len
     s.first = (uint32_t)_pieces.size();
   else if (s.first + s.count != _pieces.size())
     return;  // a caller's slip; the pieces would be another entry's
-  Piece p;
-  p.kind = kind;
-  p.at = at;
-  p.length = length;
-  _pieces.push_back(p);
+  // No image holds 2^62 bytes: a piece past that reads as past the end.
+  const uint64_t kAtMask = ((uint64_t)1 << kKindShift) - 1;
+  _pieces.push_back(StoredPiece{(at > kAtMask ? kAtMask : at) | (uint64_t)kind << kKindShift, length});
   s.count++;
 }
 
@@ -300,20 +298,22 @@ int64_t TableTree::ReadStored(EntryId id, uint64_t offset, void *buffer, size_t 
   size_t done = 0;
   uint64_t start = 0;
   for (uint32_t i = 0; i < s.count && done < count; i++) {
-    const Piece &p = _pieces[s.first + i];
-    const uint64_t end = start + p.length;
+    const StoredPiece &stored = _pieces[s.first + i];
+    const Piece::Kind kind = (Piece::Kind)(stored.atAndKind >> kKindShift);
+    const uint64_t at = stored.atAndKind & (((uint64_t)1 << kKindShift) - 1);
+    const uint64_t end = start + stored.length;
     if (offset + done < end) {
       const uint64_t within = offset + done - start;
-      const uint64_t left = p.length - within;
+      const uint64_t left = stored.length - within;
       const size_t n = left < count - done ? (size_t)left : count - done;
-      if (p.kind == Piece::Zeros) {
+      if (kind == Piece::Zeros) {
         std::memset(dest + done, 0, n);
-      } else if (p.kind == Piece::Inline) {
+      } else if (kind == Piece::Inline) {
         // The pool holds every inline piece whole.
-        std::memcpy(dest + done, _inlineBytes.data() + p.at + within, n);
-      } else if (!_source->ReadExactAt(p.at + within, dest + done, n)) {
-        SetReason(reason, p.at + within + n > _source->Size() ? "the file's data lie beyond the end of the image"
-                                                              : "the image could not be read");
+        std::memcpy(dest + done, _inlineBytes.data() + at + within, n);
+      } else if (!_source->ReadExactAt(at + within, dest + done, n)) {
+        SetReason(reason, at + within + n > _source->Size() ? "the file's data lie beyond the end of the image"
+                                                            : "the image could not be read");
         return -1;
       }
       done += n;

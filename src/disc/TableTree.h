@@ -78,7 +78,13 @@ class TableTree : public Tree {
   bool _foldCase;
   ChunkedTable<Entry, 8> _entries;
   ChunkedTable<Span, 12> _pieceSpans;  // per entry
-  ChunkedTable<Piece, 12> _pieces;
+  // A piece as kept: its kind in the top bits of where it lies.
+  struct StoredPiece {
+    uint64_t atAndKind;
+    uint64_t length;
+  };
+  static const unsigned kKindShift = 62;
+  ChunkedTable<StoredPiece, 12> _pieces;
   std::vector<Byte> _inlineBytes;
   std::vector<std::unique_ptr<DataDecoder>> _decoders;  // per entry, mostly null
   ChunkedTable<Span, 12> _childSpans;  // per entry, into _children

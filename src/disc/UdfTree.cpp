@@ -110,6 +110,29 @@ uint32_t PosixMode(const CItem &item) {
   return mode;
 }
 
+// The last timestamp converted: the items of a volume mostly share a few.
+class TimeCache {
+ public:
+  Time Of(const CTimestamp &ts) {
+    if (!_held || !Same(ts, _stamp)) {
+      _stamp = ts;
+      _time = FromUdfTimestamp(ts);
+      _held = true;
+    }
+    return _time;
+  }
+
+ private:
+  static bool Same(const CTimestamp &a, const CTimestamp &b) {
+    return a.TypeAndZone == b.TypeAndZone && a.Year == b.Year && a.Month == b.Month && a.Day == b.Day &&
+           a.Hour == b.Hour && a.Minute == b.Minute && a.Second == b.Second && a.Centiseconds == b.Centiseconds &&
+           a.HundredsOfMicroseconds == b.HundredsOfMicroseconds && a.Microseconds == b.Microseconds;
+  }
+  bool _held = false;
+  CTimestamp _stamp = {};
+  Time _time;
+};
+
 std::string RegIdText(const Byte *p, size_t size) {
   size_t n = 0;
   while (n < size && p[n] != 0)
@@ -160,25 +183,27 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
 
   auto tree = std::make_unique<TableTree>(TreeKind::Udf, source, false);
   const CRecordVector<CRef> &refs = fileSet.Refs;
+  std::string name;
+  TimeCache times;
   for (unsigned r = 0; r < refs.Size(); r++) {
     const CRef &ref = refs[r];
-    Entry e;
-    e.parent = ref.Parent < 0 ? kNoEntry : (EntryId)ref.Parent;
+    Entry &e = tree->NewEntry(ref.Parent < 0 ? kNoEntry : (EntryId)ref.Parent);
     const CFile &file = reader.Files[(unsigned)ref.FileIndex];
     const CItem *item = file.ItemIndex >= 0 ? &reader.Items[(unsigned)file.ItemIndex] : nullptr;
-    if (r > 0)
-      e.name = tree->Keep(FromDChars(file.Identifier.Data(), file.Identifier.Size()));
+    if (r > 0) {
+      AssignDChars(name, file.Identifier.Data(), file.Identifier.Size());
+      e.name = tree->Keep(name);
+    }
     e.hidden = (file.FileCharacteristics & NLayout::kCharHidden) != 0;
     e.kind = item ? KindOf(*item) : EntryKind::Directory;
-    tree->Add(std::move(e));
     if (!item)
       continue;
-    Entry &added = tree->At((EntryId)r);
-    added.modified = FromUdfTimestamp(item->ModificationTime);
-    added.accessed = FromUdfTimestamp(item->AccessTime);
-    added.changed = FromUdfTimestamp(item->AttributeTime);
+    Entry &added = e;
+    added.modified = times.Of(item->ModificationTime);
+    added.accessed = times.Of(item->AccessTime);
+    added.changed = times.Of(item->AttributeTime);
     if (item->HasCreationTime)
-      added.created = FromUdfTimestamp(item->CreationTime);
+      added.created = times.Of(item->CreationTime);
     added.hasMode = true;
     added.mode = PosixMode(*item);
     added.hasOwner = item->Uid != kUdfNoId && item->Gid != kUdfNoId;

@@ -20,6 +20,8 @@
 #                       directory), a hard link, modes, fixed dates
 #     tool-rr.iso       xorriso with its defaults: Rock Ridge, no Joliet
 #   tool-efi.iso        El Torito with a BIOS and a UEFI entry (xorriso)
+#   tool-many/          6,000 long names: a listing of more than 1 MiB
+#     tool-many.iso     Rock Ridge
 set -euo pipefail
 out=$1
 mkdir -p "$out"
@@ -222,3 +224,16 @@ printf 'efi\n' >"$efi/readme.txt"
 quiet xorriso -as mkisofs -o "$out/tool-efi.iso" -V TOOL_EFI -R -J -c boot/boot.cat \
   -b boot/bios.img -no-emul-boot -boot-load-size 4 -eltorito-alt-boot -e boot/efi.img -no-emul-boot "$efi"
 rm -rf "$efi"
+
+many=$out/tool-many
+rm -rf "$many"
+"$py" - "$many" <<'PY'
+import os, sys
+for d in range(30):
+    folder = os.path.join(sys.argv[1], "folder-%02d" % d)
+    os.makedirs(folder)
+    for f in range(200):
+        open(os.path.join(folder, "%03d-%s.txt" % (f, "long" * 45)), "w").close()
+PY
+find "$many" -exec touch -d '2023-01-02 03:04:05' {} +
+quiet genisoimage -o "$out/tool-many.iso" -V Many -R "$many"

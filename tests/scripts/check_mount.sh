@@ -208,12 +208,25 @@ if mount_at "$rr" "$mnt" --fs iso9660; then
   unmount "$mnt"
 fi
 
-# SIGTERM ends the server, and the mount with it.
+# SIGTERM ends the server, and the mount with it, also while a large file
+# is being read (what the server reads ahead must not hold it up).
 if mount_at "$rr" "$mnt" -o default_permissions; then
   pid=$(server_pid "$mnt")
   if [ -n "$pid" ]; then
+    py -c 'import sys, time
+f = open(sys.argv[1], "rb")
+f.read(12 << 20)
+open(sys.argv[2], "w").close()
+while f.read(1 << 20): time.sleep(0.01)' "$mnt/big.bin" "$work/reading" 2>/dev/null &
+    reader=$!
+    for i in $(seq 50); do
+      [ -e "$work/reading" ] && break
+      sleep 0.1
+    done
+    [ -e "$work/reading" ] || fail "SIGTERM: the reader of big.bin did not get 12 MiB within five seconds"
     kill -TERM "$pid"
-    wait_ended "$pid" "SIGTERM"
+    wait_ended "$pid" "SIGTERM during a read"
+    wait "$reader" 2>/dev/null || true
     if mountpoint -q "$mnt"; then fail "SIGTERM: $mnt is still mounted"; fi
   else
     fail "no server process found for $mnt"

@@ -67,6 +67,9 @@ done
 for image in tool-names-joliet tool-names-udf; do
   run 0 tree --json "$images/$image.iso" && compare_json "$images/tool-names" "$work/out"
 done
+# Listings larger than the tool's output blocks arrive whole and in order.
+run 0 tree --json "$images/tool-many.iso" && compare_json "$images/tool-many" "$work/out"
+compare_text_with_json "$images/tool-many.iso"
 
 # ls: one directory, by any spelling of its path; a file lists itself.
 for path in DOCS /DOCS DOCS/ //DOCS/./; do

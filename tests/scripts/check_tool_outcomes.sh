@@ -41,20 +41,30 @@ else
   echo "SKIPPED: the full-disk and read-only cases need a tmpfs of their own (root or a mount namespace)"
 fi
 
-# Interrupted mid-file: the large file is being written when SIGINT comes.
+# Interrupted mid-file: the large file is being written when SIGINT comes,
+# and other writers are among many small files.
 if [ "$system" != Windows ]; then
   big=$work/big
   mkdir -p "$big/src"
   head -c 200000000 /dev/urandom >"$big/src/BIG.BIN"
   printf 'small\n' >"$big/src/SMALL.TXT"
+  py -c '
+import os, sys
+for d in range(20):
+    os.makedirs("%s/MANY/D%d" % (sys.argv[1], d))
+    for f in range(200):
+        open("%s/MANY/D%d/F%d.TXT" % (sys.argv[1], d, f), "w").write("%0300d\n" % f)
+' "$big/src"
   genisoimage -quiet -o "$big/big.iso" "$big/src" 2>/dev/null
   py - "$tool_exe" "$big/big.iso" "$big/out" <<'PY' || fail "the interrupted run did not end by SIGINT"
 import os, signal, subprocess, sys, time
 tool, image, out = sys.argv[1:]
 p = subprocess.Popen([tool, "extract", image, "-C", out])
 deadline = time.time() + 30
+def started(folder, test):
+    return os.path.isdir(folder) and any(test(n) for n in os.listdir(folder))
 while time.time() < deadline and p.poll() is None:
-    if os.path.isdir(out) and any(n.startswith(".dvd-image-") for n in os.listdir(out)):
+    if started(out, lambda n: n.startswith(".dvd-image-")) and started(os.path.join(out, "MANY"), lambda n: True):
         break
     time.sleep(0.001)
 p.send_signal(signal.SIGINT)

@@ -14,7 +14,7 @@
 #include "MeasuredRun.h"
 
 // The bounds every hostile image is held to: an open and a full walk
-// finish within a second (three under AddressSanitizer) and grow the resident set by at most 64 MiB plus
+// finish within a second of processor time (three under AddressSanitizer) and grow the resident set by at most 64 MiB plus
 // eight times the image's size. The readers' trees are bounded by the
 // blocks an image has (a 2048-byte block holds at most 60 directory
 // records, about 140 bytes each once read); the walk's name caches come on
@@ -41,6 +41,9 @@ struct HostileReport {
     std::string v = run.complaint;
     if (run.seconds >= HostileSecondsBound())
       v += "took " + summary + "; ";
+    // Reading an image never waits on anything but the disk.
+    if (run.wallSeconds >= 10 * HostileSecondsBound())
+      v += "waited " + std::to_string(run.wallSeconds) + " s; ";
     if (run.memoryMeasured && run.peakGrowthBytes > memoryBound)
       v += "used " + summary + ", more than " + std::to_string(memoryBound >> 10) + " KiB; ";
     return v;

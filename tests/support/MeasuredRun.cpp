@@ -131,7 +131,7 @@ MeasuredRun RunMeasured(const std::function<std::string()> &work, long long memo
   (void)timeoutSeconds;
   r.complaint = work();
   r.finished = true;
-  r.seconds = Since(start);
+  r.seconds = r.wallSeconds = Since(start);
 #else
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) {
@@ -147,16 +147,19 @@ MeasuredRun RunMeasured(const std::function<std::string()> &work, long long memo
   close(pipeEnds[1]);
   int status = 0;
   bool timedOut = false;
-  while (waitpid(child, &status, WNOHANG) == 0) {
+  rusage used = {};
+  while (wait4(child, &status, WNOHANG, &used) == 0) {
     if (Since(start) > timeoutSeconds) {
       kill(child, SIGKILL);
-      waitpid(child, &status, 0);
+      wait4(child, &status, 0, &used);
       timedOut = true;
       break;
     }
     usleep(2000);
   }
-  r.seconds = Since(start);
+  r.wallSeconds = Since(start);
+  r.seconds = (double)(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+              (double)(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
   const std::string report = timedOut ? std::string() : ReadAll(pipeEnds[0]);
   close(pipeEnds[0]);
   long long growth = 0;

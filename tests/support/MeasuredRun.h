@@ -12,7 +12,10 @@ struct MeasuredRun {
   std::string complaint;  // what the work itself found wrong
   bool memoryMeasured = false;
   long long peakGrowthBytes = 0;  // resident set growth over the start
+  // Processor time of the work (user and system), so that a loaded
+  // machine does not count against it; wallSeconds catches waits.
   double seconds = 0;
+  double wallSeconds = 0;
   std::string failure;
 };
 

@@ -36,6 +36,7 @@ const disc::Entry &ParentOf(const ImageFs &fs, const disc::Entry &dir) {
 
 void Init(void *userdata, struct fuse_conn_info *conn) {
   ImageFs &fs = *static_cast<ImageFs *>(userdata);
+  fs.Ready();
   if (conn->capable & FUSE_CAP_READDIRPLUS) {
     conn->want |= FUSE_CAP_READDIRPLUS;
     conn->want &= ~FUSE_CAP_READDIRPLUS_AUTO;
@@ -130,8 +131,8 @@ void Open(fuse_req_t req, fuse_ino_t ino, struct fuse_file_info *fi) {
   fuse_reply_open(req, fi);
 }
 
-// Up to one request's bytes, reused by each worker thread.
-char *ReadBuffer(size_t size) {
+// Up to one request's bytes, reused by each thread that serves requests.
+char *ReplyBuffer(size_t size) {
   thread_local std::unique_ptr<char[]> buffer;
   thread_local size_t capacity = 0;
   if (size > capacity) {
@@ -156,16 +157,18 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, struct fuse_fi
     fuse_reply_buf(req, nullptr, 0);
     return;
   }
-  char *buffer = ReadBuffer(size);
+  char *buffer = ReplyBuffer(size);
   if (!buffer) {
     fuse_reply_err(req, ENOMEM);
     return;
   }
   const int64_t got = fs.Inodes().Tree().Read(*entry, static_cast<uint64_t>(off), buffer, size);
-  if (got < 0)
+  if (got < 0) {
     fuse_reply_err(req, EIO);
-  else
-    fuse_reply_buf(req, buffer, static_cast<size_t>(got));
+    return;
+  }
+  fuse_reply_buf(req, buffer, static_cast<size_t>(got));
+  fs.Ahead().Seen(*entry, ino, static_cast<uint64_t>(off), static_cast<uint64_t>(got));
 }
 
 // A name no directory can hold (empty, "." or "..", with '/' or NUL, or
@@ -187,38 +190,51 @@ void List(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, bool plus) {
     fuse_reply_err(req, error);
     return;
   }
-  const std::vector<const disc::Entry *> children = fs.Inodes().Tree().Children(*dir);
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[size]);
+  const size_t first = off < 0 ? 0 : static_cast<size_t>(off);
+  // Every listing ends with a call past its last entry: no work for it.
+  if (first >= size_t(dir->childCount) + 2) {
+    fuse_reply_buf(req, nullptr, 0);
+    return;
+  }
+  char *buffer = ReplyBuffer(size);
   if (!buffer) {
     fuse_reply_err(req, ENOMEM);
     return;
   }
+  const std::vector<const disc::Entry *> children = fs.Inodes().Tree().Children(*dir);
   const bool attributes = fs.ListsAttributes();
   bool bare = false;
   size_t used = 0;
+  struct fuse_entry_param param;
   const size_t total = children.size() + 2;
-  for (size_t index = off < 0 ? 0 : static_cast<size_t>(off); index < total; ++index) {
+  for (size_t index = first; index < total; ++index) {
     const disc::Entry &entry = index == 0 ? *dir : index == 1 ? ParentOf(fs, *dir) : *children[index - 2];
     if (index >= 2 && !ListableName(entry.name))
       continue;
     const char *name = index == 0 ? "." : index == 1 ? ".." : entry.name.c_str();
-    struct fuse_entry_param param;
-    FillEntryParam(fs, entry, &param);
-    if (plus && !attributes && entry.kind != disc::EntryKind::Directory) {
-      param.ino = 0;  // name, inode number and kind only: the kernel makes no inode for it
-      bare = true;
-    }
     const size_t room = size - used;
-    const size_t need =
-        plus ? fuse_add_direntry_plus(req, buffer.get() + used, room, name, &param, static_cast<off_t>(index + 1))
-             : fuse_add_direntry(req, buffer.get() + used, room, name, &param.attr, static_cast<off_t>(index + 1));
+    size_t need;
+    if (!plus) {
+      struct stat kind;
+      fs.Inodes().FillKind(entry, &kind);
+      need = fuse_add_direntry(req, buffer + used, room, name, &kind, static_cast<off_t>(index + 1));
+    } else if (!attributes && entry.kind != disc::EntryKind::Directory) {
+      // Name, inode number and kind only: the kernel makes no inode for it.
+      std::memset(&param, 0, sizeof param);
+      fs.Inodes().FillKind(entry, &param.attr);
+      bare = true;
+      need = fuse_add_direntry_plus(req, buffer + used, room, name, &param, static_cast<off_t>(index + 1));
+    } else {
+      FillEntryParam(fs, entry, &param);
+      need = fuse_add_direntry_plus(req, buffer + used, room, name, &param, static_cast<off_t>(index + 1));
+    }
     if (need > room)
       break;
     used += need;
   }
   if (bare)
     fs.ListedBare(*dir);
-  fuse_reply_buf(req, buffer.get(), used);
+  fuse_reply_buf(req, buffer, used);
 }
 
 void ReadDir(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, struct fuse_file_info *) {
@@ -244,21 +260,39 @@ void StatFs(fuse_req_t req, fuse_ino_t) {
 }  // namespace
 
 ImageFs::ImageFs(const disc::Disc &disc, const disc::Tree &tree, InodeTable::Owner owner)
-    : disc_(disc), inodes_(tree, owner, tree.Root().modified), bare_(new std::atomic<bool>[inodes_.Count()]) {
-  for (uint64_t i = 0; i < inodes_.Count(); ++i)
-    bare_[i].store(false, std::memory_order_relaxed);
+    : disc_(disc), ahead_(tree) {
+  auto prepare = [this, &tree, owner] {
+    inodes_.reset(new InodeTable(tree, owner, tree.Root().modified));
+    bare_.reset(new std::atomic<bool>[inodes_->Count()]);
+    for (uint64_t i = 0; i < inodes_->Count(); ++i)
+      bare_[i].store(false, std::memory_order_relaxed);
+  };
+  try {
+    preparing_ = std::thread(prepare);
+  } catch (const std::system_error &) {
+    prepare();
+  }
 }
 
-ImageFs::~ImageFs() { Detach(); }
+ImageFs::~ImageFs() {
+  Ready();
+  Detach();
+}
+
+void ImageFs::Ready() {
+  if (preparing_.joinable())
+    preparing_.join();
+}
 
 void ImageFs::Detach() {
+  ahead_.Stop();
   if (dropper_.joinable())
     dropper_.join();
   session_ = nullptr;
 }
 
 void ImageFs::ListedBare(const disc::Entry &dir) const {
-  if (dir.id < inodes_.Count())
+  if (dir.id < inodes_->Count())
     bare_[dir.id].store(true, std::memory_order_relaxed);
 }
 
@@ -277,7 +311,7 @@ void ImageFs::FileLookedUp() const {
 }
 
 void ImageFs::DropBareListings() const {
-  for (uint64_t id = 0; id < inodes_.Count(); ++id)
+  for (uint64_t id = 0; id < inodes_->Count(); ++id)
     if (bare_[id].load(std::memory_order_relaxed))
       fuse_lowlevel_notify_inval_inode(session_, id + 1, 0, 0);
 }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "InodeTable.h"
+#include "PushAhead.h"
 #include "disc/DiscView.h"
 
 // The largest read the kernel is offered, and the read-ahead asked for.
@@ -21,13 +22,21 @@ class ImageFs {
   ImageFs(const disc::Disc &disc, const disc::Tree &tree, InodeTable::Owner owner);
   ~ImageFs();
 
-  // The session the listings' invalidations go to; before the loop starts.
-  void Attach(struct fuse_session *session) { session_ = session; }
+  // The session that invalidations and pushed pages go to; before the
+  // loop starts.
+  void Attach(struct fuse_session *session) {
+    session_ = session;
+    ahead_.Attach(session);
+  }
   // Waits for what was started for the session; before it is destroyed.
   void Detach();
 
   const disc::Disc &Disc() const { return disc_; }
-  const InodeTable &Inodes() const { return inodes_; }
+  // Valid once Ready has returned: the table is made on a thread of its
+  // own while the kernel sets the mount up, and init waits for it.
+  const InodeTable &Inodes() const { return *inodes_; }
+  void Ready();
+  PushAhead &Ahead() const { return ahead_; }
 
   // Set by init from what the kernel offers.
   bool noOpenDir = false;
@@ -46,7 +55,9 @@ class ImageFs {
   void DropBareListings() const;
 
   const disc::Disc &disc_;
-  InodeTable inodes_;
+  std::unique_ptr<InodeTable> inodes_;
+  std::thread preparing_;
+  mutable PushAhead ahead_;
   struct fuse_session *session_ = nullptr;
   mutable std::atomic<bool> statsNames_{false};
   mutable std::unique_ptr<std::atomic<bool>[]> bare_;  // by entry id: listed without attributes

@@ -2,8 +2,9 @@
 
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cstring>
-#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -59,27 +60,30 @@ InodeTable::InodeTable(const disc::Tree &tree, Owner fallback, disc::Time fallba
 
 void InodeTable::CountLinks() {
   links_.assign(canonical_.size(), 1);
-  std::unordered_map<uint64_t, disc::EntryId> firstByKey;
+  // Files by data key, each key's entries in id order: the first of them
+  // is the one the others may share an inode with.
+  std::vector<std::pair<uint64_t, disc::EntryId>> byKey;
+  byKey.reserve(canonical_.size());
   for (disc::EntryId id = 0; id < canonical_.size(); ++id) {
     const disc::Entry &entry = *tree_.Get(id);
     if (entry.kind == disc::EntryKind::Directory) {
       links_[id] += 1;  // its own "."
       if (entry.parent < links_.size())
         links_[entry.parent] += 1;  // its ".." in the parent
-      continue;
-    }
-    if (entry.dataKey == 0)
-      continue;
-    auto found = firstByKey.emplace(entry.dataKey, id);
-    if (found.second)
-      continue;
-    const disc::EntryId first = found.first->second;
-    if (SameFile(*tree_.Get(first), entry)) {
-      canonical_[id] = first;
-      links_[first] += 1;
+    } else if (entry.dataKey != 0) {
+      byKey.emplace_back(entry.dataKey, id);
     }
   }
   // The root's parent is none, and its ".." is its own.
+  std::sort(byKey.begin(), byKey.end());
+  for (size_t first = 0, next; first < byKey.size(); first = next) {
+    const disc::EntryId head = byKey[first].second;
+    for (next = first + 1; next < byKey.size() && byKey[next].first == byKey[first].first; ++next)
+      if (SameFile(*tree_.Get(head), *tree_.Get(byKey[next].second))) {
+        canonical_[byKey[next].second] = head;
+        links_[head] += 1;
+      }
+  }
 }
 
 const disc::Entry *InodeTable::EntryOf(uint64_t inode) const {
@@ -90,6 +94,12 @@ const disc::Entry *InodeTable::EntryOf(uint64_t inode) const {
 
 uint64_t InodeTable::InodeOf(const disc::Entry &entry) const {
   return entry.id < canonical_.size() ? uint64_t(canonical_[entry.id]) + 1 : uint64_t(entry.id) + 1;
+}
+
+void InodeTable::FillKind(const disc::Entry &entry, struct stat *out) const {
+  std::memset(out, 0, sizeof *out);
+  out->st_ino = InodeOf(entry);
+  out->st_mode = KindBits(entry.kind);
 }
 
 void InodeTable::Fill(const disc::Entry &entry, struct stat *out) const {

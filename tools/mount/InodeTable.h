@@ -29,6 +29,8 @@ class InodeTable {
   const disc::Entry *EntryOf(uint64_t inode) const;
   uint64_t InodeOf(const disc::Entry &entry) const;
   void Fill(const disc::Entry &entry, struct stat *out) const;
+  // Only st_ino and the kind bits of st_mode, all a bare listing carries.
+  void FillKind(const disc::Entry &entry, struct stat *out) const;
 
  private:
   void CountLinks();

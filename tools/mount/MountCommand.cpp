@@ -20,6 +20,7 @@
 #include "Mount.h"
 #include "MountArgs.h"
 #include "ReadAhead.h"
+#include "SessionLoop.h"
 #include "StderrCapture.h"
 
 const char kMountSynopsis[] = "IMAGE DIR [--fs auto|udf|rockridge|joliet|iso9660] [-f] [-o OPTIONS]";
@@ -139,11 +140,15 @@ struct Session {
   struct fuse_session *se = nullptr;
   bool mounted = false;
   bool signals = false;
+  void Unmount() {
+    if (mounted)
+      fuse_session_unmount(se);
+    mounted = false;
+  }
   ~Session() {
     if (signals)
       fuse_remove_signal_handlers(se);
-    if (mounted)
-      fuse_session_unmount(se);
+    Unmount();
     if (se)
       fuse_session_destroy(se);
   }
@@ -182,17 +187,13 @@ int Mount(const MountArgs &args, const std::string &dir, ImageFs &fs, Session &s
 }
 
 int Serve(Session &session, ImageFs &fs) {
-  struct fuse_loop_config *config = fuse_loop_cfg_create();
-  if (!config)
-    return kMountFailed;
-  // Enough workers for parallel readers plus the kernel's read-ahead.
-  fuse_loop_cfg_set_max_threads(config, 16);
-  fuse_loop_cfg_set_idle_threads(config, 8);
   fs.Attach(session.se);
-  const int status = fuse_session_loop_mt(session.se, config);
+  // Enough workers for parallel readers plus the kernel's read-ahead.
+  const int status = ServeSession(session.se, 8);
+  // Unmounted first: closing the device fails what the kernel still waits
+  // for, so no pushing thread waits for one of its pages forever.
+  session.Unmount();
   fs.Detach();
-  fuse_loop_cfg_destroy(config);
-  // A signal that ended the loop comes back as its number: a clean end too.
   return status < 0 ? kMountFailed : kMountOk;
 }
 

@@ -19,9 +19,14 @@ const char16_t kBlankName[] = u"[]";
 const UInt64 kEmptyPathHash = 0xCBF29CE484222325ull;
 const unsigned kMinPathSlots = 16;
 
-UInt64 HashUnit(UInt64 h, char16_t unit) {
-  h = (h ^ unit) * 0x9E3779B97F4A7C15ull;
-  return h ^ (h >> 29);
+// One multiply a unit, as FNV-1a goes: the chain of a long name is what
+// building the index waits on. The bits are mixed once, where a table uses
+// them (Mixed).
+UInt64 HashUnit(UInt64 h, char16_t unit) { return (h ^ unit) * 0x100000001B3ull; }
+
+UInt64 Mixed(UInt64 pathHash) {
+  UInt64 h = (pathHash ^ (pathHash >> 29)) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 32);
 }
 
 // The hash of the path of a child called name: the parent's path, a
@@ -34,8 +39,12 @@ UInt64 ChildPathHash(UInt64 parentHash, bool parentIsRoot, const char16_t *name,
   return h;
 }
 
+// Where a path hash goes in a table of mask + 1 slots.
+UInt32 SlotOf(UInt64 pathHash, UInt32 mask) { return (UInt32)Mixed(pathHash) & mask; }
 // The half of a path hash that a table slot keeps beside the reference.
-UInt64 SlotHash(UInt64 value) { return value >> 32; }
+UInt64 SlotHash(UInt64 pathHash) { return Mixed(pathHash) >> 32; }
+// The same half, from a table slot.
+UInt64 EntryHash(UInt64 entry) { return entry >> 32; }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\n' || c == u'\t'; }
 
@@ -163,12 +172,13 @@ Int32 CAdapterIndex::FindChildNode(Int32 dirRef, const UString &name) const {
     return -1;
   const UInt64 hash = ChildPathHash(_nodes[(unsigned)dirRef].PathHash, IsRootRef(dirRef), name.data(), name.size());
   const UInt32 mask = _nodesByPath.Size() - 1;
-  for (UInt32 slot = (UInt32)hash & mask;; slot = (slot + 1) & mask) {
+  const UInt64 half = SlotHash(hash);
+  for (UInt32 slot = SlotOf(hash, mask);; slot = (slot + 1) & mask) {
     const UInt64 entry = _nodesByPath[slot];
     if (entry == 0)
       return -1;
     const UInt32 ref = (UInt32)entry - 1;
-    if (SlotHash(entry) == SlotHash(hash) && _nodes[ref].PathHash == hash && PathIs((Int32)ref, dirRef, name))
+    if (EntryHash(entry) == half && _nodes[ref].PathHash == hash && PathIs((Int32)ref, dirRef, name))
       return (Int32)ref;
   }
 }
@@ -237,7 +247,7 @@ void CAdapterIndex::BuildPathTable() {
   for (UInt32 i = 0; i <= numRegions; i++)
     regionStart.Add(0);
   for (const CIndexNode &node : _nodes)
-    regionStart[(((UInt32)node.PathHash & mask) >> regionShift) + 1]++;
+    regionStart[(SlotOf(node.PathHash, mask) >> regionShift) + 1]++;
   for (UInt32 i = 0; i < numRegions; i++)
     regionStart[i + 1] += regionStart[i];
   // Each with its hash, so that filing them reads no node.
@@ -251,7 +261,7 @@ void CAdapterIndex::BuildPathTable() {
     order.Add(COrdered{0, 0});
   for (UInt32 r = 0; r < _nodes.Size(); r++) {
     const UInt64 hash = _nodes[r].PathHash;
-    order[regionStart[((UInt32)hash & mask) >> regionShift]++] = COrdered{hash, r};
+    order[regionStart[SlotOf(hash, mask) >> regionShift]++] = COrdered{hash, r};
   }
 
   _nodesByPath.Reserve(numSlots);
@@ -260,16 +270,17 @@ void CAdapterIndex::BuildPathTable() {
   for (const COrdered &o : order) {
     const UInt64 hash = o.Hash;
     const UInt32 r = o.Ref;
-    UInt32 slot = (UInt32)hash & mask;
+    const UInt64 half = SlotHash(hash);
+    UInt32 slot = SlotOf(hash, mask);
     for (;; slot = (slot + 1) & mask) {
       const UInt64 entry = _nodesByPath[slot];
       if (entry == 0)
         break;
       const UInt32 other = (UInt32)entry - 1;
-      if (SlotHash(entry) == SlotHash(hash) && _nodes[other].PathHash == hash && SamePath((Int32)other, (Int32)r))
+      if (EntryHash(entry) == half && _nodes[other].PathHash == hash && SamePath((Int32)other, (Int32)r))
         break;
     }
-    _nodesByPath[slot] = (SlotHash(hash) << 32) | (r + 1);
+    _nodesByPath[slot] = (half << 32) | (r + 1);
   }
 }
 

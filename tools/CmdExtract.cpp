@@ -6,14 +6,13 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "Commands.h"
 #include "Format.h"
+#include "HardLinks.h"
 #include "Output.h"
 #include "System.h"
 #include "Text.h"
@@ -37,101 +36,20 @@ struct Settings {
 // An entry's path in the image, for messages, made only when one is said.
 struct ShownPath {
   const std::string &prefix;  // up to the last "/"
-  const std::string &name;
-  std::string Text() const { return prefix + name; }
+  std::string_view name;
+  std::string Text() const { return std::string(prefix).append(name); }
 };
-
-// Hard links: which files share their data with others, found before
-// anything is written, so that the first of each group in walk order holds
-// the data and every other one becomes a link to it.
-class HardLinks {
- public:
-  // Whether a file's dataKey says anything: a recorded link count of 1 says
-  // the shared data is no hard link, and empty files may share a location
-  // without being one.
-  static bool Candidate(const disc::Entry &e) {
-    return e.kind == disc::EntryKind::File && e.dataKey && e.size > 0 && e.links != 1;
-  }
-
-  // Candidates in walk order; groups of one are dropped.
-  void Group(std::vector<const disc::Entry *> &candidates);
-
-  enum class Role { Alone, First, Later };
-  Role RoleOf(const disc::Entry &e) const;
-
-  // Where the writers put a group's members.
-  void Placed(const disc::Entry &e, const std::shared_ptr<OutDir> &dir, const std::string &name,
-              const ShownPath &shown);
-
-  // Links every later member to the first one placed; a first member that
-  // was never placed leaves its place to the next one, which write writes.
-  template <class Write, class Link>
-  void Make(Write write, Link link);
-
- private:
-  struct Place {
-    std::shared_ptr<OutDir> dir;
-    std::string name, shown;
-  };
-  std::unordered_map<uint64_t, std::vector<const disc::Entry *>> groups_;  // by dataKey, in walk order
-  std::mutex lock_;
-  std::unordered_map<const disc::Entry *, Place> placed_;
-};
-
-void HardLinks::Group(std::vector<const disc::Entry *> &candidates) {
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const disc::Entry *a, const disc::Entry *b) { return a->dataKey < b->dataKey; });
-  for (size_t i = 0, j; i < candidates.size(); i = j) {
-    for (j = i + 1; j < candidates.size() && candidates[j]->dataKey == candidates[i]->dataKey; j++) {
-    }
-    if (j - i > 1)
-      groups_[candidates[i]->dataKey].assign(candidates.begin() + (ptrdiff_t)i, candidates.begin() + (ptrdiff_t)j);
-  }
-}
-
-HardLinks::Role HardLinks::RoleOf(const disc::Entry &e) const {
-  if (groups_.empty() || !Candidate(e))
-    return Role::Alone;
-  auto group = groups_.find(e.dataKey);
-  if (group == groups_.end())
-    return Role::Alone;
-  return group->second.front() == &e ? Role::First : Role::Later;
-}
-
-void HardLinks::Placed(const disc::Entry &e, const std::shared_ptr<OutDir> &dir, const std::string &name,
-                       const ShownPath &shown) {
-  std::lock_guard<std::mutex> hold(lock_);
-  placed_[&e] = Place{dir, name, shown.Text()};
-}
-
-template <class Write, class Link>
-void HardLinks::Make(Write write, Link link) {
-  for (auto &group : groups_) {
-    const Place *first = nullptr;
-    for (const disc::Entry *member : group.second) {
-      auto at = placed_.find(member);
-      if (at == placed_.end())
-        continue;
-      const Place &place = at->second;
-      if (!first) {
-        if (member != group.second.front() && !write(*member, *place.dir, place.name, ShownPath{place.shown, ""}))
-          continue;
-        first = &place;
-        continue;
-      }
-      if (!link(*first->dir, first->name, *place.dir, place.name, place.shown))
-        return;
-    }
-  }
-  placed_.clear();
-}
 
 // What one writer thread keeps between tasks.
-struct Writer {
+struct alignas(64) Writer {
   ReadBuffer buffer;
-  // For the progress line, read by the waiting thread.
+  // For the progress line, read by the waiting thread; only this writer
+  // adds to them.
   std::atomic<unsigned long long> files{0}, bytes{0};
-  char pad[64];  // keeps writers' counters off each other's cache lines
+  void Add(unsigned long long b, unsigned long long f) {
+    bytes.store(bytes.load(std::memory_order_relaxed) + b, std::memory_order_relaxed);
+    files.store(files.load(std::memory_order_relaxed) + f, std::memory_order_relaxed);
+  }
 };
 
 class Extractor {
@@ -150,7 +68,9 @@ class Extractor {
   void TopDirectory(const disc::Entry &dir, const std::shared_ptr<OutDir> &out, const std::string &name,
                     const std::string &shown);
   // The name to write under in out, or empty when the entry is skipped.
-  std::string ClaimName(const disc::Entry &entry, const ShownPath &shown, OutDir &out);
+  std::string ClaimName(const disc::Entry &entry, const ShownPath &shown, OutDir &out) {
+    return Claim(MakeSafeName(entry.name, kWindowsNames), entry, shown, out, true);
+  }
   // The second pass: hard links, once every file is in place.
   void MakeHardLinks();
 
@@ -170,6 +90,9 @@ class Extractor {
     std::vector<Named> entries;
   };
 
+  // ClaimName with the safe name made; claims false where no other entry
+  // of the directory can take the same name.
+  std::string Claim(SafeName safe, const disc::Entry &entry, const ShownPath &shown, OutDir &out, bool claims);
   void Slice(const std::shared_ptr<Listing> &listing, size_t begin, size_t end, unsigned worker);
   void Record(const WriteStatus &s, const ShownPath &shown) {
     if (!s.ok())
@@ -186,8 +109,8 @@ class Extractor {
   std::vector<Writer> writers_;
 };
 
-std::string Extractor::ClaimName(const disc::Entry &entry, const ShownPath &shown, OutDir &out) {
-  SafeName safe = MakeSafeName(entry.name, kWindowsNames);
+std::string Extractor::Claim(SafeName safe, const disc::Entry &entry, const ShownPath &shown, OutDir &out,
+                             bool claims) {
   if (safe.action == SafeName::Skip) {
     if (entry.name.empty())
       outcomes_.Fail("skipped an entry with an empty name in " + Quoted(shown.prefix));
@@ -195,7 +118,7 @@ std::string Extractor::ClaimName(const disc::Entry &entry, const ShownPath &show
       outcomes_.Fail("skipped " + Quoted(shown.Text()) + ": it " + safe.why);
     return std::string();
   }
-  OutDir::Claim claim = out.ClaimName(safe.name);
+  OutDir::Claim claim = claims ? out.ClaimName(safe.name) : OutDir::Claim::Free;
   if (claim == OutDir::Claim::Free) {
     if (safe.action == SafeName::Rename)
       ReportNote(Quoted(shown.Text()) + " " + safe.why + "; written as " + Quoted(safe.name));
@@ -233,11 +156,28 @@ void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, s
   auto listing = std::make_shared<Listing>();
   std::vector<Named> subdirs;
   // Names first, in recorded order, as a later entry gives way to an
-  // earlier one of the same name.
-  for (const disc::Entry *child : tree_.Children(dir)) {
-    if (child->kind == disc::EntryKind::Symlink && !settings_.links)
-      continue;
-    std::string name = ClaimName(*child, ShownPath{prefix, child->name}, *out);
+  // earlier one of the same name. Where no two are alike (the rule, and
+  // on Windows letter case counts too) no claims are needed.
+  const std::vector<const disc::Entry *> children = tree_.Children(dir);
+  std::vector<std::pair<const disc::Entry *, SafeName>> named;
+  named.reserve(children.size());
+  for (const disc::Entry *child : children)
+    if (child->kind != disc::EntryKind::Symlink || settings_.links)
+      named.emplace_back(child, MakeSafeName(child->name, kWindowsNames));
+  listing->entries.reserve(named.size());
+  bool claims = kWindowsNames;
+  if (!claims) {
+    std::vector<std::string_view> names;
+    names.reserve(named.size());
+    for (const auto &n : named)
+      if (n.second.action != SafeName::Skip)
+        names.push_back(n.second.name);
+    std::sort(names.begin(), names.end());
+    claims = std::adjacent_find(names.begin(), names.end()) != names.end();
+  }
+  for (auto &n : named) {
+    const disc::Entry *child = n.first;
+    std::string name = Claim(std::move(n.second), *child, ShownPath{prefix, child->name}, *out, claims);
     if (name.empty())
       continue;
     (child->kind == disc::EntryKind::Directory ? subdirs : listing->entries).push_back(Named{child, std::move(name)});
@@ -251,19 +191,19 @@ void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, s
     const WriteStatus s = out->MakeSubdir(sub.name, settings_.force, EntryFacts::Of(*sub.entry), made);
     if (!s.ok()) {
       outcomes_.Record(s.kind == WriteStatus::Exists ? WriteStatus::Of(WriteStatus::Failed, s.why) : s,
-                       prefix + sub.entry->name);
+                       ShownPath{prefix, sub.entry->name}.Text());
       continue;
     }
     const disc::Entry *entry = sub.entry;
     std::string inner = prefix + sub.name + "/";
-    pool_.Submit([this, entry, made, inner](unsigned w) { Directory(*entry, made, inner, w); });
+    pool_.Submit([this, entry, made, inner](unsigned w) { Directory(*entry, made, inner, w); }, worker);
   }
   listing->out = std::move(out);
   listing->prefix = std::move(prefix);
   const size_t count = listing->entries.size();
   for (size_t begin = kSliceEntries; begin < count; begin += kSliceEntries) {
     const size_t end = std::min(count, begin + kSliceEntries);
-    pool_.Submit([this, listing, begin, end](unsigned w) { Slice(listing, begin, end, w); });
+    pool_.Submit([this, listing, begin, end](unsigned w) { Slice(listing, begin, end, w); }, worker);
   }
   Slice(listing, 0, std::min(count, kSliceEntries), worker);
 }
@@ -285,11 +225,11 @@ void Extractor::Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &o
         case HardLinks::Role::Alone:
           break;
         case HardLinks::Role::First:
-          links_.Placed(entry, out, name, shown);
+          links_.Placed(entry, out, name, shown.Text());
           break;
         case HardLinks::Role::Later:
-          links_.Placed(entry, out, name, shown);
-          writers_[worker].files.fetch_add(1, std::memory_order_relaxed);
+          links_.Placed(entry, out, name, shown.Text());
+          writers_[worker].Add(0, 1);
           return;
       }
       WriteFile(entry, *out, name, shown, worker);
@@ -320,10 +260,18 @@ bool Extractor::WriteFile(const disc::Entry &entry, OutDir &out, const std::stri
   }
   uint64_t copied = 0;
   std::string why;
-  const CopyStatus copy = CopyEntryData(tree_, entry, writer.buffer, [&](const char *data, size_t n) {
-    s = file.Write(data, n);
-    writer.bytes.fetch_add(n, std::memory_order_relaxed);
-    return s.ok() && !outcomes_.Stopped();
+  // One reference for the sink to hold, which std::function keeps without
+  // an allocation.
+  struct {
+    OutFile &file;
+    WriteStatus &s;
+    Writer &writer;
+    const Outcomes &outcomes;
+  } to{file, s, writer, outcomes_};
+  const CopyStatus copy = CopyEntryData(tree_, entry, writer.buffer, [&to](const char *data, size_t n) {
+    to.s = to.file.Write(data, n);
+    to.writer.Add(n, 0);
+    return to.s.ok() && !to.outcomes.Stopped();
   }, copied, &why);
   if (copy == CopyStatus::ShortRead)
     outcomes_.Fail("read " + std::to_string(copied) + " of the " + std::to_string(entry.size) + " bytes of " +
@@ -331,7 +279,7 @@ bool Extractor::WriteFile(const disc::Entry &entry, OutDir &out, const std::stri
                    "; written as far as it goes");
   if (s.ok() && !outcomes_.Stopped())
     s = file.Finish(facts);
-  writer.files.fetch_add(1, std::memory_order_relaxed);
+  writer.Add(0, 1);
   Record(s, shown);
   return s.ok();
 }
@@ -351,8 +299,8 @@ void Extractor::TopDirectory(const disc::Entry &dir, const std::shared_ptr<OutDi
 
 void Extractor::MakeHardLinks() {
   links_.Make(
-      [&](const disc::Entry &entry, OutDir &out, const std::string &name, const ShownPath &shown) {
-        return !outcomes_.Stopped() && WriteFile(entry, out, name, shown, 0);
+      [&](const disc::Entry &entry, OutDir &out, const std::string &name, const std::string &shown) {
+        return !outcomes_.Stopped() && WriteFile(entry, out, name, ShownPath{shown, ""}, 0);
       },
       [&](OutDir &from, const std::string &fromName, OutDir &to, const std::string &name, const std::string &shown) {
         if (outcomes_.Stopped())

@@ -54,7 +54,7 @@ class OutFile {
   friend WriteStatus WriteFileAtPath(const std::string &, const char *, size_t, bool);
   void Discard();
   class OutDir *dir_ = nullptr;
-  std::string name_;  // the real name
+  std::string name_;  // the real name, where a temporary is renamed to it
   bool force_ = false;
   int slot_ = -1;     // in the table of unfinished files an interruption removes
 #ifdef _WIN32

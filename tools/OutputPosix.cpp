@@ -352,7 +352,8 @@ WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, bool direct
   }
   out.dir_ = this;
   out.fd_ = fd;
-  out.name_ = name;
+  if (!own)
+    out.name_ = name;
   out.tempName_ = made;
   out.direct_ = own;
   out.force_ = force;

@@ -330,7 +330,8 @@ WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, bool direct
   }
   out.dir_ = this;
   out.handle_ = h;
-  out.name_ = name;
+  if (!own)
+    out.name_ = name;
   out.tempPath_ = made;
   out.direct_ = own;
   out.force_ = force;

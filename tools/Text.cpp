@@ -160,7 +160,7 @@ void Replace(SafeName &s, char &c, const char *why) {
 
 }  // namespace
 
-SafeName MakeSafeName(const std::string &name, bool windowsRules) {
+SafeName MakeSafeName(std::string_view name, bool windowsRules) {
   if (name.empty())
     return Skipped("has an empty name");
   if (name == "." || name == "..")
@@ -168,8 +168,8 @@ SafeName MakeSafeName(const std::string &name, bool windowsRules) {
   if (name.find('\0') != std::string::npos)
     return Skipped("holds a NUL character");
   SafeName s;
-  s.name = name;
-  if (windowsRules && IsDrivePrefix(name))
+  s.name = std::string(name);
+  if (windowsRules && IsDrivePrefix(s.name))
     Replace(s, s.name[1], "has a drive prefix");
   // UTF-8 continuation bytes are never ASCII, so bytewise checks are safe.
   for (char &c : s.name) {

@@ -30,7 +30,7 @@ struct SafeName {
 // unsafe ("/" becomes "_", the rest are skipped). Windows rules add the
 // backslash, drive prefixes, the characters Windows refuses, trailing dots
 // and spaces and device names, each replaced with "_".
-SafeName MakeSafeName(const std::string &name, bool windowsRules);
+SafeName MakeSafeName(std::string_view name, bool windowsRules);
 
 // "a.txt" -> "a~2.txt": the form a renamed duplicate takes.
 std::string NumberedName(const std::string &name, unsigned n);

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr std::chrono::milliseconds kTickEvery{100};
+constexpr size_t kMaxWaiting = 4096;
 
 }  // namespace
 
@@ -68,6 +69,21 @@ void WriterPool::Submit(Task task) {
     unfinished_++;
   }
   hasWork_.notify_one();
+}
+
+void WriterPool::Submit(Task task, unsigned worker) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (stack_.size() < kMaxWaiting) {
+      stack_.push_back(std::move(task));
+      unfinished_++;
+      task = nullptr;
+    }
+  }
+  if (task)
+    task(worker);
+  else
+    hasWork_.notify_one();
 }
 
 void WriterPool::Work(unsigned worker) {

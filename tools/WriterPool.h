@@ -48,8 +48,11 @@ class WriterPool {
   ~WriterPool();
 
   unsigned Threads() const { return (unsigned)threads_.size(); }
-  // From any thread, tasks included.
+  // From outside the tasks.
   void Submit(Task task);
+  // From a task on worker: queued, or run here at once where many wait
+  // already, which bounds what waiting tasks hold however wide the tree.
+  void Submit(Task task, unsigned worker);
   // Waits until every task submitted, and every task those submit, has run;
   // meanwhile tick runs now and then on the waiting thread.
   void Wait(const std::function<void()> &tick);

@@ -240,18 +240,26 @@ void CAdapterIndex::BuildPathTable() {
     regionStart[(((UInt32)node.PathHash & mask) >> regionShift) + 1]++;
   for (UInt32 i = 0; i < numRegions; i++)
     regionStart[i + 1] += regionStart[i];
-  CRecordVector<UInt32> order;
+  // Each with its hash, so that filing them reads no node.
+  struct COrdered {
+    UInt64 Hash;
+    UInt32 Ref;
+  };
+  CRecordVector<COrdered> order;
   order.Reserve(_nodes.Size());
   for (UInt32 i = 0; i < _nodes.Size(); i++)
-    order.Add(0);
-  for (UInt32 r = 0; r < _nodes.Size(); r++)
-    order[regionStart[((UInt32)_nodes[r].PathHash & mask) >> regionShift]++] = r;
+    order.Add(COrdered{0, 0});
+  for (UInt32 r = 0; r < _nodes.Size(); r++) {
+    const UInt64 hash = _nodes[r].PathHash;
+    order[regionStart[((UInt32)hash & mask) >> regionShift]++] = COrdered{hash, r};
+  }
 
   _nodesByPath.Reserve(numSlots);
   for (UInt32 i = 0; i < numSlots; i++)
     _nodesByPath.Add(0);
-  for (const UInt32 r : order) {
-    const UInt64 hash = _nodes[r].PathHash;
+  for (const COrdered &o : order) {
+    const UInt64 hash = o.Hash;
+    const UInt32 r = o.Ref;
     UInt32 slot = (UInt32)hash & mask;
     for (;; slot = (slot + 1) & mask) {
       const UInt64 entry = _nodesByPath[slot];

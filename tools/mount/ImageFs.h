@@ -22,7 +22,8 @@ class ImageFs {
   ImageFs(const disc::Disc &disc, const disc::Tree &tree, InodeTable::Owner owner);
   ~ImageFs();
 
-  // The session the listings' invalidations go to; before the loop starts.
+  // The session that invalidations and pushed pages go to; before the
+  // loop starts.
   void Attach(struct fuse_session *session) {
     session_ = session;
     ahead_.Attach(session);

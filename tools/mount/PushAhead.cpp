@@ -13,7 +13,7 @@ namespace {
 // reader that only looks at a file's head costs nothing), then stays as
 // far ahead of its requests as it has read, up to kWindow, in pieces of
 // one request's size. Small files are left to the kernel's read-ahead.
-constexpr uint64_t kStart = 4u << 20;
+constexpr uint64_t kStart = 1u << 20;
 constexpr uint64_t kWindow = 32u << 20;
 constexpr uint64_t kPiece = 1u << 20;
 constexpr uint64_t kSmallest = 8u << 20;

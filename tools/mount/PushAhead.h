@@ -23,8 +23,9 @@ class PushAhead {
   explicit PushAhead(const disc::Tree &tree) : tree_(tree) {}
   ~PushAhead() { Stop(); }
 
-  // Before the session's loop ends; the pushing threads inherit the mask
-  // of the thread that first calls Seen.
+  // The session pages are pushed to; before its loop starts. The pushing
+  // threads start with the first push, with the signal mask of the
+  // thread serving that read.
   void Attach(struct fuse_session *session) { session_ = session; }
   // Ends the pushing and waits for its threads.
   void Stop();

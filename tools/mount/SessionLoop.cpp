@@ -1,7 +1,7 @@
 #include "SessionLoop.h"
 
 #include <fcntl.h>
-#include <linux/fuse.h>  // fuse_in_header, FUSE_READ: the device's request layout
+#include <linux/fuse.h>  // fuse_in_header, fuse_read_in: the device's request layout
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -96,9 +96,16 @@ class Readers {
   std::vector<std::thread> threads_;
 };
 
-bool IsRead(const struct fuse_buf &request, int size) {
-  return size >= static_cast<int>(sizeof(struct fuse_in_header)) &&
-         static_cast<const struct fuse_in_header *>(request.mem)->opcode == FUSE_READ;
+// A read of more than a few pages: one the receiving thread would be held
+// up by. A short one (the page a reader stopped at) is quicker answered
+// than handed over.
+bool IsLongRead(const struct fuse_buf &request, int size) {
+  constexpr uint32_t kShort = 64u << 10;
+  if (size < static_cast<int>(sizeof(struct fuse_in_header) + sizeof(struct fuse_read_in)))
+    return false;
+  const auto *header = static_cast<const struct fuse_in_header *>(request.mem);
+  const auto *read = reinterpret_cast<const struct fuse_read_in *>(header + 1);
+  return header->opcode == FUSE_READ && read->size > kShort;
 }
 
 }  // namespace
@@ -108,8 +115,8 @@ int ServeSession(struct fuse_session *session, unsigned readers) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
     return -errno;
-  // The ending signals reach this thread only, and only while it sleeps
-  // in ppoll: every thread started from here on inherits them blocked.
+  // The ending signals reach this thread only, and only inside ppoll:
+  // every thread started from here on inherits them blocked.
   sigset_t ending, before;
   sigemptyset(&ending);
   sigaddset(&ending, SIGTERM);
@@ -121,10 +128,16 @@ int ServeSession(struct fuse_session *session, unsigned readers) {
     Readers pool(session, readers);
     struct fuse_buf request {};
     int64_t last = Now();
-    while (!fuse_session_exited(session)) {
+    struct pollfd device = {fd, POLLIN, 0};
+    const struct timespec noWait = {0, 0};
+    for (unsigned turn = 1; !fuse_session_exited(session); ++turn) {
+      // A busy walk may leave no moment to sleep for long: now and then a
+      // glance that lets a pending ending signal in.
+      if (turn % 64 == 0)
+        ppoll(&device, 1, &noWait, &before);
       const int got = fuse_session_receive_buf(session, &request);
       if (got > 0) {
-        if (pool.Serving() && IsRead(request, got))
+        if (pool.Serving() && IsLongRead(request, got))
           request = pool.Hand(request);
         else
           fuse_session_process_buf(session, &request);
@@ -141,7 +154,6 @@ int ServeSession(struct fuse_session *session, unsigned readers) {
       }
       if (Now() - last < kPollNanoseconds)
         continue;
-      struct pollfd device = {fd, POLLIN, 0};
       ppoll(&device, 1, nullptr, &before);
     }
     std::free(request.mem);

@@ -2,8 +2,9 @@
 // SIGHUP. One thread takes every request off the device and answers the
 // quick ones itself; it keeps polling for a moment after each request, so
 // that a walker's next request finds it awake instead of waiting for a
-// sleeping thread to be scheduled. Reads go to a pool of workers, so that
-// the kernel's read-ahead and parallel readers are served at once.
+// sleeping thread to be scheduled. Reads of more than a few pages go to a
+// pool of workers, so that the kernel's read-ahead and parallel readers
+// are served at once.
 #pragma once
 
 #define FUSE_USE_VERSION 312

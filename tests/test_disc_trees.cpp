@@ -212,6 +212,56 @@ TEST(DiscTrees, UdfServesInlineSparseAndSharedFiles) {
   EXPECT_NE(s->dataKey, t->Find("inline")->dataKey);
 }
 
+// The records behind the table are dropped as it fills; entries that come
+// back to them late (a hard link, a directory reached twice) still read
+// theirs, past many blocks of other entries.
+TEST(DiscTrees, UdfEntriesMadeLateFromEarlyRecordsKeepTheirNamesAndBytes) {
+  using namespace udf_image;
+  Volume v;
+  const uint32_t root = v.AllocBlocks(1);
+  const uint32_t sub = v.AllocBlocks(1);
+  const int kEach = 700;
+  auto name = [](char prefix, int i) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%c%03d", prefix, i);
+    return std::string(text);
+  };
+  std::vector<Fid> subEntries = {v.ParentEntry(root)}, rootEntries = {v.ParentEntry(root)};
+  uint32_t first = 0;
+  for (int i = 0; i < kEach; i++) {
+    const std::string f = name('f', i);
+    const uint32_t block = v.AddFile(Bytes(f.begin(), f.end()));
+    if (i == 0)
+      first = block;
+    subEntries.push_back(v.Entry(std::u16string(f.begin(), f.end()), block));
+  }
+  v.PutDirectory(sub, subEntries);
+  rootEntries.push_back(v.Entry(u"sub", sub, kCharDir));
+  for (int i = 0; i < kEach; i++) {
+    const std::string g = name('g', i);
+    rootEntries.push_back(v.Entry(std::u16string(g.begin(), g.end()), v.AddFile(Bytes(g.begin(), g.end()))));
+  }
+  rootEntries.push_back(v.Entry(u"again", sub, kCharDir));
+  rootEntries.push_back(v.Entry(u"late", first));
+  v.PutDirectory(root, rootEntries);
+  v.fileSet.rootBlock = root;
+  auto m = OpenBytes(v.Build());
+  ASSERT_TRUE(m.disc);
+  const Tree *t = m.disc->GetTree(TreeKind::Udf);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(InfoOf(*m.disc, TreeKind::Udf)->entries, (uint64_t)(3 * kEach + 3));
+  for (int i = 0; i < kEach; i += 7)
+    for (const std::string &path : {"sub/" + name('f', i), name('g', i), "again/" + name('f', i)}) {
+      const Entry *e = t->Find(path);
+      ASSERT_TRUE(e) << path;
+      EXPECT_EQ(ReadAll(*t, *e), path.substr(path.size() - 4)) << path;
+    }
+  const Entry *late = t->Find("late");
+  ASSERT_TRUE(late);
+  EXPECT_EQ(ReadAll(*t, *late), "f000");
+  EXPECT_EQ(late->dataKey, t->Find("again/f000")->dataKey);
+}
+
 TEST(DiscTrees, UdfEntriesCarryTheirPermissionsOwnersAndLinkCounts) {
   using namespace udf_image;
   Volume v;

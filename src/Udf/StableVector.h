@@ -47,6 +47,16 @@ class CStableVector {
     _size = 0;
   }
 
+  // For a caller that is done with the objects of some blocks before the
+  // rest: the block of object i, and freeing one, whose objects must not be
+  // used again.
+  static unsigned BlockOf(unsigned i) { return i >> kBlockLog; }
+  unsigned NumBlocks() const { return _blocks.Size(); }
+  void ReleaseBlock(unsigned block) {
+    delete[] _blocks[block];
+    _blocks[block] = nullptr;
+  }
+
   T &operator[](unsigned i) { return _blocks[i >> kBlockLog][i & (kBlockSize - 1)]; }
   const T &operator[](unsigned i) const { return _blocks[i >> kBlockLog][i & (kBlockSize - 1)]; }
   T &Back() { return (*this)[_size - 1]; }

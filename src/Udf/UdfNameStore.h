@@ -23,6 +23,14 @@ class CNameStore {
   // A copy of the bytes, kept until Clear; size is at most kBlockSize.
   const Byte *Add(const Byte *p, size_t size);
   void Clear();
+  // For a caller done with some names before the rest: the blocks in the
+  // order filled, and freeing one, whose names must not be used again.
+  unsigned NumBlocks() const { return _blocks.Size(); }
+  bool Holds(unsigned block, const Byte *p) const {
+    const CByteBuffer &b = _blocks[block];
+    return b.Size() != 0 && p >= b.Data() && p < b.Data() + b.Size();
+  }
+  void ReleaseBlock(unsigned block) { _blocks[block].Free(); }
 
  private:
   CObjectVector<CByteBuffer> _blocks;

@@ -18,10 +18,12 @@ class CReadAhead {
  public:
   static const UInt32 kWindowSize = (UInt32)1 << 16;
   static const unsigned kNumWindows = 8;
-  // Views cost nothing while they sit, but their pages count in the
-  // process while mapped: many small ones, as the walk hops among the
-  // regions a mastering tool filled in another order.
-  static const unsigned kNumViews = 32;
+  // Views cost nothing while they sit, but the pages looked at count in
+  // the process while mapped: enough small ones for the walk to hop among
+  // the regions a mastering tool filled in another order, few enough that
+  // they hold no more than 4 MiB (at 32 of 1 MiB they held 19 MiB of a
+  // 100,000-file volume, as much again as the rest of the open).
+  static const unsigned kNumViews = 16;
 
   // The image's file, open until Free; null to read through the stream.
   void SetFile(const NPlatform::PositionalFile *file) { _file = file; }
@@ -45,7 +47,7 @@ class CReadAhead {
  private:
   // Views move along the image in steps that every system can map at.
   static const UInt32 kViewAlignment = (UInt32)1 << 16;
-  static const UInt32 kViewSize = (UInt32)1 << 20;
+  static const UInt32 kViewSize = (UInt32)1 << 18;
   static const unsigned kNumSlots = kNumViews > kNumWindows ? kNumViews : kNumWindows;
 
   const NPlatform::PositionalFile *_file = nullptr;

@@ -1,7 +1,10 @@
 // The UDF tree: file set 0 of logical volume 0, read at every revision,
 // with each path its own entry and hard links sharing their item.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../Udf/UdfReader.h"
 #include "DiscLayout.h"
@@ -140,6 +143,90 @@ std::string RegIdText(const Byte *p, size_t size) {
   return FromIsoChars(p, n);
 }
 
+// The reader's items, directory entries and names, freed block by block
+// once the last path that uses a block is in the table: paths come in the
+// order the reader made its records, so the table grows as the model
+// shrinks instead of beside the whole of it. Hard links and directories
+// reached twice only keep their blocks longer.
+class ModelRelease {
+ public:
+  ModelRelease(CVolumeReader &reader, const CRecordVector<CRef> &refs) : _reader(reader) {
+    std::vector<unsigned> fileLast(reader.Files.NumBlocks(), 0), itemLast(reader.Items.NumBlocks(), 0);
+    for (unsigned r = 0; r < refs.Size(); r++) {
+      const CFile &file = reader.Files[(unsigned)refs[r].FileIndex];
+      fileLast[CStableVector<CFile>::BlockOf((unsigned)refs[r].FileIndex)] = r;
+      if (file.ItemIndex < 0)
+        continue;
+      itemLast[CStableVector<CItem>::BlockOf((unsigned)file.ItemIndex)] = r;
+      for (const CSkippedEntry &skip : reader.Items[(unsigned)file.ItemIndex].Skipped)
+        if (skip.FileIndex >= 0)
+          fileLast[CStableVector<CFile>::BlockOf((unsigned)skip.FileIndex)] = r;
+    }
+    // The reader stores names in the order it makes the entries, so each
+    // name block lies among the blocks of the entries that name into it.
+    std::vector<unsigned> nameLast(reader.Names.NumBlocks(), 0);
+    unsigned block = 0;
+    bool ordered = true;
+    for (unsigned f = 0; f < reader.Files.Size() && ordered; f++) {
+      const Byte *name = reader.Files[f].Identifier.Data();
+      if (!name)
+        continue;
+      while (block < nameLast.size() && !reader.Names.Holds(block, name))
+        block++;
+      ordered = block < nameLast.size();
+      if (ordered)
+        nameLast[block] = std::max(nameLast[block], fileLast[CStableVector<CFile>::BlockOf(f)]);
+    }
+    Schedule(fileLast, kFiles);
+    Schedule(itemLast, kItems);
+    if (ordered)
+      Schedule(nameLast, kNames);
+    std::sort(_order.begin(), _order.end());
+  }
+
+  // Path r is in the table.
+  void Passed(unsigned r) {
+    for (; _next < _order.size() && _order[_next].first <= r; _next++) {
+      const unsigned block = _order[_next].second >> 2;
+      switch (_order[_next].second & 3) {
+        case kFiles:
+          _reader.Files.ReleaseBlock(block);
+          break;
+        case kItems:
+          _reader.Items.ReleaseBlock(block);
+          break;
+        default:
+          _reader.Names.ReleaseBlock(block);
+          break;
+      }
+    }
+  }
+
+ private:
+  enum { kFiles, kItems, kNames };
+  CVolumeReader &_reader;
+  // (last path, block << 2 | store), by last path.
+  std::vector<std::pair<unsigned, unsigned>> _order;
+  size_t _next = 0;
+
+  void Schedule(const std::vector<unsigned> &last, unsigned store) {
+    for (unsigned b = 0; b < last.size(); b++)
+      _order.emplace_back(last[b], b << 2 | store);
+  }
+};
+
+// What the reader keeps only to find entries read twice while opening.
+void ReleaseLocationMaps(CVolumeReader &reader) {
+  for (unsigned p = 0; p < reader.Partitions.Size(); p++)
+    reader.Partitions[p].ItemByLocation.Clear();
+  for (unsigned v = 0; v < reader.LogVols.Size(); v++)
+    for (unsigned m = 0; m < reader.LogVols[v].PartitionMaps.Size(); m++) {
+      CPartitionMap &map = reader.LogVols[v].PartitionMaps[m];
+      map.ItemByLocation.Clear();
+      map.ExtentByLocation.Clear();
+    }
+}
+
 }  // namespace
 
 BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
@@ -185,7 +272,9 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
   const CRecordVector<CRef> &refs = fileSet.Refs;
   std::string name;
   TimeCache times;
-  for (unsigned r = 0; r < refs.Size(); r++) {
+  ReleaseLocationMaps(reader);
+  ModelRelease release(reader, refs);
+  for (unsigned r = 0; r < refs.Size(); release.Passed(r), r++) {
     const CRef &ref = refs[r];
     Entry &e = tree->NewEntry(ref.Parent < 0 ? kNoEntry : (EntryId)ref.Parent);
     const CFile &file = reader.Files[(unsigned)ref.FileIndex];

@@ -360,6 +360,13 @@ WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, bool direct
                                 OutFile &out) {
   bool setMode = false;
   const mode_t mode = CreationMode(facts, setMode);
+  // A look first where the directory was not made by us, so that what
+  // stands there is reported before anything is written.
+  if (!fresh_) {
+    const WriteStatus free = CheckFree(fd_, name, force);
+    if (!free.ok())
+      return free;
+  }
   // A file without a name takes one only once it is whole, and vanishes
   // with the process otherwise: nothing partial ever stands under a name.
   if (direct && !force && unnamedFiles.load(std::memory_order_relaxed)) {
@@ -373,13 +380,6 @@ WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, bool direct
     }
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
       unnamedFiles.store(false);
-  }
-  // A temporary is renamed later, after a look where the directory was not
-  // made by us.
-  if (!fresh_) {
-    const WriteStatus free = CheckFree(fd_, name, force);
-    if (!free.ok())
-      return free;
   }
   const std::string made = TempName();
   const int slot = ReserveSlot();

@@ -177,12 +177,6 @@ class Lister {
   std::string prefix_;  // the listed directory's path below the start, with its "/"
 };
 
-// The disc's tables are left for the system to take back at exit: freeing
-// 100,000 entries one by one is work nobody waits for. Held here, the disc
-// stays reachable, so leak checkers see no leak (volatile: a store nothing
-// reads would otherwise be dropped).
-disc::Disc *volatile keptUntilExit = nullptr;
-
 int RunListing(const Arguments &args, ListStyle style) {
   OpenedImage image;
   Resolved target;
@@ -214,7 +208,7 @@ int RunListing(const Arguments &args, ListStyle style) {
     json.EndObject();
     json.Finish();
   }
-  keptUntilExit = image.disc.release();
+  KeepUntilExit(image);
   return FinishStdout(kExitOk);
 }
 

@@ -195,17 +195,13 @@ WriteStatus Rename(int dirFd, const std::string &temp, const std::string &name, 
 // the descriptor alone needs a privilege; without it the link goes
 // through /proc, and later files through temporaries, which cost less.
 WriteStatus LinkUnnamed(int fd, int dirFd, const std::string &name) {
-  if (linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0)
-    return WriteStatus::Success();
-  if (errno == EEXIST) {
-    const WriteStatus there = CheckFree(dirFd, name, false);
-    return there.ok() ? WriteStatus::Of(WriteStatus::Exists, "exists already") : there;
+  int linked = linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH);
+  if (linked != 0 && (errno == EPERM || errno == ENOENT || errno == EACCES || errno == EINVAL)) {
+    unnamedFiles.store(false);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    linked = linkat(AT_FDCWD, self.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW);
   }
-  if (errno != EPERM && errno != ENOENT && errno != EACCES && errno != EINVAL)
-    return FromErrno("cannot put the file in place");
-  unnamedFiles.store(false);
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (linkat(AT_FDCWD, self.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+  if (linked == 0)
     return WriteStatus::Success();
   if (errno == EEXIST) {
     const WriteStatus there = CheckFree(dirFd, name, false);

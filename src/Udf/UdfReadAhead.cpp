@@ -36,14 +36,23 @@ unsigned CReadAhead::LeastRecent() const {
   return w;
 }
 
+bool CReadAhead::Holds(unsigned w, UInt64 offset, UInt32 length) const {
+  return _held[w] != 0 && offset >= _start[w] && offset - _start[w] <= _held[w] &&
+         length <= _held[w] - (offset - _start[w]);
+}
+
+// Runs of reads mostly stay in one window: the last one used is tried first.
 const Byte *CReadAhead::Find(UInt64 offset, UInt32 length) {
-  for (unsigned w = 0; w < NumSlots(); w++)
-    if (_held[w] != 0 && offset >= _start[w] && offset - _start[w] <= _held[w] &&
-        length <= _held[w] - (offset - _start[w])) {
-      _lastUse[w] = ++_uses;
-      return WindowBytes(w) + (offset - _start[w]);
+  unsigned w = _last;
+  if (!Holds(w, offset, length)) {
+    for (w = 0; w < NumSlots() && !Holds(w, offset, length); w++) {
     }
-  return nullptr;
+    if (w == NumSlots())
+      return nullptr;
+    _last = w;
+  }
+  _lastUse[w] = ++_uses;
+  return WindowBytes(w) + (offset - _start[w]);
 }
 
 // A window that fails to fill is left empty: the caller then reads the
@@ -126,8 +135,12 @@ HRESULT CReadAhead::View(IInStream *stream, UInt64 imageSize, UInt64 offset, UIn
 void CReadAhead::Prefetch(UInt64 offset) const {
   if (!_file)
     return;
+  if (Holds(_last, offset, 1)) {
+    NPlatform::Prefetch(_views[_last].Data() + (offset - _start[_last]));
+    return;
+  }
   for (unsigned w = 0; w < kNumViews; w++)
-    if (_held[w] != 0 && offset >= _start[w] && offset - _start[w] < _held[w]) {
+    if (Holds(w, offset, 1)) {
       NPlatform::Prefetch(_views[w].Data() + (offset - _start[w]));
       return;
     }
@@ -144,6 +157,7 @@ void CReadAhead::Free() {
   _bytes.Free();
   _windows = nullptr;
   _uses = 0;
+  _last = 0;
 }
 
 }  // namespace NUdf

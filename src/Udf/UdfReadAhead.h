@@ -59,10 +59,12 @@ class CReadAhead {
   UInt32 _held[kNumSlots] = {};
   UInt64 _lastUse[kNumSlots] = {};
   UInt64 _uses = 0;
+  unsigned _last = 0;  // the slot Find found last
 
   unsigned NumSlots() const { return _file ? kNumViews : kNumWindows; }
   const Byte *WindowBytes(unsigned w) const;
   unsigned LeastRecent() const;
+  bool Holds(unsigned w, UInt64 offset, UInt32 length) const;
   // The window bytes of the range, or null.
   const Byte *Find(UInt64 offset, UInt32 length);
   const Byte *Fill(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length, UInt32 ahead);

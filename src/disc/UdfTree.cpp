@@ -58,9 +58,10 @@ std::string RefusalReason(const CVolumeReader &reader, HRESULT result) {
 }
 
 // Where the file's data lie, as the reader maps them through its
-// partitions; zeros for extents never recorded.
-uint64_t AddExtents(TableTree &tree, const CVolumeReader &reader, const CItem &item) {
-  CRecordVector<CDataPiece> pieces;
+// partitions; zeros for extents never recorded. pieces is room kept from
+// file to file.
+uint64_t AddExtents(TableTree &tree, const CVolumeReader &reader, const CItem &item,
+                    CRecordVector<CDataPiece> &pieces) {
   reader.GetDataPieces(item, pieces);
   uint64_t covered = 0;
   for (const CDataPiece &piece : pieces) {
@@ -271,6 +272,7 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
   auto tree = std::make_unique<TableTree>(TreeKind::Udf, source, false);
   const CRecordVector<CRef> &refs = fileSet.Refs;
   std::string name;
+  CRecordVector<CDataPiece> pieces;
   TimeCache times;
   ReleaseLocationMaps(reader);
   ModelRelease release(reader, refs);
@@ -304,7 +306,7 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
     if (item->HasDevice)
       added.device = (uint64_t)item->DeviceMajor << 32 | item->DeviceMinor;
     if (added.kind == EntryKind::File) {
-      added.size = AddExtents(*tree, reader, *item);
+      added.size = AddExtents(*tree, reader, *item, pieces);
       added.dataKey = (uint64_t)file.ItemIndex + 1;
     } else if (added.kind == EntryKind::Symlink) {
       UString target;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Udf/UdfCrc16.h"
+#include "common/ByteOrder.h"
 #include "Udf/UdfDString.h"
 #include "Udf/UdfTag.h"
 #include "support/UdfImageBuilder.h"
@@ -83,6 +84,25 @@ TEST(UdfTag, ChecksInOrder) {
   FixChecksum(nonZeroCrc);
   CTag tag;
   EXPECT_EQ(FailReason::TagCrc, tag.Parse(nonZeroCrc.data(), nonZeroCrc.size()));
+}
+
+// The checksum is a sum modulo 256 of fifteen bytes: tags whose bytes
+// carry over in every place, against the test side's own sum; one off is
+// refused.
+TEST(UdfTag, ChecksumWrapsAtEveryByteValue) {
+  for (unsigned pattern = 0; pattern < 256; pattern++) {
+    Bytes d(16);
+    for (size_t i = 0; i < d.size(); i++)
+      d[i] = (Byte)(pattern == 255 ? 0xFF : pattern * 37 + i * 91);
+    d[5] = 0;  // reserved
+    SetLe16(d.data() + 8, 0);  // CRC
+    SetLe16(d.data() + 10, 0);  // CRC length
+    FixChecksum(d);
+    CTag tag;
+    ASSERT_EQ(FailReason::None, tag.Parse(d.data(), d.size())) << pattern;
+    d[4]++;
+    ASSERT_EQ(FailReason::TagChecksum, tag.Parse(d.data(), d.size())) << pattern;
+  }
 }
 
 TEST(UdfTag, StoresIdAndVersionAndIgnoresLocationAndSerial) {

@@ -222,7 +222,9 @@ void CVolumeReader::PrefetchEntry(int volIndex, const CLongAd &icb, UInt32 ahead
   if (p < 0 || vol.PartitionMaps[icb.PartitionRef].Kind != EMapKind::Physical ||
       ahead / vol.BlockSize <= kEntriesOn)
     return;
-  _readAhead.Prefetch(BlockOffset(Partitions[(unsigned)p], vol, icb.BlockPos + kEntriesOn));
+  // The fixed part and a few allocation descriptors: what parsing reads.
+  const UInt32 kEntryHead = kFeFixedSize + 2 * kLongAdSize;
+  _readAhead.Prefetch(BlockOffset(Partitions[(unsigned)p], vol, icb.BlockPos + kEntriesOn), kEntryHead);
 }
 
 bool CVolumeReader::ReadLongAd(int volIndex, const CLongAd &longAd, Byte *buffer) {

@@ -13,6 +13,7 @@ namespace NUdf {
 namespace {
 
 const UInt64 kAlignment = 4096;
+const UInt32 kCacheLine = 64;
 // The kernel copies into a page-aligned buffer three times as fast as into
 // one 16 bytes off, as new[] returns them.
 const size_t kBufferAlignment = 4096;
@@ -132,18 +133,18 @@ HRESULT CReadAhead::View(IInStream *stream, UInt64 imageSize, UInt64 offset, UIn
   return ReadDirect(stream, offset, length, dest);
 }
 
-void CReadAhead::Prefetch(UInt64 offset) const {
+void CReadAhead::Prefetch(UInt64 offset, UInt32 length) const {
   if (!_file)
     return;
-  if (Holds(_last, offset, 1)) {
-    NPlatform::Prefetch(_views[_last].Data() + (offset - _start[_last]));
-    return;
-  }
-  for (unsigned w = 0; w < kNumViews; w++)
-    if (Holds(w, offset, 1)) {
-      NPlatform::Prefetch(_views[w].Data() + (offset - _start[w]));
-      return;
+  unsigned w = _last;
+  if (!Holds(w, offset, length))
+    for (w = 0; w < kNumViews && !Holds(w, offset, length); w++) {
     }
+  if (w == kNumViews)
+    return;
+  const Byte *p = _views[w].Data() + (offset - _start[w]);
+  for (UInt32 line = 0; line < length; line += kCacheLine)
+    NPlatform::Prefetch(p + line);
 }
 
 void CReadAhead::Free() {

@@ -39,9 +39,9 @@ class CReadAhead {
   // is allocated for them when no window holds them.
   HRESULT View(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length, CByteBuffer &dest,
                const Byte *&p, UInt32 ahead = kWindowSize);
-  // Asks for the bytes at offset to be brought near, where a view already
-  // holds them; nothing otherwise.
-  void Prefetch(UInt64 offset) const;
+  // Asks for the bytes [offset, offset + length) to be brought near, where
+  // a view already holds them; nothing otherwise.
+  void Prefetch(UInt64 offset, UInt32 length) const;
   void Free();
 
  private:

@@ -65,6 +65,7 @@ void CVolumeReader::Clear() {
   Items.Clear();
   Files.Clear();
   Names.Clear();
+  std::vector<CMyExtent>().swap(AllExtents);
   PrimaryVolume = CPrimaryVolume();
   TotalNameBytes = 0;
   NumRefs = 0;

@@ -282,6 +282,7 @@ bool CVolumeReader::LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &
     if (value >= kDamaged)
       return Fail((FailReason)(value - kDamaged));
     file.ItemIndex = (Int32)value;
+    file.ItemIsDir = Items[value].IsDir();
     return true;
   }
   const UInt32 itemIndex = Items.Size();
@@ -292,6 +293,7 @@ bool CVolumeReader::LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &
       itemByLocation.Set(icb.BlockPos, kDamaged + (UInt32)Failure);
     return false;
   }
+  file.ItemIsDir = Items[itemIndex].IsDir();
   return itemByLocation.Set(icb.BlockPos, itemIndex) || Fail(FailReason::DirectoryLoop);
 }
 
@@ -408,6 +410,7 @@ bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, in
       if (!Recoverable())
         return false;
       dir.Skipped.Add(CSkippedEntry{-1, Failure});
+      NumSkipped++;
       Recover();
       return true;
     }
@@ -431,6 +434,7 @@ bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, in
         return false;
       // The entry stays out of the tree, and its reason with the directory.
       dir.Skipped.Add(CSkippedEntry{dir.SubFiles.Back(), Failure});
+      NumSkipped++;
       dir.SubFiles.Delete(dir.SubFiles.Size() - 1);
       Recover();
     }
@@ -451,13 +455,20 @@ bool CVolumeReader::BuildRefs(CFileSet &fileSet, Int32 fileIndex, Int32 parentRe
   NumRefs++;
   const Int32 refIndex = (Int32)fileSet.Refs.Size();
   fileSet.Refs.Add(CRef{parentRef, fileIndex});
-  const CItem &item = Items[(unsigned)Files[(unsigned)fileIndex].ItemIndex];
-  // The entries' items lie apart in memory: each is asked for ahead.
+  const CFile &file = Files[(unsigned)fileIndex];
+  if (!file.ItemIsDir)
+    return true;
+  const CItem &item = Items[(unsigned)file.ItemIndex];
+  // The entries' items lie apart in memory: those of directories are asked
+  // for ahead.
   const unsigned kPrefetchDistance = 8;
   const unsigned count = item.SubFiles.Size();
   for (unsigned k = 0; k < count; k++) {
-    if (k + kPrefetchDistance < count)
-      NPlatform::Prefetch(&Items[(unsigned)Files[(unsigned)item.SubFiles[k + kPrefetchDistance]].ItemIndex]);
+    if (k + kPrefetchDistance < count) {
+      const CFile &ahead = Files[(unsigned)item.SubFiles[k + kPrefetchDistance]];
+      if (ahead.ItemIsDir)
+        NPlatform::Prefetch(&Items[(unsigned)ahead.ItemIndex]);
+    }
     if (!BuildRefs(fileSet, item.SubFiles[k], refIndex, depthLeft - 1))
       return false;
   }

@@ -72,6 +72,7 @@ void CVolumeReader::Clear() {
   NumExtents = 0;
   TotalInlineBytes = 0;
   DirectoryBytes = 0;
+  NumSkipped = 0;
 }
 
 // Damage of one entry, as opposed to the volume's structure, the bounds or

@@ -51,6 +51,8 @@ class CVolumeReader {
   // Directory data read so far. Directories that share their data could
   // otherwise make a small image parse and list without end.
   UInt64 DirectoryBytes = 0;
+  // Entries left out of their directories for damage, in all.
+  UInt32 NumSkipped = 0;
 
   CObjectVector<CPartition> Partitions;
   CObjectVector<CLogVol> LogVols;

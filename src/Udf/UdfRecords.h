@@ -169,6 +169,9 @@ struct CByteSpan {
 
 struct CFile {
   Byte FileCharacteristics = 0;
+  // Its item is a directory: only then does the walk of the references
+  // look at the item, which lies far apart in memory.
+  bool ItemIsDir = false;
   CByteSpan Identifier;  // raw d-characters, compression id first
   Int32 ItemIndex = -1;
 };

@@ -159,6 +159,9 @@ class ModelRelease {
       if (file.ItemIndex < 0)
         continue;
       itemLast[CStableVector<CItem>::BlockOf((unsigned)file.ItemIndex)] = r;
+      // Items lie far apart: looked at only where some entry was left out.
+      if (reader.NumSkipped == 0 || !file.ItemIsDir)
+        continue;
       for (const CSkippedEntry &skip : reader.Items[(unsigned)file.ItemIndex].Skipped)
         if (skip.FileIndex >= 0)
           fileLast[CStableVector<CFile>::BlockOf((unsigned)skip.FileIndex)] = r;

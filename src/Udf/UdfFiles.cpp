@@ -420,6 +420,11 @@ bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, in
     TotalNameBytes += fid.Identifier.Size();
     if (TotalNameBytes > kMaxTotalBytes)
       return Fail(FailReason::TooManyEntries);
+    // Small lists double: they would grow one by one otherwise. Large ones
+    // grow as lists do, by a quarter.
+    const unsigned kDoublingEnd = 1024;
+    if (dir.SubFiles.Size() == dir.SubFiles.Capacity() && dir.SubFiles.Size() < kDoublingEnd)
+      dir.SubFiles.Reserve(dir.SubFiles.Size() < 8 ? 8 : 2 * dir.SubFiles.Size());
     dir.SubFiles.Add((Int32)Files.Size());
     if (Files.Size() > kMaxFiles)
       return Fail(FailReason::TooManyEntries);

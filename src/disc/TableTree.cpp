@@ -47,10 +47,13 @@ Entry &TableTree::NewEntry(EntryId parent) {
   _childSpans.push_back(Span{id, 0});
   if (_sideBySide && parent != kNoEntry) {
     Span &s = _childSpans[parent < id ? parent : id];
-    if (parent < id && (s.count == 0 ? (s.first = id, true) : s.first + s.count == id))
+    if (parent < id && (s.count == 0 ? (s.first = id, true) : s.first + s.count == id)) {
       s.count++;
-    else
+      // Counted here, Finish has no pass over the whole table to make.
+      _entries[parent].childCount++;
+    } else {
       _sideBySide = false;
+    }
   }
   _pieceSpans.push_back(Span{(uint32_t)_pieces.size(), 0});
   return e;
@@ -149,12 +152,10 @@ void TableTree::Finish() {
   if (!_removed.empty())
     Compact();
   const size_t n = _entries.size();
-  if (_sideBySide) {
-    // Children are the ids of their spans: no table needed.
-    for (size_t i = 0; i < n; i++)
-      _entries[i].childCount = _childSpans[i].count;
+  // Children are the ids of their spans, counted as they came: no table
+  // needed.
+  if (_sideBySide)
     return;
-  }
   for (size_t i = 0; i < n; i++)
     _childSpans[i] = Span();
   for (size_t i = 0; i < n; i++) {

@@ -35,12 +35,14 @@ CRrTime FromFileTime(const NPlatform::FileTime &ft, UInt32 hundredths) {
 
 CRrTime ShortDate(const Byte *p) {
   static const Byte zero[kTfShortSize] = {};
-  NPlatform::FileTime ft;
   if (std::memcmp(p, zero, kTfShortSize) == 0)
     return CRrTime();
   const IsoDateFields f = {p[kSdYear], p[kSdMonth], p[kSdDay], p[kSdHour], p[kSdMinute], p[kSdSecond],
                            (signed char)p[kSdOffset]};
-  return ConvertRecordingDate(f, ft) ? FromFileTime(ft, 0) : CRrTime();
+  CRrTime t;
+  if (RecordingDateToUnix(f, t.Seconds))
+    t.Recorded = true;
+  return t;
 }
 
 CRrTime ShortDate(const Byte *p, CRrTimeCache *cache) {

@@ -16,7 +16,7 @@ inline UInt64 BlocksOf(UInt64 bytes) { return (bytes + NLayout::kBlockSize - 1) 
 // allocation per directory through the heap that the walk's caller fills,
 // and a million-entry tree pays a cache miss for each of them.
 class CExtentSet {
-  static const UInt32 kEmpty = 0xFFFFFFFFu;
+  static constexpr UInt32 kEmpty = 0xFFFFFFFFu;
   std::vector<UInt32> _slots;
   size_t _count = 0;
   bool _hasEmptyValue = false;  // the one extent a slot cannot hold

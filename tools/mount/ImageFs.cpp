@@ -263,9 +263,7 @@ ImageFs::ImageFs(const disc::Disc &disc, const disc::Tree &tree, InodeTable::Own
     : disc_(disc), ahead_(tree) {
   auto prepare = [this, &tree, owner] {
     inodes_.reset(new InodeTable(tree, owner, tree.Root().modified));
-    bare_.reset(new std::atomic<bool>[inodes_->Count()]);
-    for (uint64_t i = 0; i < inodes_->Count(); ++i)
-      bare_[i].store(false, std::memory_order_relaxed);
+    bare_.reset(new std::atomic<bool>[inodes_->Count()]());
   };
   try {
     preparing_ = std::thread(prepare);

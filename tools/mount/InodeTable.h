@@ -33,7 +33,7 @@ class InodeTable {
   void FillKind(const disc::Entry &entry, struct stat *out) const;
 
  private:
-  void CountLinks();
+  void Number();
 
   const disc::Tree &tree_;
   Owner fallback_;

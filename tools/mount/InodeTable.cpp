@@ -109,6 +109,8 @@ uint64_t InodeTable::InodeOf(const disc::Entry &entry) const {
   return entry.id < canonical_.size() ? uint64_t(canonical_[entry.id]) + 1 : uint64_t(entry.id) + 1;
 }
 
+mode_t InodeTable::KindOf(const disc::Entry &entry) const { return KindBits(entry.kind); }
+
 void InodeTable::FillKind(const disc::Entry &entry, struct stat *out) const {
   std::memset(out, 0, sizeof *out);
   out->st_ino = InodeOf(entry);

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -141,8 +140,6 @@ void PushAhead::Work() {
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kPiece]);
   if (!buffer)
     return;
-  // Its pages made now, not while a reader waits for the first piece.
-  std::memset(buffer.get(), 0, kPiece);
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
     ready_.wait(hold, [this] { return stop_ || !queue_.empty(); });

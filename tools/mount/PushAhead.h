@@ -27,7 +27,8 @@ class PushAhead {
   void Attach(struct fuse_session *session) { session_ = session; }
   // Starts the pushing threads, with the calling thread's signal mask: from
   // the thread that serves the session, once it has set that mask. A
-  // reader's first pages then wait for no thread to be made.
+  // reader's first pages then wait for no thread to be made (the threads'
+  // buffers take memory only once they push).
   void Start();
   // Ends the pushing and waits for its threads.
   void Stop();

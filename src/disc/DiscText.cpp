@@ -79,23 +79,6 @@ void AssignUtf16Be(std::string &out, const Byte *p, size_t size) {
   char *const start = &out[0];
   char *o = start;
   for (size_t i = 0; i < units; i++) {
-    // Names are mostly ASCII: four units at a time while every one is
-    // 1..0x7F (high bytes zero, low bytes non-zero and below 0x80).
-    while (i + 4 <= units) {
-      const UInt64 w = GetLe64(p + 2 * i);
-      const UInt64 low = (w >> 8) & 0x00FF00FF00FF00FFull;
-      if ((w & 0x80FF80FF80FF80FFull) != 0 ||
-          ((low + 0x7FFF7FFF7FFF7FFFull) & 0x8000800080008000ull) != 0x8000800080008000ull)
-        break;
-      o[0] = (char)p[2 * i + 1];
-      o[1] = (char)p[2 * i + 3];
-      o[2] = (char)p[2 * i + 5];
-      o[3] = (char)p[2 * i + 7];
-      o += 4;
-      i += 4;
-    }
-    if (i == units)
-      break;
     const char16_t u = (char16_t)GetBe16(p + 2 * i);
     if (u == 0)
       break;

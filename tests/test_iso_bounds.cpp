@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
+#include "Iso/IsoWalkLimits.h"
 #include "disc/DiscView.h"
 #include "support/HostileOpen.h"
 #include "support/IsoImageBuilder.h"
@@ -128,6 +130,22 @@ TEST(IsoBounds, ADirectoryExtentIsWalkedOnce) {
     EXPECT_EQ(c.result, m.Open()) << c.length;
     EXPECT_EQ(c.result == S_OK ? FailReason::None : FailReason::SharedExtent, m.reader.Failure) << c.length;
   }
+}
+
+// The set behind "each extent once": every extent is new once and only
+// once, across the growths of its table, the all-ones extent included.
+TEST(IsoBounds, EachExtentIsNewOnceHoweverManyAreCharged) {
+  CExtentSet set;
+  std::vector<UInt32> extents = {0, 0xFFFFFFFFu, 0xFFFFFFFEu, 1u << 31};
+  // Strides that share low bits, so that slots collide.
+  for (UInt32 i = 1; i < 40000; i++)
+    extents.push_back(i * 4096u + (i & 7));
+  unsigned wrong = 0;
+  for (UInt32 e : extents)
+    wrong += set.Insert(e) ? 0 : 1;
+  for (UInt32 e : extents)
+    wrong += set.Insert(e) ? 1 : 0;
+  EXPECT_EQ(0u, wrong);
 }
 
 // A stream over memory that counts the bytes read through it.

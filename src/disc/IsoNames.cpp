@@ -39,19 +39,22 @@ void DropVersion(std::string &name) {
 }
 
 std::string IsoPlainName(const Byte *id, size_t size) {
+  std::string name;
+  AssignIsoPlainName(name, id, size);
+  return name;
+}
+
+void AssignIsoPlainName(std::string &out, const Byte *id, size_t size) {
   const void *zero = size ? std::memchr(id, 0, size) : nullptr;
   if (zero)
     size = (size_t)(static_cast<const Byte *>(zero) - id);
-  std::string name;
-  if (IsUtf8(id, size)) {
-    name.assign(reinterpret_cast<const char *>(id), size);
-  } else {
-    name = FromLatin1(id, size);
-  }
-  DropVersion(name);
-  if (name.size() > 1 && name.back() == '.')
-    name.pop_back();
-  return name;
+  if (IsUtf8(id, size))
+    out.assign(reinterpret_cast<const char *>(id), size);
+  else
+    out = FromLatin1(id, size);
+  DropVersion(out);
+  if (out.size() > 1 && out.back() == '.')
+    out.pop_back();
 }
 
 std::string JolietName(const Byte *id, size_t size) {

@@ -10,6 +10,8 @@ namespace disc {
 // A primary identifier without its version (";1") and without the dot of
 // an empty extension; bytes that are not UTF-8 are taken as Latin-1.
 std::string IsoPlainName(const Byte *id, size_t size);
+// The same into out, whose room is kept from name to name.
+void AssignIsoPlainName(std::string &out, const Byte *id, size_t size);
 // A Joliet identifier (big-endian UCS-2) without its version.
 std::string JolietName(const Byte *id, size_t size);
 // The same into out, whose room is kept from name to name.

@@ -147,7 +147,7 @@ class IsoBuilder : public CRecordVisitor {
         if (_joliet)
           AssignJolietName(_name, c.FileId, c.FileIdSize);
         else
-          _name = IsoPlainName(c.FileId, c.FileIdSize);
+          AssignIsoPlainName(_name, c.FileId, c.FileIdSize);
         e.name = _tree.Keep(_name);
       }
       if (!e.modified.valid)

@@ -181,13 +181,13 @@ std::atomic<uint64_t> dirSerials{0};
 std::atomic<bool> hasOpenat2{true};
 
 // A directory at path below top, reached through directories only: no
-// link, no "..", no other mount's root on the way.
+// link and no ".." on the way.
 int OpenBeneath(int top, const std::string &path) {
   if (hasOpenat2.load(std::memory_order_relaxed)) {
     struct open_how how;
     std::memset(&how, 0, sizeof how);
     how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
     const int fd = (int)syscall(SYS_openat2, top, path.c_str(), &how, sizeof how);
     if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != EINVAL))
       return fd;

@@ -79,23 +79,35 @@ int ReserveSlot() {
   return -1;
 }
 
-// Once the file is made; the slot, or -1 where the path does not fit.
-int ArmSlot(int slot, int topFd, const std::string &dirPath, const std::string &name) {
+// A writer's step where an interruption may stop it: the temporary it
+// writes goes first where its slot could not hold the path (the handler
+// waits for the writer to park), then the writer parks.
+void ParkIfInterrupted(int slot, int dirFd, const std::string &temp) {
+  if (!interrupted.load())
+    return;
+  if (slot >= 0 && tempSlots[slot].path[0] == '\0' && !temp.empty())
+    unlinkat(dirFd, temp.c_str(), 0);
+  Park(slot);
+}
+
+// Once the file is made; the slot, or -1 without one. A path too long for
+// the slot is left to the writer to remove.
+int ArmSlot(int slot, int topFd, const std::string &dirPath, int dirFd, const std::string &name) {
   if (slot < 0)
     return slot;
   char *path = tempSlots[slot].path;
   const size_t folder = dirPath.empty() ? 0 : dirPath.size() + 1;
   if (folder + name.size() >= sizeof tempSlots[slot].path) {
-    tempSlots[slot].topFd.store(kFree);
-    return -1;
+    path[0] = '\0';
+  } else {
+    if (folder) {
+      std::memcpy(path, dirPath.data(), dirPath.size());
+      path[dirPath.size()] = '/';
+    }
+    std::memcpy(path + folder, name.c_str(), name.size() + 1);
   }
-  if (folder) {
-    std::memcpy(path, dirPath.data(), dirPath.size());
-    path[dirPath.size()] = '/';
-  }
-  std::memcpy(path + folder, name.c_str(), name.size() + 1);
   tempSlots[slot].topFd.store(topFd);
-  ParkIfInterrupted(slot);
+  ParkIfInterrupted(slot, dirFd, name);
   return slot;
 }
 
@@ -181,34 +193,46 @@ std::atomic<uint64_t> dirSerials{0};
 std::atomic<bool> hasOpenat2{true};
 
 // A directory at path below top, reached through directories only: no
-// link, no "..", no other mount's root on the way.
+// link and no ".." on the way. One call takes as much of the path as the
+// system allows; older kernels, and sandboxes that forbid the call, take
+// a name at a time.
 int OpenBeneath(int top, const std::string &path) {
-  if (hasOpenat2.load(std::memory_order_relaxed)) {
-    struct open_how how;
-    std::memset(&how, 0, sizeof how);
-    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const int fd = (int)syscall(SYS_openat2, top, path.c_str(), &how, sizeof how);
-    if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != EINVAL))
-      return fd;
-    // Older kernels, and sandboxes that forbid the call: a name at a time.
-    if (errno == ENOSYS)
-      hasOpenat2.store(false);
-  }
+  bool many = hasOpenat2.load(std::memory_order_relaxed);
   int at = top;
   for (size_t begin = 0;;) {
-    const size_t slash = path.find('/', begin);
-    const std::string part = path.substr(begin, slash == std::string::npos ? std::string::npos : slash - begin);
-    const int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    size_t end = path.find('/', begin);
+    if (many && path.size() - begin >= PATH_MAX) {
+      const size_t cut = path.rfind('/', begin + PATH_MAX - 1);
+      end = cut != std::string::npos && cut > begin ? cut : end;
+    } else if (many) {
+      end = std::string::npos;
+    }
+    const std::string step = path.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    int next;
+    if (many) {
+      struct open_how how;
+      std::memset(&how, 0, sizeof how);
+      how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+      how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+      next = (int)syscall(SYS_openat2, at, step.c_str(), &how, sizeof how);
+      if (next < 0 && (errno == ENOSYS || errno == EPERM || errno == EINVAL)) {
+        if (errno == ENOSYS)
+          hasOpenat2.store(false);
+        many = false;
+        continue;
+      }
+    } else {
+      next = openat(at, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
     const int error = errno;
     if (at != top)
       close(at);
-    if (next < 0 || slash == std::string::npos) {
+    if (next < 0 || end == std::string::npos) {
       errno = error;
       return next;
     }
     at = next;
-    begin = slash + 1;
+    begin = end + 1;
   }
 }
 
@@ -343,7 +367,7 @@ void RemoveTemporaries() {
   }
   for (TempSlot &slot : tempSlots) {
     const int fd = slot.topFd.load();
-    if (fd >= 0)
+    if (fd >= 0 && slot.path[0] != '\0')
       UnlinkBeneath(fd, slot.path);
   }
 }
@@ -366,7 +390,8 @@ void OutFile::Discard() {
 
 WriteStatus OutFile::Write(const char *data, size_t size) {
   while (size > 0) {
-    ParkIfInterrupted(slot_);
+    if (interrupted.load())
+      ParkIfInterrupted(slot_, dir_->Fd(), tempName_);
     const ssize_t n = write(fd_, data, size);
     if (n < 0) {
       if (errno == EINTR)
@@ -528,7 +553,7 @@ WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, bool direct
   out.name_ = name;
   out.tempName_ = made;
   out.force_ = force;
-  out.slot_ = ArmSlot(slot, top_ ? top_->fd_ : fd_, path_, made);
+  out.slot_ = ArmSlot(slot, top_ ? top_->fd_ : fd_, path_, dirFd, made);
   return WriteStatus::Success();
 }
 

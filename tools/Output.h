@@ -85,8 +85,7 @@ class OutDir : public std::enable_shared_from_this<OutDir> {
   // it first. The new directory takes facts once its last owner lets go,
   // and must be entered before anything is written into it.
   WriteStatus MakeSubdir(const std::string &name, bool force, const EntryFacts &facts, std::shared_ptr<OutDir> &out);
-  // Opens a directory from MakeSubdir, on the thread about to fill it; a
-  // directory not yet entered holds its parent, not a descriptor of its own.
+  // Opens a directory from MakeSubdir, on the thread about to fill it.
   WriteStatus Enter();
   // direct: where the target allows, a new file is made without a name
   // and linked in once whole, which saves the temporary's rename (with
@@ -112,14 +111,21 @@ class OutDir : public std::enable_shared_from_this<OutDir> {
   friend class OutFile;
   OutDir() = default;
   EntryFacts facts_;
-  std::shared_ptr<OutDir> parent_;  // until entered
-  std::string name_;                // in parent_
   std::set<std::string> claimed_;
   std::set<std::string> claimedFolded_;  // Windows: lower case
 #ifdef _WIN32
   std::wstring path_;  // "\\?\" form, no trailing separator
+  std::shared_ptr<OutDir> parent_;  // until entered
 #else
-  int fd_ = -1;
+  // A thread's descriptor of this directory (each writer has a table of
+  // its own): the top's, opened before the writers start, or one opened
+  // by path from the top and kept in the thread's few last used. -1 with
+  // errno set when it cannot be opened.
+  int Fd();
+  int fd_ = -1;                  // the top's only
+  std::shared_ptr<OutDir> top_;  // below the top: the top, which holds the descriptor paths start from
+  std::string path_;             // below the top: from the top, "/"-joined
+  uint64_t serial_ = 0;          // names this directory in the threads' descriptor caches
   // Made by this run: nothing stood in it before, so a name it hands out
   // needs no look before the file is written.
   bool fresh_ = false;

@@ -1,6 +1,7 @@
 // Every entry is made relative to an open directory descriptor, and
-// O_NOFOLLOW, O_EXCL and AT_SYMLINK_NOFOLLOW keep a link standing in the
-// tree from redirecting it.
+// O_NOFOLLOW, O_EXCL, AT_SYMLINK_NOFOLLOW and opening directories beneath
+// the top without links keep a link standing in the tree from redirecting
+// it.
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -8,8 +9,10 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "Output.h"
@@ -25,15 +28,17 @@ WriteStatus FromErrno(const char *what) {
 
 // The files being written, for an interruption to remove: a fixed table,
 // so that the signal handler needs neither locks nor allocation. A slot is
-// reserved before its file is made and holds the name once the file is
+// reserved before its file is made and holds the path once the file is
 // there, so that the handler never removes what this run did not make.
-// Once an interruption begins, writers stop at their next step and the
-// handler waits for them, so that no file is being made as it cleans up.
+// The path starts at the top directory, whose descriptor is good on every
+// thread, the handler's too. Once an interruption begins, writers stop at
+// their next step and the handler waits for them, so that no file is being
+// made as it cleans up.
 constexpr int kFree = -1, kReserved = -2;
 struct alignas(64) TempSlot {
-  std::atomic<int> dirFd{kFree};  // or kReserved
+  std::atomic<int> topFd{kFree};  // or kReserved
   std::atomic<bool> parked{false};
-  char name[NAME_MAX + 1];
+  char path[PATH_MAX];
 };
 constexpr int kSlots = 64;
 TempSlot tempSlots[kSlots];
@@ -63,9 +68,9 @@ int ReserveSlot() {
   for (int k = 0; k < kSlots; k++) {
     const int i = (int)((first + (unsigned)k) % kSlots);
     int expected = kFree;
-    if (tempSlots[i].dirFd.compare_exchange_strong(expected, kReserved)) {
+    if (tempSlots[i].topFd.compare_exchange_strong(expected, kReserved)) {
       if (interrupted.load()) {
-        tempSlots[i].dirFd.store(kFree);
+        tempSlots[i].topFd.store(kFree);
         Park(-1);
       }
       return i;
@@ -74,23 +79,137 @@ int ReserveSlot() {
   return -1;
 }
 
-// Once the file is made; the slot, or -1 where the name does not fit.
-int ArmSlot(int slot, int dirFd, const std::string &name) {
+// Once the file is made; the slot, or -1 where the path does not fit.
+int ArmSlot(int slot, int topFd, const std::string &dirPath, const std::string &name) {
   if (slot < 0)
     return slot;
-  if (name.size() >= sizeof tempSlots[slot].name) {
-    tempSlots[slot].dirFd.store(kFree);
+  char *path = tempSlots[slot].path;
+  const size_t folder = dirPath.empty() ? 0 : dirPath.size() + 1;
+  if (folder + name.size() >= sizeof tempSlots[slot].path) {
+    tempSlots[slot].topFd.store(kFree);
     return -1;
   }
-  std::memcpy(tempSlots[slot].name, name.c_str(), name.size() + 1);
-  tempSlots[slot].dirFd.store(dirFd);
+  if (folder) {
+    std::memcpy(path, dirPath.data(), dirPath.size());
+    path[dirPath.size()] = '/';
+  }
+  std::memcpy(path + folder, name.c_str(), name.size() + 1);
+  tempSlots[slot].topFd.store(topFd);
   ParkIfInterrupted(slot);
   return slot;
 }
 
 void ReleaseSlot(int slot) {
   if (slot >= 0)
-    tempSlots[slot].dirFd.store(kFree);
+    tempSlots[slot].topFd.store(kFree);
+}
+
+// Removes the entry at path below top, never through a link on the way;
+// for the signal handler, so it makes only async-signal-safe calls.
+void UnlinkBeneath(int top, const char *path) {
+  int at = top;
+  for (const char *slash; (slash = std::strchr(path, '/')) != nullptr; path = slash + 1) {
+    char part[NAME_MAX + 1];
+    const size_t n = (size_t)(slash - path);
+    // The slot's path was put together from names that fit, but a
+    // handler takes nothing on trust.
+    const int next = n < sizeof part ? (std::memcpy(part, path, n), part[n] = '\0',
+                                       openat(at, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+                                     : -1;
+    if (at != top)
+      close(at);
+    if (next < 0)
+      return;
+    at = next;
+  }
+  unlinkat(at, path, 0);
+  if (at != top)
+    close(at);
+}
+
+// The directory descriptors a thread holds, the last used first. Writers
+// have descriptor tables of their own, so a descriptor one thread opened
+// means nothing, or another file, on the next: each keeps its own few.
+class DirCache {
+ public:
+  DirCache() = default;
+  DirCache(const DirCache &) = delete;
+  DirCache &operator=(const DirCache &) = delete;
+  ~DirCache() {
+    for (Held &h : held_)
+      if (h.fd >= 0)
+        close(h.fd);
+  }
+  int Find(uint64_t serial) {
+    for (int i = 0; i < kHeld; i++)
+      if (held_[i].serial == serial && held_[i].fd >= 0) {
+        const Held found = held_[i];
+        for (; i > 0; i--)
+          held_[i] = held_[i - 1];
+        held_[0] = found;
+        return found.fd;
+      }
+    return -1;
+  }
+  void Put(uint64_t serial, int fd) {
+    if (held_[kHeld - 1].fd >= 0)
+      close(held_[kHeld - 1].fd);
+    for (int i = kHeld - 1; i > 0; i--)
+      held_[i] = held_[i - 1];
+    held_[0] = Held{serial, fd};
+  }
+  void Drop(uint64_t serial) {
+    for (Held &h : held_)
+      if (h.serial == serial && h.fd >= 0) {
+        close(h.fd);
+        h = Held();
+      }
+  }
+
+ private:
+  struct Held {
+    uint64_t serial = 0;
+    int fd = -1;
+  };
+  // A writer works in one directory at a time; a hard link needs two.
+  static constexpr int kHeld = 4;
+  Held held_[kHeld];
+};
+
+thread_local DirCache dirCache;
+std::atomic<uint64_t> dirSerials{0};
+std::atomic<bool> hasOpenat2{true};
+
+// A directory at path below top, reached through directories only: no
+// link, no "..", no other mount's root on the way.
+int OpenBeneath(int top, const std::string &path) {
+  if (hasOpenat2.load(std::memory_order_relaxed)) {
+    struct open_how how;
+    std::memset(&how, 0, sizeof how);
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const int fd = (int)syscall(SYS_openat2, top, path.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != EINVAL))
+      return fd;
+    // Older kernels, and sandboxes that forbid the call: a name at a time.
+    if (errno == ENOSYS)
+      hasOpenat2.store(false);
+  }
+  int at = top;
+  for (size_t begin = 0;;) {
+    const size_t slash = path.find('/', begin);
+    const std::string part = path.substr(begin, slash == std::string::npos ? std::string::npos : slash - begin);
+    const int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    if (at != top)
+      close(at);
+    if (next < 0 || slash == std::string::npos) {
+      errno = error;
+      return next;
+    }
+    at = next;
+    begin = slash + 1;
+  }
 }
 
 std::string TempName() {
@@ -134,10 +253,6 @@ void SetLinkTimes(int dirFd, const std::string &name, const EntryFacts &facts) {
   struct timespec times[2];
   if (TimesOf(facts, times))
     utimensat(dirFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
-}
-
-int OpenSubdir(int parent, const std::string &name) {
-  return openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // mkdir -p, following whatever the user's path leads through.
@@ -218,7 +333,7 @@ void RemoveTemporaries() {
   for (int wait = 0; wait < 200; wait++) {
     bool busy = false;
     for (TempSlot &slot : tempSlots) {
-      const int fd = slot.dirFd.load();
+      const int fd = slot.topFd.load();
       busy |= fd == kReserved || (fd >= 0 && !slot.parked.load());
     }
     if (!busy)
@@ -227,9 +342,9 @@ void RemoveTemporaries() {
     nanosleep(&pause, nullptr);
   }
   for (TempSlot &slot : tempSlots) {
-    const int fd = slot.dirFd.load();
+    const int fd = slot.topFd.load();
     if (fd >= 0)
-      unlinkat(fd, slot.name, 0);
+      UnlinkBeneath(fd, slot.path);
   }
 }
 
@@ -241,7 +356,7 @@ void OutFile::Discard() {
     fd_ = -1;
   }
   if (!tempName_.empty()) {
-    unlinkat(dir_->fd_, tempName_.c_str(), 0);
+    unlinkat(dir_->Fd(), tempName_.c_str(), 0);
     tempName_.clear();
   }
   ReleaseSlot(slot_);
@@ -270,8 +385,11 @@ WriteStatus OutFile::Finish(const EntryFacts &facts) {
   if (setMode && fchmod(fd_, facts.mode) != 0)
     return FromErrno("cannot set the mode");
   SetTimes(fd_, facts);
+  const int dirFd = dir_->Fd();
+  if (dirFd < 0)
+    return FromErrno("cannot open the directory");
   if (direct_) {
-    const WriteStatus s = LinkUnnamed(fd_, dir_->fd_, name_);
+    const WriteStatus s = LinkUnnamed(fd_, dirFd, name_);
     Discard();
     return s;
   }
@@ -279,20 +397,36 @@ WriteStatus OutFile::Finish(const EntryFacts &facts) {
   fd_ = -1;
   if (close(fd) != 0)
     return FromErrno("cannot write");
-  const WriteStatus s = Rename(dir_->fd_, tempName_, name_, force_);
+  const WriteStatus s = Rename(dirFd, tempName_, name_, force_);
   if (s.ok())
     tempName_.clear();
   Discard();
   return s;
 }
 
-OutDir::~OutDir() {
-  if (fd_ >= 0) {
-    if (facts_.hasMode && !(fresh_ && facts_.mode == createdMode_))
-      fchmod(fd_, facts_.mode);
-    SetTimes(fd_, facts_);
-    close(fd_);
+int OutDir::Fd() {
+  if (!top_)
+    return fd_;
+  int fd = dirCache.Find(serial_);
+  if (fd < 0) {
+    fd = OpenBeneath(top_->fd_, path_);
+    if (fd >= 0)
+      dirCache.Put(serial_, fd);
   }
+  return fd;
+}
+
+OutDir::~OutDir() {
+  const int fd = Fd();
+  if (fd >= 0) {
+    if (facts_.hasMode && !(fresh_ && facts_.mode == createdMode_))
+      fchmod(fd, facts_.mode);
+    SetTimes(fd, facts_);
+  }
+  if (top_)
+    dirCache.Drop(serial_);
+  else if (fd_ >= 0)
+    close(fd_);
 }
 
 WriteStatus OutDir::OpenTop(const std::string &path, bool create, std::shared_ptr<OutDir> &out) {
@@ -317,18 +451,21 @@ WriteStatus OutDir::MakeSubdir(const std::string &name, bool force, const EntryF
   // Made with its own mode where that leaves it open to this run, so that
   // most directories need no mode set afterwards.
   const mode_t mode = (facts.hasMode ? (mode_t)facts.mode : 0777) | S_IRWXU;
-  bool made = mkdirat(fd_, name.c_str(), mode) == 0;
+  const int fd = Fd();
+  if (fd < 0)
+    return FromErrno("cannot open the directory");
+  bool made = mkdirat(fd, name.c_str(), mode) == 0;
   if (!made) {
     if (errno != EEXIST)
       return FromErrno("cannot make the directory");
     struct stat st;
-    if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
+    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
       if (!force)
         return WriteStatus::Of(WriteStatus::Exists,
                                "something other than a directory stands there (--force replaces it)");
-      if (unlinkat(fd_, name.c_str(), 0) != 0)
+      if (unlinkat(fd, name.c_str(), 0) != 0)
         return FromErrno("cannot remove what stands there");
-      if (mkdirat(fd_, name.c_str(), mode) != 0)
+      if (mkdirat(fd, name.c_str(), mode) != 0)
         return FromErrno("cannot make the directory");
       made = true;
     }
@@ -337,17 +474,14 @@ WriteStatus OutDir::MakeSubdir(const std::string &name, bool force, const EntryF
   out->facts_ = facts;
   out->fresh_ = made;
   out->createdMode_ = mode & ~umaskBits;
-  out->name_ = name;
-  out->parent_ = shared_from_this();
+  out->top_ = top_ ? top_ : shared_from_this();
+  out->path_ = path_.empty() ? name : path_ + "/" + name;
+  out->serial_ = ++dirSerials;
   return WriteStatus::Success();
 }
 
 WriteStatus OutDir::Enter() {
-  if (!parent_)
-    return WriteStatus::Success();
-  fd_ = OpenSubdir(parent_->fd_, name_);
-  parent_.reset();
-  if (fd_ < 0)
+  if (Fd() < 0)
     return FromErrno("cannot open the directory");
   return WriteStatus::Success();
 }
@@ -356,17 +490,20 @@ WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, bool direct
                                 OutFile &out) {
   bool setMode = false;
   const mode_t mode = CreationMode(facts, setMode);
+  const int dirFd = Fd();
+  if (dirFd < 0)
+    return FromErrno("cannot open the directory");
   // A look first where the directory was not made by us, so that what
   // stands there is reported before anything is written.
   if (!fresh_) {
-    const WriteStatus free = CheckFree(fd_, name, force);
+    const WriteStatus free = CheckFree(dirFd, name, force);
     if (!free.ok())
       return free;
   }
   // A file without a name takes one only once it is whole, and vanishes
   // with the process otherwise: nothing partial ever stands under a name.
   if (direct && !force && unnamedFiles.load(std::memory_order_relaxed)) {
-    const int fd = openat(fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    const int fd = openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd >= 0) {
       out.dir_ = this;
       out.fd_ = fd;
@@ -379,7 +516,7 @@ WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, bool direct
   }
   const std::string made = TempName();
   const int slot = ReserveSlot();
-  const int fd = openat(fd_, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  const int fd = openat(dirFd, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) {
     const int error = errno;
     ReleaseSlot(slot);
@@ -391,35 +528,42 @@ WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, bool direct
   out.name_ = name;
   out.tempName_ = made;
   out.force_ = force;
-  out.slot_ = ArmSlot(slot, fd_, made);
+  out.slot_ = ArmSlot(slot, top_ ? top_->fd_ : fd_, path_, made);
   return WriteStatus::Success();
 }
 
 WriteStatus OutDir::MakeSymlink(const std::string &name, const std::string &target, bool force,
                                 const EntryFacts &facts) {
-  const WriteStatus free = CheckFree(fd_, name, force);
+  const int fd = Fd();
+  if (fd < 0)
+    return FromErrno("cannot open the directory");
+  const WriteStatus free = CheckFree(fd, name, force);
   if (!free.ok())
     return free;
   const std::string temp = TempName();
-  if (symlinkat(target.c_str(), fd_, temp.c_str()) != 0)
+  if (symlinkat(target.c_str(), fd, temp.c_str()) != 0)
     return FromErrno("cannot make the symbolic link");
-  SetLinkTimes(fd_, temp, facts);
-  const WriteStatus s = Rename(fd_, temp, name, force);
+  SetLinkTimes(fd, temp, facts);
+  const WriteStatus s = Rename(fd, temp, name, force);
   if (!s.ok())
-    unlinkat(fd_, temp.c_str(), 0);
+    unlinkat(fd, temp.c_str(), 0);
   return s;
 }
 
 WriteStatus OutDir::MakeHardLink(OutDir &from, const std::string &fromName, const std::string &name, bool force) {
-  const WriteStatus free = CheckFree(fd_, name, force);
+  const int fd = Fd();
+  const int fromFd = fd < 0 ? -1 : from.Fd();
+  if (fromFd < 0)
+    return FromErrno("cannot open the directory");
+  const WriteStatus free = CheckFree(fd, name, force);
   if (!free.ok())
     return free;
   const std::string temp = TempName();
-  if (linkat(from.fd_, fromName.c_str(), fd_, temp.c_str(), 0) != 0)
+  if (linkat(fromFd, fromName.c_str(), fd, temp.c_str(), 0) != 0)
     return FromErrno("cannot make the hard link");
-  const WriteStatus s = Rename(fd_, temp, name, force);
+  const WriteStatus s = Rename(fd, temp, name, force);
   if (!s.ok())
-    unlinkat(fd_, temp.c_str(), 0);
+    unlinkat(fd, temp.c_str(), 0);
   return s;
 }
 

@@ -32,6 +32,11 @@ void OnInterrupt(void (*cleanUp)());
 // For worker threads: interruptions are then handled on another thread, so
 // that the clean-up may wait for the workers.
 void LeaveInterruptsToOthers();
+// For worker threads that open and close many files: a descriptor table of
+// their own, so that they do not all wait on one lock nor pass the count of
+// a shared file's users between them. Descriptors opened before stay good;
+// those the thread opens after are good on it alone.
+void KeepOwnDescriptors();
 
 // The text of an errno value or of a Windows error code.
 std::string ErrorText(int error);

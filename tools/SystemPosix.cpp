@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,9 @@ void LeaveInterruptsToOthers() {
   sigaddset(&set, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
+
+// Where the system cannot, the thread shares the table as before.
+void KeepOwnDescriptors() { unshare(CLONE_FILES); }
 
 std::string ErrorText(int error) { return std::strerror(error); }
 

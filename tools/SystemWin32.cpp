@@ -111,6 +111,9 @@ void OnInterrupt(void (*cleanUp)()) {
 // Console control events come on a thread of their own.
 void LeaveInterruptsToOthers() {}
 
+// Handles are not handed out under one lock there.
+void KeepOwnDescriptors() {}
+
 std::string ErrorText(int error) { return std::strerror(error); }
 
 bool PathIsDirectory(const std::string &path) {

@@ -88,6 +88,7 @@ void WriterPool::Submit(Task task, unsigned worker) {
 
 void WriterPool::Work(unsigned worker) {
   LeaveInterruptsToOthers();
+  KeepOwnDescriptors();
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
     hasWork_.wait(hold, [&] { return stopping_ || !stack_.empty(); });

@@ -41,12 +41,12 @@ else
   echo "SKIPPED: the full-disk and read-only cases need a tmpfs of their own (root or a mount namespace)"
 fi
 
-# Interrupted mid-file: the large file is being written when SIGINT comes,
-# and other writers are among many small files.
+# Interrupted mid-file: the large file is being written two directories
+# down when SIGINT comes, and other writers are among many small files.
 if [ "$system" != Windows ]; then
   big=$work/big
-  mkdir -p "$big/src"
-  head -c 200000000 /dev/urandom >"$big/src/BIG.BIN"
+  mkdir -p "$big/src/DEEP/ER"
+  head -c 200000000 /dev/urandom >"$big/src/DEEP/ER/BIG.BIN"
   printf 'small\n' >"$big/src/SMALL.TXT"
   py -c '
 import os, sys
@@ -64,14 +64,15 @@ deadline = time.time() + 30
 def started(folder, test):
     return os.path.isdir(folder) and any(test(n) for n in os.listdir(folder))
 while time.time() < deadline and p.poll() is None:
-    if started(out, lambda n: n.startswith(".dvd-image-")) and started(os.path.join(out, "MANY"), lambda n: True):
+    if started(os.path.join(out, "DEEP", "ER"), lambda n: n.startswith(".dvd-image-")) and \
+            started(os.path.join(out, "MANY"), lambda n: True):
         break
     time.sleep(0.001)
 p.send_signal(signal.SIGINT)
 sys.exit(0 if p.wait() == -signal.SIGINT else 1)
 PY
   check_leftovers "$big/out" "$big/src" "an interrupted run"
-  [ ! -e "$big/out/BIG.BIN" ] || fail "the interrupted file stands under its name"
+  [ ! -e "$big/out/DEEP/ER/BIG.BIN" ] || fail "the interrupted file stands under its name"
   rm -rf "$big"
 fi
 

@@ -41,8 +41,6 @@ const disc::Entry &ParentOf(const ImageFs &fs, const disc::Entry &dir) {
 void Init(void *userdata, struct fuse_conn_info *conn) {
   ImageFs &fs = *static_cast<ImageFs *>(userdata);
   fs.Ready();
-  // From the serving thread, whose mask keeps the ending signals out.
-  fs.Ahead().Start();
   if (conn->capable & FUSE_CAP_READDIRPLUS) {
     conn->want |= FUSE_CAP_READDIRPLUS;
     conn->want &= ~FUSE_CAP_READDIRPLUS_AUTO;

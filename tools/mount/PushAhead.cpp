@@ -72,6 +72,9 @@ void PushAhead::Seen(const disc::Entry &file, uint64_t inode, uint64_t offset, u
   std::lock_guard<std::mutex> hold(lock_);
   if (stop_)
     return;
+  // Before the first push is queued, so that the threads start on it as
+  // soon as it is.
+  Start();
   Stream &stream = StreamOf(inode);
   stream.used = ++clock_;
   // Parallel workers may see one reader's requests a little out of order.
@@ -97,9 +100,9 @@ void PushAhead::Seen(const disc::Entry &file, uint64_t inode, uint64_t offset, u
 }
 
 void PushAhead::Start() {
-  std::lock_guard<std::mutex> hold(lock_);
-  if (stop_ || !threads_.empty())
+  if (started_)
     return;
+  started_ = true;
   try {
     for (unsigned i = 0; i < kThreads; ++i)
       threads_.emplace_back([this] { Work(); });

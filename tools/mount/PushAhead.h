@@ -23,13 +23,11 @@ class PushAhead {
   explicit PushAhead(const disc::Tree &tree) : tree_(tree) {}
   ~PushAhead() { Stop(); }
 
-  // The session pages are pushed to; before its loop starts.
+  // The session pages are pushed to; before its loop starts. The pushing
+  // threads start with the first read of a large file, with the signal
+  // mask of the thread serving that read: a mount that is only walked
+  // makes none.
   void Attach(struct fuse_session *session) { session_ = session; }
-  // Starts the pushing threads, with the calling thread's signal mask: from
-  // the thread that serves the session, once it has set that mask. A
-  // reader's first pages then wait for no thread to be made (the threads'
-  // buffers take memory only once they push).
-  void Start();
   // Ends the pushing and waits for its threads.
   void Stop();
 
@@ -50,6 +48,8 @@ class PushAhead {
   };
 
   Stream &StreamOf(uint64_t inode);
+  // With lock_ held.
+  void Start();
   void Queue(const disc::Entry &file, Stream &stream, uint64_t to);
   bool StillAhead(const Piece &piece);
   void Work();
@@ -62,5 +62,6 @@ class PushAhead {
   std::deque<Piece> queue_;
   uint64_t clock_ = 0;
   bool stop_ = false;
+  bool started_ = false;
   std::vector<std::thread> threads_;
 };

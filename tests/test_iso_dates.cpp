@@ -52,6 +52,33 @@ TEST(IsoDates, FieldsOutsideTheCalendarAreRejectedAndLeaveTheOutputAlone) {
   EXPECT_TRUE(ConvertRecordingDate(CRecordingDateTime{255, 12, 31, 23, 59, 59, 0}.Fields(), leap));
 }
 
+// The straight conversion Rock Ridge uses for its many stamps gives what
+// the FILETIME path gives, and refuses what it refuses.
+TEST(IsoDates, RecordingDateToUnixAgreesWithTheFileTimePath) {
+  const int offsets[] = {-128, -48, 0, 1, 52, 127};
+  unsigned differ = 0;
+  for (unsigned year = 0; year < 256; year++)
+    for (unsigned month = 0; month <= 13; month++)
+      for (unsigned day = 0; day <= 32; day++)
+        for (int offset : offsets) {
+          const IsoDateFields f = {year, month, day, (day * 7) % 25, (day * 13) % 61, (month * 11) % 61, offset};
+          FileTime ft = {0, 0};
+          Int64 viaFileTime = 0, straight = 0;
+          UInt32 ticks = 0;
+          const bool valid = ConvertRecordingDate(f, ft);
+          if (valid)
+            FileTimeToUnix(ft, viaFileTime, ticks);
+          if (RecordingDateToUnix(f, straight) != valid || straight != viaFileTime || ticks != 0)
+            differ++;
+        }
+  EXPECT_EQ(0u, differ);
+  Int64 seconds = 0;
+  ASSERT_TRUE(RecordingDateToUnix(CRecordingDateTime{70, 1, 1, 0, 0, 0, 0}.Fields(), seconds));
+  EXPECT_EQ(0, seconds);
+  ASSERT_TRUE(RecordingDateToUnix(CRecordingDateTime{100, 2, 29, 1, 0, 0, 4}.Fields(), seconds));
+  EXPECT_EQ(951782400, seconds);
+}
+
 TEST(IsoDates, VolumeDatesTakeYearsBelow1900AsSince1900) {
   const struct {
     CDateTime date;

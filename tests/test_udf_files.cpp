@@ -350,8 +350,8 @@ TEST(UdfFiles, EntriesKeepTheirDescriptorFields) {
   EXPECT_EQ(6u, r.reader.Files[2].Identifier.Size());
   EXPECT_EQ(kCharHidden, r.reader.Files[2].FileCharacteristics);
   const auto &item = r.reader.Items[(unsigned)r.reader.Files[3].ItemIndex];
-  ASSERT_EQ(1u, item.Extents.Size());
-  EXPECT_EQ(1u, item.Extents[0].PartitionRef);  // the short_ad takes its ICB's reference
+  ASSERT_EQ(1u, r.reader.ExtentsOf(item).Size());
+  EXPECT_EQ(1u, r.reader.ExtentsOf(item)[0].PartitionRef);  // the short_ad takes its ICB's reference
   EXPECT_EQ(7u, item.Size);
   EXPECT_EQ(1u, r.reader.Partitions[1].ItemByLocation.Count());
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Udf/UdfCrc16.h"
+#include "common/ByteOrder.h"
 #include "Udf/UdfDString.h"
 #include "Udf/UdfTag.h"
 #include "support/UdfImageBuilder.h"
@@ -30,10 +31,11 @@ TEST(UdfCrc16, MatchesXmodemCheckValues) {
     EXPECT_EQ(e.entry, Crc16(&e.b, 1)) << (int)e.b;
 }
 
-// Every length and start around the eight-byte steps, against the test
-// side's own byte-at-a-time CRC.
+// Every length and start around the eight-byte steps and the 16-byte
+// folds, up to the lengths of File Entries, against the test side's own
+// byte-at-a-time CRC.
 TEST(UdfCrc16, EqualsTheByteAtATimeCrcAtEveryLengthAndStart) {
-  Bytes data(96);
+  Bytes data(224);
   for (size_t i = 0; i < data.size(); i++)
     data[i] = (Byte)(i * 151 + 89 + (i >> 3));
   for (size_t start = 0; start < 8; start++)
@@ -84,6 +86,25 @@ TEST(UdfTag, ChecksInOrder) {
   EXPECT_EQ(FailReason::TagCrc, tag.Parse(nonZeroCrc.data(), nonZeroCrc.size()));
 }
 
+// The checksum is a sum modulo 256 of fifteen bytes: tags whose bytes
+// carry over in every place, against the test side's own sum; one off is
+// refused.
+TEST(UdfTag, ChecksumWrapsAtEveryByteValue) {
+  for (unsigned pattern = 0; pattern < 256; pattern++) {
+    Bytes d(16);
+    for (size_t i = 0; i < d.size(); i++)
+      d[i] = (Byte)(pattern == 255 ? 0xFF : pattern * 37 + i * 91);
+    d[5] = 0;  // reserved
+    SetLe16(d.data() + 8, 0);  // CRC
+    SetLe16(d.data() + 10, 0);  // CRC length
+    FixChecksum(d);
+    CTag tag;
+    ASSERT_EQ(FailReason::None, tag.Parse(d.data(), d.size())) << pattern;
+    d[4]++;
+    ASSERT_EQ(FailReason::TagChecksum, tag.Parse(d.data(), d.size())) << pattern;
+  }
+}
+
 TEST(UdfTag, StoresIdAndVersionAndIgnoresLocationAndSerial) {
   for (UInt16 version : {2, 3, 77}) {
     Bytes d = Descriptor(48, 32);
@@ -118,6 +139,41 @@ TEST(UdfDString, DecodesCompressionIds) {
   for (const Case &c : cases)
     EXPECT_EQ(c.text, DecodeDString(c.bytes.data(), c.length)) << (int)c.bytes[0] << " " << c.length;
   EXPECT_EQ(u"", FileName(CByteBuffer()));
+}
+
+// Names longer than a step of eight bytes, with an odd unit, a zero or a
+// cut at every place, against a unit-at-a-time decoding of the test's own.
+TEST(UdfDString, LongNamesDecodeAsUnitByUnit) {
+  const auto reference = [](const Bytes &d) {
+    std::u16string text;
+    if (d[0] == 8)
+      for (size_t i = 1; i < d.size() && d[i] != 0; i++)
+        text += (char16_t)d[i];
+    for (size_t i = 1; d[0] == 16 && i + 2 <= d.size() && (d[i] | d[i + 1]) != 0; i += 2)
+      text += (char16_t)(d[i] << 8 | d[i + 1]);
+    return text;
+  };
+  const unsigned odd8[] = {0x00, 0x7F, 0x80, 0xFF};
+  const unsigned odd16[] = {0x0000, 0x0100, 0x00E9, 0x4E2D, 0xD83D, 0x0041};
+  for (size_t units = 0; units <= 40; units++)
+    for (size_t at = 0; at <= units; at++)
+      for (int compression : {8, 16})
+        for (const unsigned odd : compression == 8 ? std::vector<unsigned>(odd8, odd8 + 4)
+                                                   : std::vector<unsigned>(odd16, odd16 + 6)) {
+          Bytes d = {(Byte)compression};
+          for (size_t k = 0; k < units; k++) {
+            const unsigned u = k == at ? odd : 'a' + k % 26;
+            if (compression == 16)
+              d.push_back((Byte)(u >> 8));
+            d.push_back((Byte)u);
+          }
+          // An odd last byte is half a unit.
+          for (const size_t cut : {d.size(), d.size() > 1 ? d.size() - 1 : d.size()}) {
+            const Bytes name(d.begin(), d.begin() + (long)cut);
+            ASSERT_EQ(reference(name), DecodeDString(name.data(), (int)name.size()))
+                << compression << " " << units << " " << at << " " << odd << " " << cut;
+          }
+        }
 }
 
 TEST(UdfDString, LogicalVolumeNameCountIsCappedAt127) {

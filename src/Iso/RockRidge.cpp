@@ -35,15 +35,17 @@ CRrTime FromFileTime(const NPlatform::FileTime &ft, UInt32 hundredths) {
 
 CRrTime ShortDate(const Byte *p) {
   static const Byte zero[kTfShortSize] = {};
-  NPlatform::FileTime ft;
   if (std::memcmp(p, zero, kTfShortSize) == 0)
     return CRrTime();
   const IsoDateFields f = {p[kSdYear], p[kSdMonth], p[kSdDay], p[kSdHour], p[kSdMinute], p[kSdSecond],
                            (signed char)p[kSdOffset]};
-  return ConvertRecordingDate(f, ft) ? FromFileTime(ft, 0) : CRrTime();
+  CRrTime t;
+  if (RecordingDateToUnix(f, t.Seconds))
+    t.Recorded = true;
+  return t;
 }
 
-CRrTime ShortDate(const Byte *p, CRrTimeCache *cache) {
+CRrTime ShortDate(const Byte *p, CRrTimeCache::CSlot *cache) {
   static_assert(sizeof cache->Stamp == kTfShortSize, "layout");
   if (!cache)
     return ShortDate(p);
@@ -285,6 +287,7 @@ class CParser {
     out_.HasRripEntry = true;
     const Byte flags = e[kTfFlags];
     const unsigned stampSize = (flags & kTfLongForm) ? kTfLongSize : kTfShortSize;
+    static_assert(sizeof(CRrTimeCache::Slots) / sizeof(CRrTimeCache::CSlot) == kTfStampCount, "a slot per place");
     CRrTime *const stamps[kTfStampCount] = {&out_.Creation, &out_.Modify,     &out_.Access,   &out_.Attributes,
                                             &out_.Backup,   &out_.Expiration, &out_.Effective};
     unsigned pos = kTfStamps;
@@ -293,7 +296,8 @@ class CParser {
         continue;
       if (length - pos < stampSize)
         return FailReason::BadSystemUse;
-      *stamps[i] = stampSize == kTfLongSize ? LongDate(e + pos) : ShortDate(e + pos, times_);
+      CRrTimeCache::CSlot *const cache = times_ ? &times_->Slots[i] : nullptr;
+      *stamps[i] = stampSize == kTfLongSize ? LongDate(e + pos) : ShortDate(e + pos, cache);
       pos += stampSize;
     }
     return FailReason::None;

@@ -86,12 +86,17 @@ struct CRockRidgeFields {
   void Clear();
 };
 
-// The last short-form time stamp converted: the records of one tree mostly
-// share a few.
+// The last short-form time stamp converted in each of TF's places: the
+// records of one tree mostly share a few, but a record's modification and
+// attribute times often differ, so one stamp for all would be lost at
+// every record.
 struct CRrTimeCache {
-  bool Valid = false;
-  Byte Stamp[7] = {};
-  CRrTime Time;
+  struct CSlot {
+    bool Valid = false;
+    Byte Stamp[7] = {};
+    CRrTime Time;
+  };
+  CSlot Slots[7];
 };
 
 // Limits the continuation areas read through one tree: decremented by the

@@ -17,11 +17,11 @@ const UInt64 kMaxItemDataSize = (UInt64)1 << 30;
 
 }  // namespace
 
-UInt64 CItem::GetChunkSize() const {
-  if (IsInline)
-    return InlineData.Size();
+UInt64 CVolumeReader::ChunkSize(const CItem &item) const {
+  if (item.IsInline)
+    return item.InlineData.Size();
   UInt64 size = 0;
-  for (const CMyExtent &e : Extents)
+  for (const CMyExtent &e : ExtentsOf(item))
     size += e.GetLength();
   return size;
 }
@@ -158,7 +158,7 @@ FailReason CVolumeReader::ExtentCheck(int volIndex, UInt32 partitionRef, UInt32 
 }
 
 bool CVolumeReader::ItemExtentsInPartition(int volIndex, const CItem &item) const {
-  for (const CMyExtent &e : item.Extents)
+  for (const CMyExtent &e : ExtentsOf(item))
     if (!ExtentInPartition(volIndex, e.PartitionRef, e.BlockPos, e.GetLength()))
       return false;
   return true;
@@ -222,7 +222,9 @@ void CVolumeReader::PrefetchEntry(int volIndex, const CLongAd &icb, UInt32 ahead
   if (p < 0 || vol.PartitionMaps[icb.PartitionRef].Kind != EMapKind::Physical ||
       ahead / vol.BlockSize <= kEntriesOn)
     return;
-  _readAhead.Prefetch(BlockOffset(Partitions[(unsigned)p], vol, icb.BlockPos + kEntriesOn));
+  // The fixed part and a few allocation descriptors: what parsing reads.
+  const UInt32 kEntryHead = kFeFixedSize + 2 * kLongAdSize;
+  _readAhead.Prefetch(BlockOffset(Partitions[(unsigned)p], vol, icb.BlockPos + kEntriesOn), kEntryHead);
 }
 
 bool CVolumeReader::ReadLongAd(int volIndex, const CLongAd &longAd, Byte *buffer) {
@@ -240,7 +242,7 @@ bool CVolumeReader::ReadItemData(int volIndex, const CItem &item, CByteBuffer &b
   if (item.Size > ImageSize)
     return Fail(FailReason::ExtentOutsideImage);
   UInt64 total = 0;
-  for (const CMyExtent &e : item.Extents) {
+  for (const CMyExtent &e : ExtentsOf(item)) {
     if (!ExtentInImage(volIndex, e.PartitionRef, e.BlockPos, e.GetLength()))
       return Fail(FailReason::ExtentOutsideImage);
     total += e.GetLength();
@@ -250,7 +252,7 @@ bool CVolumeReader::ReadItemData(int volIndex, const CItem &item, CByteBuffer &b
   buffer.Alloc((size_t)item.Size);
   size_t done = 0;
   // The whole of the data is wanted, and nothing near it.
-  for (const CMyExtent &e : item.Extents) {
+  for (const CMyExtent &e : ExtentsOf(item)) {
     if (!ReadBlocks(volIndex, e.PartitionRef, e.BlockPos, e.GetLength(), buffer + done, 0))
       return false;
     done += e.GetLength();
@@ -298,7 +300,7 @@ FailReason CVolumeReader::ReadData(const CItem &item, UInt64 offset, void *buffe
     return FailReason::None;
   }
   UInt64 start = 0;
-  for (const CMyExtent &e : item.Extents) {
+  for (const CMyExtent &e : ExtentsOf(item)) {
     if (done == size || start >= dataEnd || e.GetType() == kExtentNextAllocation)
       break;
     const UInt64 extentEnd = start + e.GetLength();
@@ -347,7 +349,7 @@ FailReason CVolumeReader::GetDataPieces(const CItem &item, CRecordVector<CDataPi
     return FailReason::None;
   }
   UInt64 start = 0;
-  for (const CMyExtent &e : item.Extents) {
+  for (const CMyExtent &e : ExtentsOf(item)) {
     if (start >= dataEnd || e.GetType() == kExtentNextAllocation)
       break;
     const UInt64 length = e.GetLength() < dataEnd - start ? e.GetLength() : dataEnd - start;

@@ -15,6 +15,7 @@ const unsigned kMaxItems = (unsigned)1 << 27;
 const unsigned kMaxFiles = (unsigned)1 << 28;
 const Int32 kMaxRefs = (Int32)1 << 28;
 const Int32 kMaxExtents = 0x40000000;
+const size_t kMaxHeldExtents = 0x7FFFFFFF;
 const UInt64 kMaxTotalBytes = (UInt64)1 << 33;  // file names, and inline data of files
 const unsigned kProgressFilesStep = 100;
 const Int32 kCancelRefsStep = 10000;
@@ -174,6 +175,14 @@ FailReason CFileIdentDesc::Parse(const Byte *p, size_t size, size_t &processed) 
   return processed > size ? FailReason::BadDirectoryEntry : FailReason::None;
 }
 
+// The item's descriptors are the last ones held once it is read; those of
+// an item read for its data alone (a directory, a table) need not stay.
+void CVolumeReader::DropExtents(CItem &item) {
+  if ((size_t)item.Extents.First + item.Extents.Count == AllExtents.size())
+    AllExtents.resize(item.Extents.First);
+  item.Extents.Count = 0;
+}
+
 // Every descriptor is kept as it stands, whatever its length or type; a
 // short_ad takes the partition of the ICB that holds it. Where every
 // revision is read, a descriptor of the next extent leads to the
@@ -181,6 +190,17 @@ FailReason CFileIdentDesc::Parse(const Byte *p, size_t size, size_t &processed) 
 bool CVolumeReader::ParseExtents(int volIndex, const Byte *ad, UInt32 adLength, bool isLong, UInt32 icbPartitionRef,
                                  CItem &item) {
   const UInt32 step = isLong ? kLongAdSize : kShortAdSize;
+  item.Extents = CExtentRun{(UInt32)AllExtents.size(), 0};
+  const bool parsed = ParseExtentList(volIndex, ad, adLength, step, icbPartitionRef, item);
+  // A damaged list leaves nothing behind.
+  if (!parsed)
+    DropExtents(item);
+  return parsed;
+}
+
+bool CVolumeReader::ParseExtentList(int volIndex, const Byte *ad, UInt32 adLength, UInt32 step, UInt32 icbPartitionRef,
+                                    CItem &item) {
+  const bool isLong = step == kLongAdSize;
   CByteBuffer extent;
   for (;;) {
     bool next = false;
@@ -202,7 +222,11 @@ bool CVolumeReader::ParseExtents(int volIndex, const Byte *ad, UInt32 adLength, 
         next = true;
         break;
       }
-      item.Extents.Add(e);
+      // The list's places fit in its 32-bit run.
+      if (AllExtents.size() >= kMaxHeldExtents)
+        return Fail(FailReason::TooManyEntries);
+      AllExtents.push_back(e);
+      item.Extents.Count++;
     }
     if (!next)
       return true;
@@ -258,6 +282,7 @@ bool CVolumeReader::LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &
     if (value >= kDamaged)
       return Fail((FailReason)(value - kDamaged));
     file.ItemIndex = (Int32)value;
+    file.ItemIsDir = Items[value].IsDir();
     return true;
   }
   const UInt32 itemIndex = Items.Size();
@@ -268,6 +293,7 @@ bool CVolumeReader::LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &
       itemByLocation.Set(icb.BlockPos, kDamaged + (UInt32)Failure);
     return false;
   }
+  file.ItemIsDir = Items[itemIndex].IsDir();
   return itemByLocation.Set(icb.BlockPos, itemIndex) || Fail(FailReason::DirectoryLoop);
 }
 
@@ -361,7 +387,7 @@ bool CVolumeReader::ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd 
 }
 
 bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, int depthLeft) {
-  if (dir.GetChunkSize() != dir.Size)
+  if (ChunkSize(dir) != dir.Size)
     return Fail(FailReason::BadAllocation);
   if (!ItemExtentsInPartition(volIndex, dir))
     return Fail(FailReason::ExtentOutsidePartition);
@@ -372,7 +398,7 @@ bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, in
   if (!ReadItemData(volIndex, dir, data))
     return false;
   dir.Size = 0;
-  dir.Extents.ClearAndFree();
+  DropExtents(dir);
   dir.InlineData.Free();
   CEntryRun run(data, data.Size(), LogVols[(unsigned)volIndex].BlockSize);
   for (size_t q = 0; q < data.Size();) {
@@ -384,6 +410,7 @@ bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, in
       if (!Recoverable())
         return false;
       dir.Skipped.Add(CSkippedEntry{-1, Failure});
+      NumSkipped++;
       Recover();
       return true;
     }
@@ -393,6 +420,11 @@ bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, in
     TotalNameBytes += fid.Identifier.Size();
     if (TotalNameBytes > kMaxTotalBytes)
       return Fail(FailReason::TooManyEntries);
+    // Small lists double: they would grow one by one otherwise. Large ones
+    // grow as lists do, by a quarter.
+    const unsigned kDoublingEnd = 1024;
+    if (dir.SubFiles.Size() == dir.SubFiles.Capacity() && dir.SubFiles.Size() < kDoublingEnd)
+      dir.SubFiles.Reserve(dir.SubFiles.Size() < 8 ? 8 : 2 * dir.SubFiles.Size());
     dir.SubFiles.Add((Int32)Files.Size());
     if (Files.Size() > kMaxFiles)
       return Fail(FailReason::TooManyEntries);
@@ -407,6 +439,7 @@ bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, in
         return false;
       // The entry stays out of the tree, and its reason with the directory.
       dir.Skipped.Add(CSkippedEntry{dir.SubFiles.Back(), Failure});
+      NumSkipped++;
       dir.SubFiles.Delete(dir.SubFiles.Size() - 1);
       Recover();
     }
@@ -427,13 +460,20 @@ bool CVolumeReader::BuildRefs(CFileSet &fileSet, Int32 fileIndex, Int32 parentRe
   NumRefs++;
   const Int32 refIndex = (Int32)fileSet.Refs.Size();
   fileSet.Refs.Add(CRef{parentRef, fileIndex});
-  const CItem &item = Items[(unsigned)Files[(unsigned)fileIndex].ItemIndex];
-  // The entries' items lie apart in memory: each is asked for ahead.
+  const CFile &file = Files[(unsigned)fileIndex];
+  if (!file.ItemIsDir)
+    return true;
+  const CItem &item = Items[(unsigned)file.ItemIndex];
+  // The entries' items lie apart in memory: those of directories are asked
+  // for ahead.
   const unsigned kPrefetchDistance = 8;
   const unsigned count = item.SubFiles.Size();
   for (unsigned k = 0; k < count; k++) {
-    if (k + kPrefetchDistance < count)
-      NPlatform::Prefetch(&Items[(unsigned)Files[(unsigned)item.SubFiles[k + kPrefetchDistance]].ItemIndex]);
+    if (k + kPrefetchDistance < count) {
+      const CFile &ahead = Files[(unsigned)item.SubFiles[k + kPrefetchDistance]];
+      if (ahead.ItemIsDir)
+        NPlatform::Prefetch(&Items[(unsigned)ahead.ItemIndex]);
+    }
     if (!BuildRefs(fileSet, item.SubFiles[k], refIndex, depthLeft - 1))
       return false;
   }

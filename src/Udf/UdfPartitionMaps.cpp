@@ -178,6 +178,7 @@ bool CVolumeReader::LoadVat(int volIndex, CPartitionMap &map) {
     CByteBuffer data;
     if (!ReadItemData(volIndex, vat, data))
       return false;
+    DropExtents(vat);
     const size_t size = data.Size();
     size_t first = 0, end = size;
     if (fileType == kFileTypeVat) {
@@ -217,15 +218,18 @@ bool CVolumeReader::LoadMetadataFile(int volIndex, CPartitionMap &map, UInt32 lo
     return false;
   if (file.IsInline)
     return Fail(FailReason::BadMetadataFile);
-  if (file.GetChunkSize() < file.Size)
+  if (ChunkSize(file) < file.Size)
     return Fail(FailReason::BadAllocation);
-  for (const CMyExtent &e : file.Extents) {
+  for (const CMyExtent &e : ExtentsOf(file)) {
     if (e.GetType() != kExtentRecorded)
       return Fail(FailReason::BadMetadataFile);
     if (!Check(ExtentCheck(volIndex, e.PartitionRef, e.BlockPos, e.GetLength())))
       return false;
   }
-  extents = file.Extents;
+  extents.Clear();
+  for (const CMyExtent &e : ExtentsOf(file))
+    extents.Add(e);
+  DropExtents(file);
   map.MetadataSize = file.Size;
   return true;
 }

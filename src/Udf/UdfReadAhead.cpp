@@ -13,6 +13,7 @@ namespace NUdf {
 namespace {
 
 const UInt64 kAlignment = 4096;
+const UInt32 kCacheLine = 64;
 // The kernel copies into a page-aligned buffer three times as fast as into
 // one 16 bytes off, as new[] returns them.
 const size_t kBufferAlignment = 4096;
@@ -36,14 +37,23 @@ unsigned CReadAhead::LeastRecent() const {
   return w;
 }
 
+bool CReadAhead::Holds(unsigned w, UInt64 offset, UInt32 length) const {
+  return _held[w] != 0 && offset >= _start[w] && offset - _start[w] <= _held[w] &&
+         length <= _held[w] - (offset - _start[w]);
+}
+
+// Runs of reads mostly stay in one window: the last one used is tried first.
 const Byte *CReadAhead::Find(UInt64 offset, UInt32 length) {
-  for (unsigned w = 0; w < NumSlots(); w++)
-    if (_held[w] != 0 && offset >= _start[w] && offset - _start[w] <= _held[w] &&
-        length <= _held[w] - (offset - _start[w])) {
-      _lastUse[w] = ++_uses;
-      return WindowBytes(w) + (offset - _start[w]);
+  unsigned w = _last;
+  if (!Holds(w, offset, length)) {
+    for (w = 0; w < NumSlots() && !Holds(w, offset, length); w++) {
     }
-  return nullptr;
+    if (w == NumSlots())
+      return nullptr;
+    _last = w;
+  }
+  _lastUse[w] = ++_uses;
+  return WindowBytes(w) + (offset - _start[w]);
 }
 
 // A window that fails to fill is left empty: the caller then reads the
@@ -123,14 +133,18 @@ HRESULT CReadAhead::View(IInStream *stream, UInt64 imageSize, UInt64 offset, UIn
   return ReadDirect(stream, offset, length, dest);
 }
 
-void CReadAhead::Prefetch(UInt64 offset) const {
+void CReadAhead::Prefetch(UInt64 offset, UInt32 length) const {
   if (!_file)
     return;
-  for (unsigned w = 0; w < kNumViews; w++)
-    if (_held[w] != 0 && offset >= _start[w] && offset - _start[w] < _held[w]) {
-      NPlatform::Prefetch(_views[w].Data() + (offset - _start[w]));
-      return;
+  unsigned w = _last;
+  if (!Holds(w, offset, length))
+    for (w = 0; w < kNumViews && !Holds(w, offset, length); w++) {
     }
+  if (w == kNumViews)
+    return;
+  const Byte *p = _views[w].Data() + (offset - _start[w]);
+  for (UInt32 line = 0; line < length; line += kCacheLine)
+    NPlatform::Prefetch(p + line);
 }
 
 void CReadAhead::Free() {
@@ -144,6 +158,7 @@ void CReadAhead::Free() {
   _bytes.Free();
   _windows = nullptr;
   _uses = 0;
+  _last = 0;
 }
 
 }  // namespace NUdf

@@ -39,9 +39,9 @@ class CReadAhead {
   // is allocated for them when no window holds them.
   HRESULT View(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length, CByteBuffer &dest,
                const Byte *&p, UInt32 ahead = kWindowSize);
-  // Asks for the bytes at offset to be brought near, where a view already
-  // holds them; nothing otherwise.
-  void Prefetch(UInt64 offset) const;
+  // Asks for the bytes [offset, offset + length) to be brought near, where
+  // a view already holds them; nothing otherwise.
+  void Prefetch(UInt64 offset, UInt32 length) const;
   void Free();
 
  private:
@@ -59,10 +59,12 @@ class CReadAhead {
   UInt32 _held[kNumSlots] = {};
   UInt64 _lastUse[kNumSlots] = {};
   UInt64 _uses = 0;
+  unsigned _last = 0;  // the slot Find found last
 
   unsigned NumSlots() const { return _file ? kNumViews : kNumWindows; }
   const Byte *WindowBytes(unsigned w) const;
   unsigned LeastRecent() const;
+  bool Holds(unsigned w, UInt64 offset, UInt32 length) const;
   // The window bytes of the range, or null.
   const Byte *Find(UInt64 offset, UInt32 length);
   const Byte *Fill(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length, UInt32 ahead);

@@ -65,12 +65,14 @@ void CVolumeReader::Clear() {
   Items.Clear();
   Files.Clear();
   Names.Clear();
+  std::vector<CMyExtent>().swap(AllExtents);
   PrimaryVolume = CPrimaryVolume();
   TotalNameBytes = 0;
   NumRefs = 0;
   NumExtents = 0;
   TotalInlineBytes = 0;
   DirectoryBytes = 0;
+  NumSkipped = 0;
 }
 
 // Damage of one entry, as opposed to the volume's structure, the bounds or

@@ -2,6 +2,8 @@
 // reads file data out of it. It knows nothing of who serves the model.
 #pragma once
 
+#include <vector>
+
 #include "../common/MyString.h"
 #include "../common/ReadFailure.h"
 #include "../platform/Platform.h"
@@ -49,12 +51,16 @@ class CVolumeReader {
   // Directory data read so far. Directories that share their data could
   // otherwise make a small image parse and list without end.
   UInt64 DirectoryBytes = 0;
+  // Entries left out of their directories for damage, in all.
+  UInt32 NumSkipped = 0;
 
   CObjectVector<CPartition> Partitions;
   CObjectVector<CLogVol> LogVols;
   CStableVector<CItem> Items;
   CStableVector<CFile> Files;
   CNameStore Names;  // the bytes of the Files' identifiers
+  // Every item's allocation descriptors, each item's side by side.
+  std::vector<CMyExtent> AllExtents;
   CPrimaryVolume PrimaryVolume;
   int SectorSizeLog = 11;
   // The image's size in bytes: no extent it claims may end beyond it, so
@@ -89,6 +95,10 @@ class CVolumeReader {
   unsigned GetNumFiles() const { return Files.Size(); }
   const CFile *GetFile(Int32 fileIndex) const;
   const CItem *GetItemOfFile(Int32 fileIndex) const;
+  CExtentSpan ExtentsOf(const CItem &item) const {
+    return item.Extents.Count ? CExtentSpan(&AllExtents[item.Extents.First], item.Extents.Count)
+                              : CExtentSpan(nullptr, 0);
+  }
 
   // Steps of Open, open to tests that repeat one on an opened reader; a
   // failure sets Failure as in Open.
@@ -151,6 +161,11 @@ class CVolumeReader {
                     UInt32 ahead = CReadAhead::kWindowSize);
   bool ParseFileEntry(int volIndex, const CLongAd &icb, CItem &item, const Byte *p, UInt32 size);
   bool ParseExtents(int volIndex, const Byte *ad, UInt32 adLength, bool isLong, UInt32 icbPartitionRef, CItem &item);
+  bool ParseExtentList(int volIndex, const Byte *ad, UInt32 adLength, UInt32 step, UInt32 icbPartitionRef,
+                       CItem &item);
+  void DropExtents(CItem &item);
+  // The bytes the item's descriptors cover, or its inline data.
+  UInt64 ChunkSize(const CItem &item) const;
   bool ViewBlock(int volIndex, const CLongAd &icb, const Byte *&p, bool mirror,
                  UInt32 ahead = CReadAhead::kWindowSize);
   bool ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, int depthLeft);

@@ -28,6 +28,27 @@ struct CMyExtent {
   UInt32 GetType() const { return ExtentType(LengthAndType); }
 };
 
+// An item's allocation descriptors, side by side in one list the reader
+// keeps for all items, so that no item costs an allocation for them.
+struct CExtentRun {
+  UInt32 First = 0;
+  UInt32 Count = 0;
+  UInt32 Size() const { return Count; }
+};
+
+// The descriptors of a run, to go through.
+class CExtentSpan {
+  const CMyExtent *_begin;
+  const CMyExtent *_end;
+
+ public:
+  CExtentSpan(const CMyExtent *begin, UInt32 count) : _begin(begin), _end(begin + count) {}
+  const CMyExtent *begin() const { return _begin; }
+  const CMyExtent *end() const { return _end; }
+  UInt32 Size() const { return (UInt32)(_end - _begin); }
+  const CMyExtent &operator[](UInt32 i) const { return _begin[i]; }
+};
+
 // A sparing table entry: the packet that moved and where it lies now.
 struct CSparingEntry {
   UInt32 Original;  // first block of the packet, in the partition
@@ -114,7 +135,7 @@ struct CItem {
   UInt64 Size = 0;  // information length; 0 for a directory once parsed
   UInt64 NumLogBlocksRecorded = 0;
   CByteBuffer InlineData;
-  CRecordVector<CMyExtent> Extents;
+  CExtentRun Extents;  // in the reader's AllExtents
   CRecordVector<Int32> SubFiles;  // a directory's entries, as indices in Files
   // Entries of a directory left out because they are damaged; only when
   // the reader was asked to read past damage.
@@ -135,7 +156,6 @@ struct CItem {
   bool IsInline = false;
 
   bool IsDir() const { return IcbTag.IsDir(); }
-  UInt64 GetChunkSize() const;
 };
 
 // Bytes that something else holds: the reader's name store, or the
@@ -149,6 +169,9 @@ struct CByteSpan {
 
 struct CFile {
   Byte FileCharacteristics = 0;
+  // Its item is a directory: only then does the walk of the references
+  // look at the item, which lies far apart in memory.
+  bool ItemIsDir = false;
   CByteSpan Identifier;  // raw d-characters, compression id first
   Int32 ItemIndex = -1;
 };

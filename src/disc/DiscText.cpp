@@ -1,5 +1,7 @@
 #include "DiscText.h"
 
+#include <cstring>
+
 #include "../common/ByteOrder.h"
 #include "../Udf/UdfLayout.h"
 
@@ -34,6 +36,15 @@ size_t EncodeUtf8(char *out, uint32_t c) {
 bool IsHigh(char16_t u) { return u >= 0xD800 && u < 0xDC00; }
 bool IsLow(char16_t u) { return u >= 0xDC00 && u < 0xE000; }
 const uint32_t kReplacement = 0xFFFD;
+
+// Eight bytes at once, as four big-endian units or as eight characters.
+const UInt64 kAsciiUnitsMask = 0x80FF80FF80FF80FFull;  // a unit's high byte, and the top bit of its low one
+const UInt64 kUnitLowBytes = 0x00FF00FF00FF00FFull;
+const UInt64 kUnitOnes = 0x0001000100010001ull;
+const UInt64 kUnitHighBits = 0x8000800080008000ull;
+const UInt64 kLowWords = 0x0000FFFF0000FFFFull;
+const UInt64 kByteOnes = 0x0101010101010101ull;
+const UInt64 kHighBits = 0x8080808080808080ull;
 
 // count units from unit(i) appended to out; a unit takes at most 3 bytes
 // (a pair 4 for its 2), so the room is known before.
@@ -73,12 +84,29 @@ std::string FromUtf16Be(const Byte *p, size_t size) {
 
 void AssignUtf16Be(std::string &out, const Byte *p, size_t size) {
   // An odd last byte is half a unit; it is dropped. Up to the first zero
-  // unit, in one pass into room for the longest result.
+  // unit, in one pass into room for the longest result; names are mostly
+  // ASCII, which goes four units a step.
   const size_t units = size / 2;
   out.resize(3 * units);
   char *const start = &out[0];
   char *o = start;
   for (size_t i = 0; i < units; i++) {
+    while (units - i >= 4) {
+      const UInt64 v = GetLe64(p + 2 * i);
+      // Each unit's high byte zero and its low byte below 0x80...
+      if (v & kAsciiUnitsMask)
+        break;
+      UInt64 low = (v >> 8) & kUnitLowBytes;
+      // ...and not zero.
+      if ((low - kUnitOnes) & ~low & kUnitHighBits)
+        break;
+      low = (low | (low >> 8)) & kLowWords;
+      SetLe32(reinterpret_cast<Byte *>(o), (UInt32)(low | (low >> 16)));
+      o += 4;
+      i += 4;
+    }
+    if (i == units)
+      break;
     const char16_t u = (char16_t)GetBe16(p + 2 * i);
     if (u == 0)
       break;
@@ -116,15 +144,25 @@ void AssignDChars(std::string &out, const Byte *p, size_t size) {
   }
   if (p[0] != kCompression8)
     return;
-  // Compression id 8: each byte is a code point below 256.
-  size_t n = 1;
-  while (n < size && p[n] != 0)
-    n++;
-  out.resize(2 * (n - 1));
-  size_t used = 0;
-  for (size_t i = 1; i < n; i++)
-    used += EncodeUtf8(&out[used], p[i]);
-  out.resize(used);
+  // Compression id 8: each byte is a code point below 256; ASCII goes
+  // eight bytes a step.
+  out.resize(2 * (size - 1));
+  char *const start = &out[0];
+  char *o = start;
+  for (size_t i = 1; i < size; i++) {
+    while (size - i >= 8) {
+      const UInt64 v = GetLe64(p + i);
+      if ((v & kHighBits) || ((v - kByteOnes) & ~v & kHighBits))
+        break;
+      std::memcpy(o, p + i, 8);
+      o += 8;
+      i += 8;
+    }
+    if (i == size || p[i] == 0)
+      break;
+    o += EncodeUtf8(o, p[i]);
+  }
+  out.resize((size_t)(o - start));
 }
 
 std::string FromDString(const Byte *p, size_t fieldSize) {

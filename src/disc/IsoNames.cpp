@@ -9,7 +9,11 @@ namespace disc {
 namespace {
 
 bool IsUtf8(const Byte *p, size_t n) {
-  for (size_t i = 0; i < n;) {
+  // Most names are ASCII throughout: a plain scan decides them.
+  size_t i = 0;
+  while (i < n && p[i] < 0x80)
+    i++;
+  while (i < n) {
     const Byte c = p[i];
     const size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
     // Overlong two-byte forms and lead bytes past U+10FFFF are no UTF-8.

@@ -47,10 +47,13 @@ Entry &TableTree::NewEntry(EntryId parent) {
   _childSpans.push_back(Span{id, 0});
   if (_sideBySide && parent != kNoEntry) {
     Span &s = _childSpans[parent < id ? parent : id];
-    if (parent < id && (s.count == 0 ? (s.first = id, true) : s.first + s.count == id))
+    if (parent < id && (s.count == 0 ? (s.first = id, true) : s.first + s.count == id)) {
       s.count++;
-    else
+      // Counted here, Finish has no pass over the whole table to make.
+      _entries[parent].childCount++;
+    } else {
       _sideBySide = false;
+    }
   }
   _pieceSpans.push_back(Span{(uint32_t)_pieces.size(), 0});
   return e;
@@ -149,12 +152,10 @@ void TableTree::Finish() {
   if (!_removed.empty())
     Compact();
   const size_t n = _entries.size();
-  if (_sideBySide) {
-    // Children are the ids of their spans: no table needed.
-    for (size_t i = 0; i < n; i++)
-      _entries[i].childCount = _childSpans[i].count;
+  // Children are the ids of their spans, counted as they came: no table
+  // needed.
+  if (_sideBySide)
     return;
-  }
   for (size_t i = 0; i < n; i++)
     _childSpans[i] = Span();
   for (size_t i = 0; i < n; i++) {
@@ -195,17 +196,21 @@ std::vector<const Entry *> TableTree::Children(const Entry &dir) const {
 
 const Entry *TableTree::ChildExact(const Entry &dir, std::string_view name, bool preferDirectory) const {
   std::call_once(_indexOnce, [this] {
+    // Each directory's children sorted on their own, directories in id
+    // order: the order of one sort by parent and name, without sorting a
+    // million entries as one.
     _byName.reserve(_entries.size());
-    for (size_t i = 0; i < _entries.size(); i++)
-      if (_entries[i].parent != kNoEntry)
-        _byName.push_back((EntryId)i);
-    std::sort(_byName.begin(), _byName.end(), [this](EntryId a, EntryId b) {
-      const Entry &x = _entries[a], &y = _entries[b];
-      if (x.parent != y.parent)
-        return x.parent < y.parent;
-      // Names recorded twice keep their recorded order.
-      return x.name != y.name ? x.name < y.name : a < b;
-    });
+    for (size_t d = 0; d < _entries.size(); d++) {
+      const Span s = _childSpans[d];
+      const size_t first = _byName.size();
+      for (uint32_t i = 0; i < s.count; i++)
+        _byName.push_back(ChildAt(s, i));
+      std::sort(_byName.begin() + (std::ptrdiff_t)first, _byName.end(), [this](EntryId a, EntryId b) {
+        const Entry &x = _entries[a], &y = _entries[b];
+        // Names recorded twice keep their recorded order.
+        return x.name != y.name ? x.name < y.name : a < b;
+      });
+    }
   });
   auto it = std::lower_bound(_byName.begin(), _byName.end(), 0, [&](EntryId a, int) {
     const Entry &x = _entries[a];

@@ -58,9 +58,10 @@ std::string RefusalReason(const CVolumeReader &reader, HRESULT result) {
 }
 
 // Where the file's data lie, as the reader maps them through its
-// partitions; zeros for extents never recorded.
-uint64_t AddExtents(TableTree &tree, const CVolumeReader &reader, const CItem &item) {
-  CRecordVector<CDataPiece> pieces;
+// partitions; zeros for extents never recorded. pieces is room kept from
+// file to file.
+uint64_t AddExtents(TableTree &tree, const CVolumeReader &reader, const CItem &item,
+                    CRecordVector<CDataPiece> &pieces) {
   reader.GetDataPieces(item, pieces);
   uint64_t covered = 0;
   for (const CDataPiece &piece : pieces) {
@@ -158,6 +159,9 @@ class ModelRelease {
       if (file.ItemIndex < 0)
         continue;
       itemLast[CStableVector<CItem>::BlockOf((unsigned)file.ItemIndex)] = r;
+      // Items lie far apart: looked at only where some entry was left out.
+      if (reader.NumSkipped == 0 || !file.ItemIsDir)
+        continue;
       for (const CSkippedEntry &skip : reader.Items[(unsigned)file.ItemIndex].Skipped)
         if (skip.FileIndex >= 0)
           fileLast[CStableVector<CFile>::BlockOf((unsigned)skip.FileIndex)] = r;
@@ -271,6 +275,7 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
   auto tree = std::make_unique<TableTree>(TreeKind::Udf, source, false);
   const CRecordVector<CRef> &refs = fileSet.Refs;
   std::string name;
+  CRecordVector<CDataPiece> pieces;
   TimeCache times;
   ReleaseLocationMaps(reader);
   ModelRelease release(reader, refs);
@@ -304,7 +309,7 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
     if (item->HasDevice)
       added.device = (uint64_t)item->DeviceMajor << 32 | item->DeviceMinor;
     if (added.kind == EntryKind::File) {
-      added.size = AddExtents(*tree, reader, *item);
+      added.size = AddExtents(*tree, reader, *item, pieces);
       added.dataKey = (uint64_t)file.ItemIndex + 1;
     } else if (added.kind == EntryKind::Symlink) {
       UString target;

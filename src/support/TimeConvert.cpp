@@ -1,6 +1,7 @@
 #include "TimeConvert.h"
 
 #include "../common/ByteOrder.h"
+#include "../platform/SystemTimeCheck.h"
 
 using NPlatform::FileTime;
 using NPlatform::SystemTime;
@@ -39,6 +40,23 @@ bool ToUtcFileTime(const SystemTime &st, int gmtOffset, FileTime &out) {
 bool ConvertRecordingDate(const IsoDateFields &d, FileTime &out) {
   return ToUtcFileTime(MakeSystemTime(d.Year + 1900u, d.Month, d.Day, d.Hour, d.Minute, d.Second),
                        d.GmtOffset, out);
+}
+
+bool RecordingDateToUnix(const IsoDateFields &d, Int64 &seconds) {
+  const SystemTime st = MakeSystemTime(d.Year + 1900u, d.Month, d.Day, d.Hour, d.Minute, d.Second);
+  // The check SystemTimeToFileTime makes, so the same dates are refused.
+  if (!NPlatform::IsValidSystemTime(st))
+    return false;
+  // Days since 1970-01-01 by the proleptic Gregorian calendar, counted
+  // from a year that starts in March so that the leap day comes last.
+  const Int64 y = (Int64)st.wYear - (st.wMonth <= 2 ? 1 : 0);
+  const Int64 era = y / 400;
+  const Int64 yearOfEra = y - era * 400;
+  const Int64 dayOfYear = (153 * (st.wMonth > 2 ? st.wMonth - 3 : st.wMonth + 9) + 2) / 5 + st.wDay - 1;
+  const Int64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const Int64 days = era * 146097 + dayOfEra - 719468;
+  seconds = days * 86400 + st.wHour * 3600 + st.wMinute * 60 + st.wSecond - (Int64)d.GmtOffset * 15 * 60;
+  return true;
 }
 
 bool ConvertVolumeDate(const IsoDateFields &d, FileTime &out) {

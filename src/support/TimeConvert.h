@@ -19,6 +19,9 @@ struct IsoDateFields {
 // full, one below 1900 (an unset 0) counted from 1900.
 bool ConvertRecordingDate(const IsoDateFields &date, NPlatform::FileTime &out);
 bool ConvertVolumeDate(const IsoDateFields &date, NPlatform::FileTime &out);
+// A recording date as ConvertRecordingDate and FileTimeToUnix give it,
+// without the FILETIME between: whole seconds since 1970-01-01 UTC.
+bool RecordingDateToUnix(const IsoDateFields &date, Int64 &seconds);
 
 // A UDF timestamp's calendar fields, taken as written: no time zone is
 // applied. All zero when the fields are rejected.

@@ -4,14 +4,18 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "ListingReply.h"
 
 namespace {
 
 // The image never changes under the mount: the kernel may keep names and
 // attributes as long as it likes.
 constexpr double kForever = 365.0 * 24 * 3600;
+constexpr uint64_t kForeverSeconds = 365ull * 24 * 3600;
 
 ImageFs &Fs(fuse_req_t req) { return *static_cast<ImageFs *>(fuse_req_userdata(req)); }
 
@@ -37,6 +41,8 @@ const disc::Entry &ParentOf(const ImageFs &fs, const disc::Entry &dir) {
 void Init(void *userdata, struct fuse_conn_info *conn) {
   ImageFs &fs = *static_cast<ImageFs *>(userdata);
   fs.Ready();
+  // From the serving thread, whose mask keeps the ending signals out.
+  fs.Ahead().Start();
   if (conn->capable & FUSE_CAP_READDIRPLUS) {
     conn->want |= FUSE_CAP_READDIRPLUS;
     conn->want &= ~FUSE_CAP_READDIRPLUS_AUTO;
@@ -174,10 +180,11 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, struct fuse_fi
 // A name no directory can hold (empty, "." or "..", with '/' or NUL, or
 // longer than FUSE carries) would make the kernel fail the whole listing:
 // such entries are left out of it.
-bool ListableName(const std::string &name) {
+bool ListableName(std::string_view name) {
   constexpr size_t kLongestName = 1024;
-  return !name.empty() && name != "." && name != ".." && name.size() <= kLongestName &&
-         name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+  if (name.empty() || name.size() > kLongestName || name == "." || name == "..")
+    return false;
+  return !std::memchr(name.data(), '/', name.size()) && !std::memchr(name.data(), '\0', name.size());
 }
 
 // Offsets: 0 ".", 1 "..", then child i at i + 2; each entry carries the
@@ -205,32 +212,37 @@ void List(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, bool plus) {
   const bool attributes = fs.ListsAttributes();
   bool bare = false;
   size_t used = 0;
-  struct fuse_entry_param param;
+  ListingReply listing(buffer, size);
+  struct stat attr;
   const size_t total = children.size() + 2;
   for (size_t index = first; index < total; ++index) {
     const disc::Entry &entry = index == 0 ? *dir : index == 1 ? ParentOf(fs, *dir) : *children[index - 2];
     if (index >= 2 && !ListableName(entry.name))
       continue;
     const char *name = index == 0 ? "." : index == 1 ? ".." : entry.name.c_str();
-    const size_t room = size - used;
-    size_t need;
+    const size_t length = index == 0 ? 1 : index == 1 ? 2 : entry.name.size();
+    const uint64_t next = index + 1;
     if (!plus) {
       struct stat kind;
       fs.Inodes().FillKind(entry, &kind);
-      need = fuse_add_direntry(req, buffer + used, room, name, &kind, static_cast<off_t>(index + 1));
-    } else if (!attributes && entry.kind != disc::EntryKind::Directory) {
-      // Name, inode number and kind only: the kernel makes no inode for it.
-      std::memset(&param, 0, sizeof param);
-      fs.Inodes().FillKind(entry, &param.attr);
-      bare = true;
-      need = fuse_add_direntry_plus(req, buffer + used, room, name, &param, static_cast<off_t>(index + 1));
-    } else {
-      FillEntryParam(fs, entry, &param);
-      need = fuse_add_direntry_plus(req, buffer + used, room, name, &param, static_cast<off_t>(index + 1));
+      const size_t room = size - used;
+      const size_t need = fuse_add_direntry(req, buffer + used, room, name, &kind, static_cast<off_t>(next));
+      if (need > room)
+        break;
+      used += need;
+      continue;
     }
-    if (need > room)
+    bool added;
+    if (!attributes && entry.kind != disc::EntryKind::Directory) {
+      added = listing.AddBare(name, length, fs.Inodes().InodeOf(entry), fs.Inodes().KindOf(entry), next);
+      bare = bare || added;
+    } else {
+      fs.Inodes().Fill(entry, &attr);
+      added = listing.AddEntry(name, length, attr, kForeverSeconds, next);
+    }
+    if (!added)
       break;
-    used += need;
+    used = listing.Used();
   }
   if (bare)
     fs.ListedBare(*dir);
@@ -263,9 +275,7 @@ ImageFs::ImageFs(const disc::Disc &disc, const disc::Tree &tree, InodeTable::Own
     : disc_(disc), ahead_(tree) {
   auto prepare = [this, &tree, owner] {
     inodes_.reset(new InodeTable(tree, owner, tree.Root().modified));
-    bare_.reset(new std::atomic<bool>[inodes_->Count()]);
-    for (uint64_t i = 0; i < inodes_->Count(); ++i)
-      bare_[i].store(false, std::memory_order_relaxed);
+    bare_.reset(new std::atomic<bool>[inodes_->Count()]());
   };
   try {
     preparing_ = std::thread(prepare);

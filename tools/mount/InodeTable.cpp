@@ -53,29 +53,42 @@ bool SameFile(const disc::Entry &a, const disc::Entry &b) {
 
 InodeTable::InodeTable(const disc::Tree &tree, Owner fallback, disc::Time fallbackTime)
     : tree_(tree), fallback_(fallback), fallbackTime_(fallbackTime) {
-  for (disc::EntryId id = 0; id != disc::kNoEntry && tree_.Get(id); ++id)
-    canonical_.push_back(id);
-  CountLinks();
+  Number();
 }
 
-void InodeTable::CountLinks() {
-  links_.assign(canonical_.size(), 1);
-  // Files by data key, each key's entries in id order: the first of them
-  // is the one the others may share an inode with.
+void InodeTable::Number() {
+  // One walk over the entries: with a hundred thousand of them it is the
+  // table's whole cost, and the mount's first reply waits for it.
   std::vector<std::pair<uint64_t, disc::EntryId>> byKey;
-  byKey.reserve(canonical_.size());
-  for (disc::EntryId id = 0; id < canonical_.size(); ++id) {
-    const disc::Entry &entry = *tree_.Get(id);
-    if (entry.kind == disc::EntryKind::Directory) {
+  std::vector<disc::EntryId> laterParents;  // none from the trees built here
+  bool keysInOrder = true;
+  for (disc::EntryId id = 0; id != disc::kNoEntry; ++id) {
+    const disc::Entry *entry = tree_.Get(id);
+    if (!entry)
+      break;
+    canonical_.push_back(id);
+    links_.push_back(1);
+    if (entry->kind == disc::EntryKind::Directory) {
       links_[id] += 1;  // its own "."
-      if (entry.parent < links_.size())
-        links_[entry.parent] += 1;  // its ".." in the parent
-    } else if (entry.dataKey != 0) {
-      byKey.emplace_back(entry.dataKey, id);
+      // Its ".." in the parent. The root's parent is none, and its ".." is
+      // its own.
+      if (entry->parent < id)
+        links_[entry->parent] += 1;
+      else if (entry->parent != disc::kNoEntry)
+        laterParents.push_back(entry->parent);
+    } else if (entry->dataKey != 0) {
+      keysInOrder = keysInOrder && (byKey.empty() || byKey.back().first <= entry->dataKey);
+      byKey.emplace_back(entry->dataKey, id);
     }
   }
-  // The root's parent is none, and its ".." is its own.
-  std::sort(byKey.begin(), byKey.end());
+  for (disc::EntryId parent : laterParents)
+    if (parent < links_.size())
+      links_[parent] += 1;
+  // Files by data key, each key's entries in id order: the first of them
+  // is the one the others may share an inode with. Readers that number
+  // their file records as they meet them give the keys in order already.
+  if (!keysInOrder)
+    std::sort(byKey.begin(), byKey.end());
   for (size_t first = 0, next; first < byKey.size(); first = next) {
     const disc::EntryId head = byKey[first].second;
     for (next = first + 1; next < byKey.size() && byKey[next].first == byKey[first].first; ++next)
@@ -95,6 +108,8 @@ const disc::Entry *InodeTable::EntryOf(uint64_t inode) const {
 uint64_t InodeTable::InodeOf(const disc::Entry &entry) const {
   return entry.id < canonical_.size() ? uint64_t(canonical_[entry.id]) + 1 : uint64_t(entry.id) + 1;
 }
+
+mode_t InodeTable::KindOf(const disc::Entry &entry) const { return KindBits(entry.kind); }
 
 void InodeTable::FillKind(const disc::Entry &entry, struct stat *out) const {
   std::memset(out, 0, sizeof *out);

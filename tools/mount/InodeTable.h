@@ -31,9 +31,10 @@ class InodeTable {
   void Fill(const disc::Entry &entry, struct stat *out) const;
   // Only st_ino and the kind bits of st_mode, all a bare listing carries.
   void FillKind(const disc::Entry &entry, struct stat *out) const;
+  mode_t KindOf(const disc::Entry &entry) const;
 
  private:
-  void CountLinks();
+  void Number();
 
   const disc::Tree &tree_;
   Owner fallback_;

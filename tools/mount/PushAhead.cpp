@@ -9,11 +9,17 @@
 
 namespace {
 
-// Pushing starts once a reader has gone kStart through a file in order (a
-// reader that only looks at a file's head costs nothing), then stays as
-// far ahead of its requests as it has read, up to kWindow, in pieces of
-// one request's size. Small files are left to the kernel's read-ahead.
+// Pushing starts with a reader's first request at a file's start, or once
+// it has gone kStart through a file in order from elsewhere, then stays as
+// far ahead of its requests as it has read, at least kFirstWindow and up
+// to kWindow, in pieces of one request's size. The kernel fills the page
+// cache of a mount one page at a time, slower than a reader empties it:
+// the first stretch is pushed at once, from every thread, so that the
+// reader does not catch up with the pushing while it is young. A reader
+// that only looks at a file's head costs the pushing of kFirstWindow.
+// Small files are left to the kernel's read-ahead.
 constexpr uint64_t kStart = 1u << 20;
+constexpr uint64_t kFirstWindow = 4u << 20;
 constexpr uint64_t kWindow = 32u << 20;
 constexpr uint64_t kPiece = 1u << 20;
 constexpr uint64_t kSmallest = 8u << 20;
@@ -78,25 +84,31 @@ void PushAhead::Seen(const disc::Entry &file, uint64_t inode, uint64_t offset, u
   }
   stream.start = std::min(stream.start, offset);
   stream.readTo = std::max(stream.readTo, end);
-  stream.pushedTo = std::max(stream.pushedTo, end);
+  // The kernel's own read-ahead asks next for about twice what it just
+  // asked for, right behind it: pages pushed there would only wait for the
+  // pages it has made and locked for that request.
+  stream.pushedTo = std::max(stream.pushedTo, std::min(file.size, end + 2 * bytes));
   const uint64_t read = stream.readTo - stream.start;
-  if (read < kStart)
+  if (read < kStart && stream.start != 0)
     return;
-  const uint64_t to = std::min(file.size, stream.readTo + std::min(kWindow, read));
+  const uint64_t to = std::min(file.size, stream.readTo + std::min(kWindow, std::max(kFirstWindow, read)));
   if (to > stream.pushedTo)
     Queue(file, stream, to);
 }
 
-void PushAhead::Queue(const disc::Entry &file, Stream &stream, uint64_t to) {
-  if (!started_) {
-    started_ = true;
-    try {
-      for (unsigned i = 0; i < kThreads; ++i)
-        threads_.emplace_back([this] { Work(); });
-    } catch (const std::system_error &) {
-      // With fewer threads (or none) the kernel reads the rest itself.
-    }
+void PushAhead::Start() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (stop_ || !threads_.empty())
+    return;
+  try {
+    for (unsigned i = 0; i < kThreads; ++i)
+      threads_.emplace_back([this] { Work(); });
+  } catch (const std::system_error &) {
+    // With fewer threads (or none) the kernel reads the rest itself.
   }
+}
+
+void PushAhead::Queue(const disc::Entry &file, Stream &stream, uint64_t to) {
   if (threads_.empty())
     return;
   const uint64_t page = PageSize();

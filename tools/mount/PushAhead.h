@@ -23,10 +23,13 @@ class PushAhead {
   explicit PushAhead(const disc::Tree &tree) : tree_(tree) {}
   ~PushAhead() { Stop(); }
 
-  // The session pages are pushed to; before its loop starts. The pushing
-  // threads start with the first push, with the signal mask of the
-  // thread serving that read.
+  // The session pages are pushed to; before its loop starts.
   void Attach(struct fuse_session *session) { session_ = session; }
+  // Starts the pushing threads, with the calling thread's signal mask: from
+  // the thread that serves the session, once it has set that mask. A
+  // reader's first pages then wait for no thread to be made (the threads'
+  // buffers take memory only once they push).
+  void Start();
   // Ends the pushing and waits for its threads.
   void Stop();
 
@@ -59,6 +62,5 @@ class PushAhead {
   std::deque<Piece> queue_;
   uint64_t clock_ = 0;
   bool stop_ = false;
-  bool started_ = false;
   std::vector<std::thread> threads_;
 };

@@ -2,9 +2,9 @@
 // made by name inside an open directory, never through a link that stands
 // there already; no partial file is left under a real name (a file that
 // replaces one, or a large one, is written under a temporary name and
-// renamed when complete; a small new one is created under its own name and
-// removed again if writing fails or the run is interrupted); nothing is
-// replaced unless forced.
+// renamed when complete; a small new one, where the system allows, is made
+// without a name and linked in once whole); nothing is replaced unless
+// forced.
 #pragma once
 
 #include <memory>

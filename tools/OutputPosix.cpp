@@ -349,6 +349,17 @@ WriteStatus LinkUnnamed(int fd, int dirFd, const std::string &name) {
   return FromErrno("cannot put the file in place");
 }
 
+// A link made under a temporary name, renamed to its own; the slot stays
+// armed until the temporary is gone, so an interruption removes it.
+WriteStatus PutLinkInPlace(int dirFd, const std::string &temp, const std::string &name, bool force, int slot) {
+  const WriteStatus s = Rename(dirFd, temp, name, force);
+  if (!s.ok())
+    unlinkat(dirFd, temp.c_str(), 0);
+  ReleaseSlot(slot);
+  ParkIfInterrupted(-1);
+  return s;
+}
+
 }  // namespace
 
 void RemoveTemporaries() {
@@ -566,13 +577,16 @@ WriteStatus OutDir::MakeSymlink(const std::string &name, const std::string &targ
   if (!free.ok())
     return free;
   const std::string temp = TempName();
-  if (symlinkat(target.c_str(), fd, temp.c_str()) != 0)
+  const int slot = ReserveSlot();
+  if (symlinkat(target.c_str(), fd, temp.c_str()) != 0) {
+    const int error = errno;
+    ReleaseSlot(slot);
+    errno = error;
     return FromErrno("cannot make the symbolic link");
+  }
+  ArmSlot(slot, top_ ? top_->fd_ : fd_, path_, fd, temp);
   SetLinkTimes(fd, temp, facts);
-  const WriteStatus s = Rename(fd, temp, name, force);
-  if (!s.ok())
-    unlinkat(fd, temp.c_str(), 0);
-  return s;
+  return PutLinkInPlace(fd, temp, name, force, slot);
 }
 
 WriteStatus OutDir::MakeHardLink(OutDir &from, const std::string &fromName, const std::string &name, bool force) {
@@ -584,12 +598,15 @@ WriteStatus OutDir::MakeHardLink(OutDir &from, const std::string &fromName, cons
   if (!free.ok())
     return free;
   const std::string temp = TempName();
-  if (linkat(fromFd, fromName.c_str(), fd, temp.c_str(), 0) != 0)
+  const int slot = ReserveSlot();
+  if (linkat(fromFd, fromName.c_str(), fd, temp.c_str(), 0) != 0) {
+    const int error = errno;
+    ReleaseSlot(slot);
+    errno = error;
     return FromErrno("cannot make the hard link");
-  const WriteStatus s = Rename(fd, temp, name, force);
-  if (!s.ok())
-    unlinkat(fd, temp.c_str(), 0);
-  return s;
+  }
+  ArmSlot(slot, top_ ? top_->fd_ : fd_, path_, fd, temp);
+  return PutLinkInPlace(fd, temp, name, force, slot);
 }
 
 OutDir::Claim OutDir::ClaimName(const std::string &name) {

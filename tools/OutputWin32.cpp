@@ -338,11 +338,21 @@ WriteStatus OutDir::MakeHardLink(OutDir &from, const std::string &fromName, cons
   if (!free.ok())
     return free;
   const std::wstring temp = path_ + L"\\" + TempName();
-  if (!CreateHardLinkW(temp.c_str(), (from.path_ + L"\\" + Utf8ToWide(fromName)).c_str(), nullptr))
+  const int slot = ReserveSlot();
+  if (!CreateHardLinkW(temp.c_str(), (from.path_ + L"\\" + Utf8ToWide(fromName)).c_str(), nullptr)) {
+    const DWORD error = GetLastError();
+    ReleaseSlot(slot);
+    SetLastError(error);
     return FromLastError("cannot make the hard link");
+  }
+  // Armed until the temporary is renamed or gone, so an interruption
+  // removes it.
+  const int armed = ArmSlot(slot, temp);
   const WriteStatus s = Rename(temp, path, force);
   if (!s.ok())
     DeleteFileW(temp.c_str());
+  ReleaseSlot(armed);
+  ParkIfInterrupted(-1);
   return s;
 }
 

@@ -76,6 +76,36 @@ PY
   rm -rf "$big"
 fi
 
+# Interrupted among links: each is made under a temporary name and renamed,
+# and the temporary goes too.
+if [ "$system" != Windows ]; then
+  links=$work/links
+  py -c '
+import os, sys
+for d in range(20):
+    os.makedirs("%s/L%d" % (sys.argv[1], d))
+    for f in range(1000):
+        os.symlink("../target%d" % f, "%s/L%d/S%d" % (sys.argv[1], d, f))
+' "$links/src"
+  genisoimage -quiet -R -o "$links/links.iso" "$links/src" 2>/dev/null
+  py - "$tool_exe" "$links/links.iso" "$links/out" <<'PY' || fail "the run interrupted among links did not end by SIGINT"
+import os, signal, subprocess, sys, time
+tool, image, out = sys.argv[1:]
+p = subprocess.Popen([tool, "extract", image, "-C", out])
+deadline = time.time() + 30
+first = os.path.join(out, "L0")
+while time.time() < deadline and p.poll() is None:
+    if os.path.isdir(first) and len(os.listdir(first)) > 50:
+        break
+    time.sleep(0.0005)
+p.send_signal(signal.SIGINT)
+sys.exit(0 if p.wait() == -signal.SIGINT else 1)
+PY
+  [ -z "$(find "$links/out" -name '.dvd-image-*')" ] ||
+    fail "an interruption among links left temporaries: $(find "$links/out" -name '.dvd-image-*' | head -3)"
+  rm -rf "$links"
+fi
+
 # Existing files: one summary line, or nothing with --skip-existing; a
 # directory where a file goes is said as such, --force or not.
 mkdir -p "$work/there/DOCS/NOTES.TXT"

@@ -331,14 +331,7 @@ bool SystemTimeToFileTime(const SystemTime *st, FileTime *ft) {
     g_lastError = kErrorInvalidParameter;
     return false;
   }
-  const unsigned y = st->wYear, m = st->wMonth, d = st->wDay;
-  // Days since 1601-01-01 (the start of a 400-year cycle).
-  const uint64_t py = y - 1601;
-  uint64_t days = py * 365 + py / 4 - py / 100 + py / 400;
-  for (unsigned k = 1; k < m; k++)
-    days += DaysInMonth(y, k);
-  days += d - 1;
-  const uint64_t seconds = days * 86400 + st->wHour * 3600u + st->wMinute * 60u + st->wSecond;
+  const uint64_t seconds = DaysSince1601(*st) * 86400 + st->wHour * 3600u + st->wMinute * 60u + st->wSecond;
   const uint64_t ticks = seconds * 10000000u + st->wMilliseconds * 10000u;
   ft->dwLowDateTime = (uint32_t)ticks;
   ft->dwHighDateTime = (uint32_t)(ticks >> 32);

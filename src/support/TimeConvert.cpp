@@ -47,14 +47,8 @@ bool RecordingDateToUnix(const IsoDateFields &d, Int64 &seconds) {
   // The check SystemTimeToFileTime makes, so the same dates are refused.
   if (!NPlatform::IsValidSystemTime(st))
     return false;
-  // Days since 1970-01-01 by the proleptic Gregorian calendar, counted
-  // from a year that starts in March so that the leap day comes last.
-  const Int64 y = (Int64)st.wYear - (st.wMonth <= 2 ? 1 : 0);
-  const Int64 era = y / 400;
-  const Int64 yearOfEra = y - era * 400;
-  const Int64 dayOfYear = (153 * (st.wMonth > 2 ? st.wMonth - 3 : st.wMonth + 9) + 2) / 5 + st.wDay - 1;
-  const Int64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  const Int64 days = era * 146097 + dayOfEra - 719468;
+  // 1970-01-01 is day 134,774 from 1601-01-01.
+  const Int64 days = (Int64)NPlatform::DaysSince1601(st) - 134774;
   seconds = days * 86400 + st.wHour * 3600 + st.wMinute * 60 + st.wSecond - (Int64)d.GmtOffset * 15 * 60;
   return true;
 }

@@ -94,32 +94,14 @@ TEST(DiscText, Utf16BeAsJolietNamesHoldIt) {
   EXPECT_EQ("README.tx", disc::FromUtf16Be(name.data(), 19));
 }
 
-}  // namespace
-
-// Joliet's big-endian UCS-2 / UTF-16 names: a run of ASCII taken a few
-// units at a time must end exactly where an odd unit, a zero or the end stands.
-namespace {
-
-std::string Utf8(uint32_t c) {
+std::string Utf8(unsigned c) {
   std::string s;
-  if (c < 0x80) {
-    s += (char)c;
-  } else if (c < 0x800) {
-    s += (char)(0xC0 | (c >> 6));
-    s += (char)(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += (char)(0xE0 | (c >> 12));
-    s += (char)(0x80 | ((c >> 6) & 0x3F));
-    s += (char)(0x80 | (c & 0x3F));
-  } else {
-    s += (char)(0xF0 | (c >> 18));
-    s += (char)(0x80 | ((c >> 12) & 0x3F));
-    s += (char)(0x80 | ((c >> 6) & 0x3F));
-    s += (char)(0x80 | (c & 0x3F));
-  }
+  PutUtf8(s, c);
   return s;
 }
 
+// Joliet's big-endian UCS-2 / UTF-16 names: a run of ASCII taken a few
+// units at a time must end exactly where an odd unit, a zero or the end stands.
 std::vector<Byte> Be(const std::vector<uint16_t> &units) {
   std::vector<Byte> bytes;
   for (uint16_t u : units) {

@@ -43,7 +43,6 @@ const UInt64 kUnitLowBytes = 0x00FF00FF00FF00FFull;
 const UInt64 kUnitOnes = 0x0001000100010001ull;
 const UInt64 kUnitHighBits = 0x8000800080008000ull;
 const UInt64 kLowWords = 0x0000FFFF0000FFFFull;
-const UInt64 kByteOnes = 0x0101010101010101ull;
 const UInt64 kHighBits = 0x8080808080808080ull;
 
 // count units from unit(i) appended to out; a unit takes at most 3 bytes
@@ -68,6 +67,24 @@ void AppendUnits(std::string &out, size_t count, const UnitAt &unit) {
 void TrimSpaces(std::string &s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
     s.pop_back();
+}
+
+// Each byte a code point below 256, into out; ASCII goes eight bytes a
+// step.
+void AssignLatin1(std::string &out, const Byte *p, size_t size) {
+  out.resize(2 * size);
+  char *const start = &out[0];
+  char *o = start;
+  for (size_t i = 0; i < size;) {
+    if (size - i >= 8 && !(GetLe64(p + i) & kHighBits)) {
+      std::memcpy(o, p + i, 8);
+      o += 8;
+      i += 8;
+    } else {
+      o += EncodeUtf8(o, p[i++]);
+    }
+  }
+  out.resize((size_t)(o - start));
 }
 
 }  // namespace
@@ -144,25 +161,9 @@ void AssignDChars(std::string &out, const Byte *p, size_t size) {
   }
   if (p[0] != kCompression8)
     return;
-  // Compression id 8: each byte is a code point below 256; ASCII goes
-  // eight bytes a step.
-  out.resize(2 * (size - 1));
-  char *const start = &out[0];
-  char *o = start;
-  for (size_t i = 1; i < size; i++) {
-    while (size - i >= 8) {
-      const UInt64 v = GetLe64(p + i);
-      if ((v & kHighBits) || ((v - kByteOnes) & ~v & kHighBits))
-        break;
-      std::memcpy(o, p + i, 8);
-      o += 8;
-      i += 8;
-    }
-    if (i == size || p[i] == 0)
-      break;
-    o += EncodeUtf8(o, p[i]);
-  }
-  out.resize((size_t)(o - start));
+  // Compression id 8: each byte is a code point below 256.
+  const void *zero = std::memchr(p + 1, 0, size - 1);
+  AssignLatin1(out, p + 1, zero ? (size_t)(static_cast<const Byte *>(zero) - (p + 1)) : size - 1);
 }
 
 std::string FromDString(const Byte *p, size_t fieldSize) {
@@ -175,16 +176,8 @@ std::string FromDString(const Byte *p, size_t fieldSize) {
 }
 
 std::string FromLatin1(const Byte *p, size_t size) {
-  size_t ascii = 0;
-  while (ascii < size && p[ascii] < 0x80)
-    ascii++;
-  if (ascii == size)
-    return std::string(reinterpret_cast<const char *>(p), size);
-  std::string out(2 * size, '\0');
-  size_t n = 0;
-  for (size_t i = 0; i < size; i++)
-    n += EncodeUtf8(&out[n], p[i]);
-  out.resize(n);
+  std::string out;
+  AssignLatin1(out, p, size);
   return out;
 }
 

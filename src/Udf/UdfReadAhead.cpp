@@ -43,15 +43,20 @@ bool CReadAhead::Holds(unsigned w, UInt64 offset, UInt32 length) const {
 }
 
 // Runs of reads mostly stay in one window: the last one used is tried first.
+unsigned CReadAhead::Holder(UInt64 offset, UInt32 length) const {
+  if (Holds(_last, offset, length))
+    return _last;
+  unsigned w = 0;
+  while (w < NumSlots() && !Holds(w, offset, length))
+    w++;
+  return w;
+}
+
 const Byte *CReadAhead::Find(UInt64 offset, UInt32 length) {
-  unsigned w = _last;
-  if (!Holds(w, offset, length)) {
-    for (w = 0; w < NumSlots() && !Holds(w, offset, length); w++) {
-    }
-    if (w == NumSlots())
-      return nullptr;
-    _last = w;
-  }
+  const unsigned w = Holder(offset, length);
+  if (w == NumSlots())
+    return nullptr;
+  _last = w;
   _lastUse[w] = ++_uses;
   return WindowBytes(w) + (offset - _start[w]);
 }
@@ -136,11 +141,8 @@ HRESULT CReadAhead::View(IInStream *stream, UInt64 imageSize, UInt64 offset, UIn
 void CReadAhead::Prefetch(UInt64 offset, UInt32 length) const {
   if (!_file)
     return;
-  unsigned w = _last;
-  if (!Holds(w, offset, length))
-    for (w = 0; w < kNumViews && !Holds(w, offset, length); w++) {
-    }
-  if (w == kNumViews)
+  const unsigned w = Holder(offset, length);
+  if (w == NumSlots())
     return;
   const Byte *p = _views[w].Data() + (offset - _start[w]);
   for (UInt32 line = 0; line < length; line += kCacheLine)

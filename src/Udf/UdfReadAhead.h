@@ -65,6 +65,8 @@ class CReadAhead {
   const Byte *WindowBytes(unsigned w) const;
   unsigned LeastRecent() const;
   bool Holds(unsigned w, UInt64 offset, UInt32 length) const;
+  // The slot that holds the range, or NumSlots().
+  unsigned Holder(UInt64 offset, UInt32 length) const;
   // The window bytes of the range, or null.
   const Byte *Find(UInt64 offset, UInt32 length);
   const Byte *Fill(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length, UInt32 ahead);

@@ -114,7 +114,8 @@ uint32_t PosixMode(const CItem &item) {
   return mode;
 }
 
-// The last timestamp converted: the items of a volume mostly share a few.
+// The last timestamp converted in one place of the items: they mostly
+// share a few, but an item's own times often differ from each other.
 class TimeCache {
  public:
   Time Of(const CTimestamp &ts) {
@@ -276,7 +277,7 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
   const CRecordVector<CRef> &refs = fileSet.Refs;
   std::string name;
   CRecordVector<CDataPiece> pieces;
-  TimeCache times;
+  TimeCache modifiedTimes, accessedTimes, changedTimes, createdTimes;
   ReleaseLocationMaps(reader);
   ModelRelease release(reader, refs);
   for (unsigned r = 0; r < refs.Size(); release.Passed(r), r++) {
@@ -292,31 +293,30 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
     e.kind = item ? KindOf(*item) : EntryKind::Directory;
     if (!item)
       continue;
-    Entry &added = e;
-    added.modified = times.Of(item->ModificationTime);
-    added.accessed = times.Of(item->AccessTime);
-    added.changed = times.Of(item->AttributeTime);
+    e.modified = modifiedTimes.Of(item->ModificationTime);
+    e.accessed = accessedTimes.Of(item->AccessTime);
+    e.changed = changedTimes.Of(item->AttributeTime);
     if (item->HasCreationTime)
-      added.created = times.Of(item->CreationTime);
-    added.hasMode = true;
-    added.mode = PosixMode(*item);
-    added.hasOwner = item->Uid != kUdfNoId && item->Gid != kUdfNoId;
-    if (added.hasOwner) {
-      added.uid = item->Uid;
-      added.gid = item->Gid;
+      e.created = createdTimes.Of(item->CreationTime);
+    e.hasMode = true;
+    e.mode = PosixMode(*item);
+    e.hasOwner = item->Uid != kUdfNoId && item->Gid != kUdfNoId;
+    if (e.hasOwner) {
+      e.uid = item->Uid;
+      e.gid = item->Gid;
     }
-    added.links = item->LinkCount;
+    e.links = item->LinkCount;
     if (item->HasDevice)
-      added.device = (uint64_t)item->DeviceMajor << 32 | item->DeviceMinor;
-    if (added.kind == EntryKind::File) {
-      added.size = AddExtents(*tree, reader, *item, pieces);
-      added.dataKey = (uint64_t)file.ItemIndex + 1;
-    } else if (added.kind == EntryKind::Symlink) {
+      e.device = (uint64_t)item->DeviceMajor << 32 | item->DeviceMinor;
+    if (e.kind == EntryKind::File) {
+      e.size = AddExtents(*tree, reader, *item, pieces);
+      e.dataKey = (uint64_t)file.ItemIndex + 1;
+    } else if (e.kind == EntryKind::Symlink) {
       UString target;
       if (reader.ReadSymlink(*item, target) == FailReason::None) {
         std::string text;
         AppendUtf16(text, target.data(), target.size());
-        added.linkTarget = tree->Keep(text);
+        e.linkTarget = tree->Keep(text);
       }
     }
     // Entries the reader left out of this directory, each with its reason;
@@ -327,7 +327,7 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
         const CFile &gone = reader.Files[(unsigned)skip.FileIndex];
         name = FromDChars(gone.Identifier.Data(), gone.Identifier.Size());
       }
-      const std::string at = tree->PathOf(added);
+      const std::string at = tree->PathOf(e);
       built.info.skipped.push_back((at.empty() ? name : at + "/" + name) + ": " + FailReasonText(skip.Reason));
     }
   }

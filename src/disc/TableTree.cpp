@@ -93,7 +93,6 @@ void TableTree::AddPiece(EntryId id, Piece::Kind kind, uint64_t at, uint64_t len
   else if (s.first + s.count != _pieces.size())
     return;  // a caller's slip; the pieces would be another entry's
   // No image holds 2^62 bytes: a piece past that reads as past the end.
-  const uint64_t kAtMask = ((uint64_t)1 << kKindShift) - 1;
   _pieces.push_back(StoredPiece{(at > kAtMask ? kAtMask : at) | (uint64_t)kind << kKindShift, length});
   s.count++;
 }
@@ -305,7 +304,7 @@ int64_t TableTree::ReadStored(EntryId id, uint64_t offset, void *buffer, size_t 
   for (uint32_t i = 0; i < s.count && done < count; i++) {
     const StoredPiece &stored = _pieces[s.first + i];
     const Piece::Kind kind = (Piece::Kind)(stored.atAndKind >> kKindShift);
-    const uint64_t at = stored.atAndKind & (((uint64_t)1 << kKindShift) - 1);
+    const uint64_t at = stored.atAndKind & kAtMask;
     const uint64_t end = start + stored.length;
     if (offset + done < end) {
       const uint64_t within = offset + done - start;

@@ -84,6 +84,7 @@ class TableTree : public Tree {
     uint64_t length;
   };
   static const unsigned kKindShift = 62;
+  static const uint64_t kAtMask = ((uint64_t)1 << kKindShift) - 1;
   ChunkedTable<StoredPiece, 12> _pieces;
   std::vector<Byte> _inlineBytes;
   std::vector<std::unique_ptr<DataDecoder>> _decoders;  // per entry, mostly null

@@ -122,6 +122,8 @@ class OutDir : public std::enable_shared_from_this<OutDir> {
   // by path from the top and kept in the thread's few last used. -1 with
   // errno set when it cannot be opened.
   int Fd();
+  // The descriptor the interruption table's paths start from.
+  int TopFd() const;
   int fd_ = -1;                  // the top's only
   std::shared_ptr<OutDir> top_;  // below the top: the top, which holds the descriptor paths start from
   std::string path_;             // below the top: from the top, "/"-joined

@@ -116,6 +116,13 @@ void ReleaseSlot(int slot) {
     tempSlots[slot].topFd.store(kFree);
 }
 
+// A failure before the slot's file was made: the slot goes back.
+WriteStatus FailReleasing(int slot, const char *what) {
+  const WriteStatus s = FromErrno(what);
+  ReleaseSlot(slot);
+  return s;
+}
+
 // Removes the entry at path below top, never through a link on the way;
 // for the signal handler, so it makes only async-signal-safe calls.
 void UnlinkBeneath(int top, const char *path) {
@@ -440,6 +447,8 @@ WriteStatus OutFile::Finish(const EntryFacts &facts) {
   return s;
 }
 
+int OutDir::TopFd() const { return top_ ? top_->fd_ : fd_; }
+
 int OutDir::Fd() {
   if (!top_)
     return fd_;
@@ -553,18 +562,14 @@ WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, bool direct
   const std::string made = TempName();
   const int slot = ReserveSlot();
   const int fd = openat(dirFd, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) {
-    const int error = errno;
-    ReleaseSlot(slot);
-    errno = error;
-    return FromErrno("cannot create");
-  }
+  if (fd < 0)
+    return FailReleasing(slot, "cannot create");
   out.dir_ = this;
   out.fd_ = fd;
   out.name_ = name;
   out.tempName_ = made;
   out.force_ = force;
-  out.slot_ = ArmSlot(slot, top_ ? top_->fd_ : fd_, path_, dirFd, made);
+  out.slot_ = ArmSlot(slot, TopFd(), path_, dirFd, made);
   return WriteStatus::Success();
 }
 
@@ -578,13 +583,9 @@ WriteStatus OutDir::MakeSymlink(const std::string &name, const std::string &targ
     return free;
   const std::string temp = TempName();
   const int slot = ReserveSlot();
-  if (symlinkat(target.c_str(), fd, temp.c_str()) != 0) {
-    const int error = errno;
-    ReleaseSlot(slot);
-    errno = error;
-    return FromErrno("cannot make the symbolic link");
-  }
-  ArmSlot(slot, top_ ? top_->fd_ : fd_, path_, fd, temp);
+  if (symlinkat(target.c_str(), fd, temp.c_str()) != 0)
+    return FailReleasing(slot, "cannot make the symbolic link");
+  ArmSlot(slot, TopFd(), path_, fd, temp);
   SetLinkTimes(fd, temp, facts);
   return PutLinkInPlace(fd, temp, name, force, slot);
 }
@@ -599,13 +600,9 @@ WriteStatus OutDir::MakeHardLink(OutDir &from, const std::string &fromName, cons
     return free;
   const std::string temp = TempName();
   const int slot = ReserveSlot();
-  if (linkat(fromFd, fromName.c_str(), fd, temp.c_str(), 0) != 0) {
-    const int error = errno;
-    ReleaseSlot(slot);
-    errno = error;
-    return FromErrno("cannot make the hard link");
-  }
-  ArmSlot(slot, top_ ? top_->fd_ : fd_, path_, fd, temp);
+  if (linkat(fromFd, fromName.c_str(), fd, temp.c_str(), 0) != 0)
+    return FailReleasing(slot, "cannot make the hard link");
+  ArmSlot(slot, TopFd(), path_, fd, temp);
   return PutLinkInPlace(fd, temp, name, force, slot);
 }
 

@@ -139,6 +139,13 @@ void ReleaseSlot(int slot) {
     tempSlots[slot].state.store(kFree);
 }
 
+// A failure before the slot's file was made: the slot goes back.
+WriteStatus FailReleasing(int slot, const char *what) {
+  const WriteStatus s = FromLastError(what);
+  ReleaseSlot(slot);
+  return s;
+}
+
 std::wstring TempName() {
   return L".dvd-image-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(tempCounter++) + L".part";
 }
@@ -313,12 +320,8 @@ WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, bool, const
   const std::wstring made = path_ + L"\\" + TempName();
   const int slot = ReserveSlot();
   HANDLE h = CreateFileW(made.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    ReleaseSlot(slot);
-    SetLastError(error);
-    return FromLastError("cannot create");
-  }
+  if (h == INVALID_HANDLE_VALUE)
+    return FailReleasing(slot, "cannot create");
   out.dir_ = this;
   out.handle_ = h;
   out.name_ = name;
@@ -339,12 +342,8 @@ WriteStatus OutDir::MakeHardLink(OutDir &from, const std::string &fromName, cons
     return free;
   const std::wstring temp = path_ + L"\\" + TempName();
   const int slot = ReserveSlot();
-  if (!CreateHardLinkW(temp.c_str(), (from.path_ + L"\\" + Utf8ToWide(fromName)).c_str(), nullptr)) {
-    const DWORD error = GetLastError();
-    ReleaseSlot(slot);
-    SetLastError(error);
-    return FromLastError("cannot make the hard link");
-  }
+  if (!CreateHardLinkW(temp.c_str(), (from.path_ + L"\\" + Utf8ToWide(fromName)).c_str(), nullptr))
+    return FailReleasing(slot, "cannot make the hard link");
   // Armed until the temporary is renamed or gone, so an interruption
   // removes it.
   const int armed = ArmSlot(slot, temp);

@@ -26,7 +26,9 @@ HRESULT ReadDirect(IInStream *stream, UInt64 offset, UInt32 length, Byte *dest) 
 }  // namespace
 
 const Byte *CReadAhead::WindowBytes(unsigned w) const {
-  return _file ? _views[w].Data() : _windows + (size_t)w * kWindowSize;
+  if (!_file)
+    return _windows + (size_t)w * kWindowSize;
+  return _image.Data() ? _image.Data() + _start[w] : _views[w].Data();
 }
 
 unsigned CReadAhead::LeastRecent() const {
@@ -106,6 +108,34 @@ const Byte *CReadAhead::FillView(UInt64 imageSize, UInt64 offset, UInt32 length)
   const unsigned w = LeastRecent();
   const UInt64 left = imageSize - start;
   const size_t size = (size_t)(left < kViewSize ? left : kViewSize);
+  if (!_imageTried)
+    MapImage();
+  if (_image.Data()) {
+    const Byte *given = _held[w] ? _image.Data() + _start[w] : nullptr;
+    const size_t givenSize = _held[w];
+    _start[w] = start;
+    _held[w] = (UInt32)size;
+    if (!_helper.Running()) {
+      if (given)
+        NPlatform::FileView::Discard(given, givenSize);
+      return Find(offset, length);
+    }
+    _helper.Touch(_image.Data() + start, size, (size_t)(offset - start));
+    // Walks go on along the image: the stretch after this one is brought
+    // in too, and given back if the walk went elsewhere instead.
+    const UInt64 stale = _guess;
+    _guess = 0;
+    const UInt64 next = (start & ~(UInt64)(kViewSize - 1)) + kViewSize;
+    if (next < imageSize && Holder(next, 1) == NumSlots()) {
+      _guess = next;
+      _helper.TouchAll(_image.Data() + next, (size_t)(imageSize - next < kViewSize ? imageSize - next : kViewSize));
+    }
+    if (given)
+      _helper.Discard(given, givenSize);
+    if (stale && stale != start && stale != _guess && Holder(stale, 1) == NumSlots())
+      _helper.Discard(_image.Data() + stale, (size_t)(imageSize - stale < kViewSize ? imageSize - stale : kViewSize));
+    return Find(offset, length);
+  }
   _held[w] = 0;
   _lastUse[w] = 0;
   if (!_views[w].Map(*_file, start, size))
@@ -113,6 +143,15 @@ const Byte *CReadAhead::FillView(UInt64 imageSize, UInt64 offset, UInt32 length)
   _start[w] = start;
   _held[w] = (UInt32)size;
   return Find(offset, length);
+}
+
+// Views end at the image's end, so the image's view does too; where it
+// cannot be had, each window is a view of its own.
+void CReadAhead::MapImage() {
+  _imageTried = true;
+  if (!NPlatform::FileView::CanHoldWhole(_file->Size()) || !_image.Map(*_file, 0, (size_t)_file->Size()))
+    return;
+  _helper.Start();
 }
 
 HRESULT CReadAhead::Read(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length, Byte *dest,
@@ -144,12 +183,17 @@ void CReadAhead::Prefetch(UInt64 offset, UInt32 length) const {
   const unsigned w = Holder(offset, length);
   if (w == NumSlots())
     return;
-  const Byte *p = _views[w].Data() + (offset - _start[w]);
+  const Byte *p = WindowBytes(w) + (offset - _start[w]);
   for (UInt32 line = 0; line < length; line += kCacheLine)
     NPlatform::Prefetch(p + line);
 }
 
 void CReadAhead::Free() {
+
+  _helper.Stop();
+  _image.Unmap();
+  _imageTried = false;
+  _guess = 0;
   _file = nullptr;
   for (NPlatform::FileView &view : _views)
     view.Unmap();

@@ -10,12 +10,18 @@
 #include "../common/MyBuffer.h"
 #include "../platform/FileView.h"
 #include "../stream/StreamInterfaces.h"
+#include "UdfViewHelper.h"
 
 namespace NArchive {
 namespace NUdf {
 
 class CReadAhead {
  public:
+  CReadAhead() = default;
+  ~CReadAhead() { Free(); }
+  CReadAhead(const CReadAhead &) = delete;
+  CReadAhead &operator=(const CReadAhead &) = delete;
+
   static const UInt32 kWindowSize = (UInt32)1 << 16;
   static const unsigned kNumWindows = 8;
   // Views cost nothing while they sit, but the pages looked at count in
@@ -51,6 +57,13 @@ class CReadAhead {
   static const unsigned kNumSlots = kNumViews > kNumWindows ? kNumViews : kNumWindows;
 
   const NPlatform::PositionalFile *_file = nullptr;
+  // All of the image where the system allows, and then the views are
+  // stretches of it whose pages are given back as they are left, instead
+  // of mappings of their own.
+  NPlatform::FileView _image;
+  bool _imageTried = false;
+  // Where the stretch brought in ahead of the walk begins; 0 for none.
+  UInt64 _guess = 0;
   NPlatform::FileView _views[kNumViews];
   CByteBuffer _bytes;
   Byte *_windows = nullptr;  // kNumWindows windows of kWindowSize bytes, inside _bytes
@@ -60,6 +73,8 @@ class CReadAhead {
   UInt64 _lastUse[kNumSlots] = {};
   UInt64 _uses = 0;
   unsigned _last = 0;  // the slot Find found last
+  // Declared after the image's view: it may touch it until it stops.
+  CViewHelper _helper;
 
   unsigned NumSlots() const { return _file ? kNumViews : kNumWindows; }
   const Byte *WindowBytes(unsigned w) const;
@@ -71,6 +86,7 @@ class CReadAhead {
   const Byte *Find(UInt64 offset, UInt32 length);
   const Byte *Fill(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length, UInt32 ahead);
   const Byte *FillView(UInt64 imageSize, UInt64 offset, UInt32 length);
+  void MapImage();
 };
 
 }  // namespace NUdf

@@ -22,6 +22,13 @@ class FileView {
   // the size it had when opened; false where the system cannot map them.
   bool Map(const PositionalFile &file, uint64_t offset, size_t length);
   void Unmap();
+  // Whether one view can hold all of a file this large and give back the
+  // pages it no longer needs (Discard), so that a reader needs no other.
+  static bool CanHoldWhole(uint64_t fileSize);
+  // Lets the system take back the pages of [data, data + size), a part of
+  // a view: the bytes stay readable and come back when looked at. Any
+  // thread may call it while others read the view.
+  static void Discard(const uint8_t *data, size_t size);
   // The byte at the offset given to Map, or null.
   const uint8_t *Data() const { return _data; }
   size_t Size() const { return _size; }

@@ -24,6 +24,20 @@ bool FileView::Map(const PositionalFile &file, uint64_t offset, size_t length) {
   return true;
 }
 
+bool FileView::CanHoldWhole(uint64_t fileSize) {
+  // A 32-bit process has no room for images, and 47 bits is what 64-bit
+  // systems give a process.
+  return sizeof(void *) >= 8 && fileSize < ((uint64_t)1 << 46);
+}
+
+void FileView::Discard(const uint8_t *data, size_t size) {
+  const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+  // Whole pages, as the system takes them: the view maps whole pages too.
+  const uintptr_t begin = (uintptr_t)data & ~(page - 1);
+  const uintptr_t end = ((uintptr_t)data + size + page - 1) & ~(page - 1);
+  madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+}
+
 void FileView::Unmap() {
   if (_base)
     munmap(_base, _mapped);

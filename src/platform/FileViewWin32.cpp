@@ -28,6 +28,11 @@ bool FileView::Map(const PositionalFile &file, uint64_t offset, size_t length) {
   return true;
 }
 
+// A file's view keeps the pages it was shown until it is unmapped.
+bool FileView::CanHoldWhole(uint64_t) { return false; }
+
+void FileView::Discard(const uint8_t *, size_t) {}
+
 void FileView::Unmap() {
   if (_base)
     ::UnmapViewOfFile(_base);

@@ -1,5 +1,6 @@
 #include "UdfViewHelper.h"
 
+#include <chrono>
 #include <cstdint>
 
 #include "../platform/FileView.h"
@@ -12,6 +13,7 @@ namespace {
 // The kernel maps this much around a faulting address at once, so one
 // touch per step brings in every page of it that the cache holds.
 const uintptr_t kFaultStep = (uintptr_t)1 << 16;
+const std::chrono::microseconds kStayAwake(300);
 
 void TouchAt(const Byte *p) {
   const volatile Byte *q = p;
@@ -72,6 +74,7 @@ void CViewHelper::Add(const CJob &job) {
       _count++;
       queued = true;
     }
+    _waiting.store(_count, std::memory_order_relaxed);
   }
   if (queued)
     _changed.notify_one();
@@ -88,12 +91,22 @@ void CViewHelper::Discard(const Byte *data, size_t size) { Add(CJob{data, size, 
 void CViewHelper::Run() {
   std::unique_lock<std::mutex> lock(_mutex);
   for (;;) {
+    if (_count == 0 && !_stop) {
+      // The walk asks again within a fraction of a millisecond, and a
+      // helper woken from sleep comes too late for the pages it wants.
+      lock.unlock();
+      const std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() + kStayAwake;
+      while (_waiting.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+      lock.lock();
+    }
     _changed.wait(lock, [this] { return _stop || _count != 0; });
     if (_stop)
       return;
     const CJob job = _jobs[_first];
     _first = (_first + 1) % kMaxJobs;
     _count--;
+    _waiting.store(_count, std::memory_order_relaxed);
     lock.unlock();
     if (job.Kind == kDiscard)
       NPlatform::FileView::Discard(job.Data, job.Size);
@@ -114,6 +127,7 @@ void CViewHelper::Stop() {
   _thread.join();
   _stop = false;
   _first = _count = 0;
+  _waiting.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace NUdf

@@ -8,6 +8,7 @@
 // so nothing it does can touch memory that is not mapped.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -58,6 +59,7 @@ class CViewHelper {
   // Under _mutex.
   CJob _jobs[kMaxJobs];
   unsigned _first = 0, _count = 0;
+  std::atomic<unsigned> _waiting{0};  // _count, for the helper to look at unlocked
   bool _stop = false;
 
   void Add(const CJob &job);

@@ -1,9 +1,8 @@
-// Reading a volume in place, through one view of the image file whose pages
-// a helper thread brings in and gives back while the walk goes on: a tree
-// spread over many more stretches than the reader keeps at once gives the
-// model the stream gives, a damaged entry late in the walk fails or is left
-// out the same way while the helper is busy, and the same reader opens
-// again afterwards.
+// Reading a volume in place, through one view of the image file whose
+// stretches give their pages back as the walk leaves them: a tree spread
+// over many more stretches than the reader keeps at once gives the model
+// the stream gives, a damaged entry late in the walk fails or is left out
+// the same way, and the same reader opens again afterwards.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -104,8 +103,8 @@ TEST(UdfInPlace, ASpreadTreeReadsAsThroughTheStream) {
       EXPECT_EQ(damaged && !allRevisions ? S_FALSE : S_OK, expected) << what;
       options.ImageFile = &file;
       UdfMemoryReader inPlace(spread.image);
-      // The same reader twice: its helper ends with each open and starts
-      // again with the next.
+      // The same reader twice: the view ends with each open and is made
+      // again by the next.
       for (int round = 0; round < 2; round++) {
         EXPECT_EQ(expected, inPlace.Open(options)) << what;
         EXPECT_STREQ(FailReasonText(streamed.reader.Failure), FailReasonText(inPlace.reader.Failure)) << what;

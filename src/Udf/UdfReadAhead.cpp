@@ -111,29 +111,12 @@ const Byte *CReadAhead::FillView(UInt64 imageSize, UInt64 offset, UInt32 length)
   if (!_imageTried)
     MapImage();
   if (_image.Data()) {
-    const Byte *given = _held[w] ? _image.Data() + _start[w] : nullptr;
-    const size_t givenSize = _held[w];
+    // The stretch left gives its pages back, or the image's view would
+    // come to hold every page the walk looked at.
+    if (_held[w])
+      NPlatform::FileView::Discard(_image.Data() + _start[w], _held[w]);
     _start[w] = start;
     _held[w] = (UInt32)size;
-    if (!_helper.Running()) {
-      if (given)
-        NPlatform::FileView::Discard(given, givenSize);
-      return Find(offset, length);
-    }
-    _helper.Touch(_image.Data() + start, size, (size_t)(offset - start));
-    // Walks go on along the image: the stretch after this one is brought
-    // in too, and given back if the walk went elsewhere instead.
-    const UInt64 stale = _guess;
-    _guess = 0;
-    const UInt64 next = (start & ~(UInt64)(kViewSize - 1)) + kViewSize;
-    if (next < imageSize && Holder(next, 1) == NumSlots()) {
-      _guess = next;
-      _helper.TouchAll(_image.Data() + next, (size_t)(imageSize - next < kViewSize ? imageSize - next : kViewSize));
-    }
-    if (given)
-      _helper.Discard(given, givenSize);
-    if (stale && stale != start && stale != _guess && Holder(stale, 1) == NumSlots())
-      _helper.Discard(_image.Data() + stale, (size_t)(imageSize - stale < kViewSize ? imageSize - stale : kViewSize));
     return Find(offset, length);
   }
   _held[w] = 0;
@@ -149,9 +132,8 @@ const Byte *CReadAhead::FillView(UInt64 imageSize, UInt64 offset, UInt32 length)
 // cannot be had, each window is a view of its own.
 void CReadAhead::MapImage() {
   _imageTried = true;
-  if (!NPlatform::FileView::CanHoldWhole(_file->Size()) || !_image.Map(*_file, 0, (size_t)_file->Size()))
-    return;
-  _helper.Start();
+  if (NPlatform::FileView::CanHoldWhole(_file->Size()))
+    _image.Map(*_file, 0, (size_t)_file->Size());
 }
 
 HRESULT CReadAhead::Read(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length, Byte *dest,
@@ -189,11 +171,8 @@ void CReadAhead::Prefetch(UInt64 offset, UInt32 length) const {
 }
 
 void CReadAhead::Free() {
-
-  _helper.Stop();
   _image.Unmap();
   _imageTried = false;
-  _guess = 0;
   _file = nullptr;
   for (NPlatform::FileView &view : _views)
     view.Unmap();

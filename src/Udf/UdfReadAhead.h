@@ -4,24 +4,19 @@
 // walk keeps the runs in use. Each fill reads what its caller expects to
 // use, so no window copies bytes that no one asks for. Where the caller
 // lends the image's file, the windows are views of it instead, and nothing
-// is copied at all.
+// is copied at all: stretches of one view of the whole image where the
+// address space has room, so that moving a window costs no mapping call.
 #pragma once
 
 #include "../common/MyBuffer.h"
 #include "../platform/FileView.h"
 #include "../stream/StreamInterfaces.h"
-#include "UdfViewHelper.h"
 
 namespace NArchive {
 namespace NUdf {
 
 class CReadAhead {
  public:
-  CReadAhead() = default;
-  ~CReadAhead() { Free(); }
-  CReadAhead(const CReadAhead &) = delete;
-  CReadAhead &operator=(const CReadAhead &) = delete;
-
   static const UInt32 kWindowSize = (UInt32)1 << 16;
   static const unsigned kNumWindows = 8;
   // Views cost nothing while they sit, but the pages looked at count in
@@ -62,8 +57,6 @@ class CReadAhead {
   // of mappings of their own.
   NPlatform::FileView _image;
   bool _imageTried = false;
-  // Where the stretch brought in ahead of the walk begins; 0 for none.
-  UInt64 _guess = 0;
   NPlatform::FileView _views[kNumViews];
   CByteBuffer _bytes;
   Byte *_windows = nullptr;  // kNumWindows windows of kWindowSize bytes, inside _bytes
@@ -73,8 +66,6 @@ class CReadAhead {
   UInt64 _lastUse[kNumSlots] = {};
   UInt64 _uses = 0;
   unsigned _last = 0;  // the slot Find found last
-  // Declared after the image's view: it may touch it until it stops.
-  CViewHelper _helper;
 
   unsigned NumSlots() const { return _file ? kNumViews : kNumWindows; }
   const Byte *WindowBytes(unsigned w) const;

@@ -2,6 +2,7 @@
 // with each path its own entry and hard links sharing their item.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,11 +129,9 @@ class TimeCache {
   }
 
  private:
-  static bool Same(const CTimestamp &a, const CTimestamp &b) {
-    return a.TypeAndZone == b.TypeAndZone && a.Year == b.Year && a.Month == b.Month && a.Day == b.Day &&
-           a.Hour == b.Hour && a.Minute == b.Minute && a.Second == b.Second && a.Centiseconds == b.Centiseconds &&
-           a.HundredsOfMicroseconds == b.HundredsOfMicroseconds && a.Microseconds == b.Microseconds;
-  }
+  // Its fields fill it without padding, so bytes compare as fields.
+  static_assert(sizeof(CTimestamp) == 12, "CTimestamp has padding");
+  static bool Same(const CTimestamp &a, const CTimestamp &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
   bool _held = false;
   CTimestamp _stamp = {};
   Time _time;

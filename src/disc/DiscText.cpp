@@ -69,22 +69,29 @@ void TrimSpaces(std::string &s) {
     s.pop_back();
 }
 
-// Each byte a code point below 256, into out; ASCII goes eight bytes a
-// step.
-void AssignLatin1(std::string &out, const Byte *p, size_t size) {
-  out.resize(2 * size);
-  char *const start = &out[0];
-  char *o = start;
+// Each byte a code point below 256, written at o, which has room for two
+// bytes each; gives the end. ASCII goes eight bytes a step, and a step
+// that meets a byte above it copies the ASCII before that byte at once.
+char *Latin1ToUtf8(char *o, const Byte *p, size_t size) {
   for (size_t i = 0; i < size;) {
     if (size - i >= 8 && !(GetLe64(p + i) & kHighBits)) {
       std::memcpy(o, p + i, 8);
       o += 8;
       i += 8;
-    } else {
-      o += EncodeUtf8(o, p[i++]);
+      continue;
     }
+    const size_t end = size - i >= 8 ? i + 8 : size;
+    for (; i < end && p[i] < 0x80; i++)
+      *o++ = (char)p[i];
+    if (i < end)
+      o += EncodeUtf8(o, p[i++]);
   }
-  out.resize((size_t)(o - start));
+  return o;
+}
+
+void AssignLatin1(std::string &out, const Byte *p, size_t size) {
+  out.resize(2 * size);
+  out.resize((size_t)(Latin1ToUtf8(&out[0], p, size) - out.data()));
 }
 
 }  // namespace
@@ -99,14 +106,14 @@ std::string FromUtf16Be(const Byte *p, size_t size) {
   return out;
 }
 
-void AssignUtf16Be(std::string &out, const Byte *p, size_t size) {
+namespace {
+
+// Written at o, which has room for three bytes a unit; gives the end.
+char *Utf16BeToUtf8(char *o, const Byte *p, size_t size) {
   // An odd last byte is half a unit; it is dropped. Up to the first zero
   // unit, in one pass into room for the longest result; names are mostly
   // ASCII, which goes four units a step.
   const size_t units = size / 2;
-  out.resize(3 * units);
-  char *const start = &out[0];
-  char *o = start;
   for (size_t i = 0; i < units; i++) {
     while (units - i >= 4) {
       const UInt64 v = GetLe64(p + 2 * i);
@@ -141,7 +148,14 @@ void AssignUtf16Be(std::string &out, const Byte *p, size_t size) {
     }
     o += EncodeUtf8(o, IsHigh(u) || IsLow(u) ? kReplacement : u);
   }
-  out.resize((size_t)(o - start));
+  return o;
+}
+
+}  // namespace
+
+void AssignUtf16Be(std::string &out, const Byte *p, size_t size) {
+  out.resize(3 * (size / 2));
+  out.resize((size_t)(Utf16BeToUtf8(&out[0], p, size) - out.data()));
 }
 
 std::string FromDChars(const Byte *p, size_t size) {
@@ -150,20 +164,24 @@ std::string FromDChars(const Byte *p, size_t size) {
   return out;
 }
 
-void AssignDChars(std::string &out, const Byte *p, size_t size) {
+size_t DCharsUtf8Room(size_t size) { return 2 * size; }
+
+size_t DCharsToUtf8(char *out, const Byte *p, size_t size) {
   using namespace NArchive::NUdf::NLayout;
-  out.clear();
   if (size == 0)
-    return;
-  if (p[0] == kCompression16) {
-    AssignUtf16Be(out, p + 1, size - 1);
-    return;
-  }
+    return 0;
+  if (p[0] == kCompression16)
+    return (size_t)(Utf16BeToUtf8(out, p + 1, size - 1) - out);
   if (p[0] != kCompression8)
-    return;
+    return 0;
   // Compression id 8: each byte is a code point below 256.
   const void *zero = std::memchr(p + 1, 0, size - 1);
-  AssignLatin1(out, p + 1, zero ? (size_t)(static_cast<const Byte *>(zero) - (p + 1)) : size - 1);
+  return (size_t)(Latin1ToUtf8(out, p + 1, zero ? (size_t)(static_cast<const Byte *>(zero) - (p + 1)) : size - 1) - out);
+}
+
+void AssignDChars(std::string &out, const Byte *p, size_t size) {
+  out.resize(DCharsUtf8Room(size));
+  out.resize(DCharsToUtf8(&out[0], p, size));
 }
 
 std::string FromDString(const Byte *p, size_t fieldSize) {

@@ -256,8 +256,8 @@ class EntryMaker {
     Entry &e = _tree.NewEntry(parent);
     const CItem *item = file.ItemIndex >= 0 ? &_reader.Items[(unsigned)file.ItemIndex] : nullptr;
     if (named) {
-      AssignDChars(_name, file.Identifier.Data(), file.Identifier.Size());
-      e.name = _tree.Keep(_name);
+      char *const room = _tree.TextRoom(DCharsUtf8Room(file.Identifier.Size()));
+      e.name = _tree.KeepWritten(DCharsToUtf8(room, file.Identifier.Data(), file.Identifier.Size()));
     }
     e.hidden = (file.FileCharacteristics & NLayout::kCharHidden) != 0;
     e.kind = item ? KindOf(*item) : EntryKind::Directory;
@@ -295,7 +295,6 @@ class EntryMaker {
  private:
   TableTree &_tree;
   CVolumeReader &_reader;
-  std::string _name;
   CRecordVector<CDataPiece> _pieces;
   TimeCache _modifiedTimes, _accessedTimes, _changedTimes, _createdTimes;
 };

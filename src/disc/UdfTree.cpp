@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../Udf/UdfReader.h"
+#include "../platform/Builtins.h"
 #include "DiscLayout.h"
 #include "DiscText.h"
 #include "DiscTime.h"
@@ -245,6 +246,17 @@ void ReleaseLocationMaps(CVolumeReader &reader) {
     }
 }
 
+const unsigned kPrefetchDistance = 8;
+
+void PrefetchItem(const CVolumeReader &reader, const CRef &ref) {
+  const CFile &file = reader.Files[(unsigned)ref.FileIndex];
+  if (file.ItemIndex < 0)
+    return;
+  const char *item = reinterpret_cast<const char *>(&reader.Items[(unsigned)file.ItemIndex]);
+  for (size_t line = 0; line < sizeof(CItem); line += 64)
+    NPlatform::Prefetch(item + line);
+}
+
 // Fills the table's entries from the reader's records, keeping room and
 // the last timestamps converted from entry to entry.
 class EntryMaker {
@@ -367,6 +379,10 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
     const EntryId id = slot[r] & ~kMade;
     for (unsigned c = r + 1, next; c < n && refs[c].Parent == (Int32)r; c = next) {
       next = c + slot[c];
+      // Items lie apart from their entries and take a few cache lines: the
+      // ones made soon are asked for ahead.
+      if (c + kPrefetchDistance < n)
+        PrefetchItem(reader, refs[c + kPrefetchDistance]);
       slot[c] = kMade | maker.Make(id, reader.Files[(unsigned)refs[c].FileIndex], true).id;
     }
     // Entries the reader left out of this directory, each with its reason;

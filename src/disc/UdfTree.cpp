@@ -380,8 +380,9 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
     for (unsigned c = r + 1, next; c < n && refs[c].Parent == (Int32)r; c = next) {
       next = c + slot[c];
       // Items lie apart from their entries and take a few cache lines: the
-      // ones made soon are asked for ahead.
-      if (c + kPrefetchDistance < n)
+      // ones made soon are asked for ahead. Only r's own children: their
+      // records are kept until r is passed, others' may be freed.
+      if (c + kPrefetchDistance < n && refs[c + kPrefetchDistance].Parent == (Int32)r)
         PrefetchItem(reader, refs[c + kPrefetchDistance]);
       slot[c] = kMade | maker.Make(id, reader.Files[(unsigned)refs[c].FileIndex], true).id;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -257,11 +258,35 @@ void PrefetchItem(const CVolumeReader &reader, const CRef &ref) {
     NPlatform::Prefetch(item + line);
 }
 
+// Files' data keys, numbered as their items are first met, so that keys
+// grow with the ids and a mount numbering its files needs no sort. Kept in
+// small blocks made as keys come, which take the room of the freed model
+// instead of growing the process beside it.
+class DataKeys {
+ public:
+  explicit DataKeys(unsigned items) : _blocks(((size_t)items + kBlock - 1) / kBlock) {}
+
+  uint64_t Of(unsigned item) {
+    std::unique_ptr<uint32_t[]> &block = _blocks[item / kBlock];
+    if (!block)
+      block.reset(new uint32_t[kBlock]());
+    uint32_t &key = block[item % kBlock];
+    if (key == 0)
+      key = ++_count;
+    return key;
+  }
+
+ private:
+  static const unsigned kBlock = 4096;
+  std::vector<std::unique_ptr<uint32_t[]>> _blocks;
+  uint32_t _count = 0;
+};
+
 // Fills the table's entries from the reader's records, keeping room and
 // the last timestamps converted from entry to entry.
 class EntryMaker {
  public:
-  EntryMaker(TableTree &tree, CVolumeReader &reader) : _tree(tree), _reader(reader) {}
+  EntryMaker(TableTree &tree, CVolumeReader &reader) : _tree(tree), _reader(reader), _keys(reader.Items.Size()) {}
 
   // named: false for the root, whose identifier is empty.
   Entry &Make(EntryId parent, const CFile &file, bool named) {
@@ -292,7 +317,7 @@ class EntryMaker {
       e.device = (uint64_t)item->DeviceMajor << 32 | item->DeviceMinor;
     if (e.kind == EntryKind::File) {
       e.size = AddExtents(_tree, _reader, *item, _pieces);
-      e.dataKey = (uint64_t)file.ItemIndex + 1;
+      e.dataKey = _keys.Of((unsigned)file.ItemIndex);
     } else if (e.kind == EntryKind::Symlink) {
       UString target;
       if (_reader.ReadSymlink(*item, target) == FailReason::None) {
@@ -308,6 +333,7 @@ class EntryMaker {
   TableTree &_tree;
   CVolumeReader &_reader;
   CRecordVector<CDataPiece> _pieces;
+  DataKeys _keys;
   TimeCache _modifiedTimes, _accessedTimes, _changedTimes, _createdTimes;
 };
 

@@ -44,6 +44,7 @@ const UInt64 kUnitOnes = 0x0001000100010001ull;
 const UInt64 kUnitHighBits = 0x8000800080008000ull;
 const UInt64 kLowWords = 0x0000FFFF0000FFFFull;
 const UInt64 kHighBits = 0x8080808080808080ull;
+const UInt64 kByteOnes = 0x0101010101010101ull;
 
 // count units from unit(i) appended to out; a unit takes at most 3 bytes
 // (a pair 4 for its 2), so the room is known before.
@@ -69,29 +70,55 @@ void TrimSpaces(std::string &s) {
     s.pop_back();
 }
 
+// Of eight bytes with a top bit set among them, the bytes before the
+// first: that bit alone, its byte's low bit brought to byte 0's place,
+// times the bytes 7, 6 ... 0 gives the count in the top byte.
+unsigned BytesBefore(UInt64 topBits) {
+  return (unsigned)(((topBits & (0 - topBits)) >> 7) * 0x0001020304050607ull >> 56);
+}
+
 // Each byte a code point below 256, written at o, which has room for two
-// bytes each; gives the end. ASCII goes eight bytes a step, and a step
-// that meets a byte above it copies the ASCII before that byte at once.
+// bytes each; gives the end. toZero: the text ends before its first zero
+// byte, as d-characters do. Eight bytes a step: the ASCII ones are copied
+// as they are, up to a byte to take alone.
+template <bool toZero>
 char *Latin1ToUtf8(char *o, const Byte *p, size_t size) {
-  for (size_t i = 0; i < size;) {
-    if (size - i >= 8 && !(GetLe64(p + i) & kHighBits)) {
+  size_t i = 0;
+  while (i < size) {
+    if (size - i >= 8) {
+      const UInt64 v = GetLe64(p + i);
+      // A zero byte borrows into its top bit; a borrow goes up only, so the
+      // lowest bit set is a byte to take alone.
+      const UInt64 alone = (toZero ? v | (v - kByteOnes) : v) & kHighBits;
       std::memcpy(o, p + i, 8);
-      o += 8;
-      i += 8;
-      continue;
+      if (!alone) {
+        o += 8;
+        i += 8;
+        continue;
+      }
+      const unsigned ascii = BytesBefore(alone);
+      o += ascii;
+      i += ascii;
+    } else if (size >= 8) {
+      // The last step goes back over bytes already copied as they are.
+      const size_t back = i - (size - 8);
+      const UInt64 v = GetLe64(p + size - 8);
+      if (!((toZero ? v | (v - kByteOnes) : v) & kHighBits)) {
+        std::memcpy(o - back, p + size - 8, 8);
+        o += size - i;
+        break;
+      }
     }
-    const size_t end = size - i >= 8 ? i + 8 : size;
-    for (; i < end && p[i] < 0x80; i++)
-      *o++ = (char)p[i];
-    if (i < end)
-      o += EncodeUtf8(o, p[i++]);
+    if (toZero && p[i] == 0)
+      break;
+    o += EncodeUtf8(o, p[i++]);
   }
   return o;
 }
 
 void AssignLatin1(std::string &out, const Byte *p, size_t size) {
   out.resize(2 * size);
-  out.resize((size_t)(Latin1ToUtf8(&out[0], p, size) - out.data()));
+  out.resize((size_t)(Latin1ToUtf8<false>(&out[0], p, size) - out.data()));
 }
 
 }  // namespace
@@ -175,8 +202,7 @@ size_t DCharsToUtf8(char *out, const Byte *p, size_t size) {
   if (p[0] != kCompression8)
     return 0;
   // Compression id 8: each byte is a code point below 256.
-  const void *zero = std::memchr(p + 1, 0, size - 1);
-  return (size_t)(Latin1ToUtf8(out, p + 1, zero ? (size_t)(static_cast<const Byte *>(zero) - (p + 1)) : size - 1) - out);
+  return (size_t)(Latin1ToUtf8<true>(out, p + 1, size - 1) - out);
 }
 
 void AssignDChars(std::string &out, const Byte *p, size_t size) {

@@ -26,8 +26,7 @@ class FileView {
   // pages it no longer needs (Discard), so that a reader needs no other.
   static bool CanHoldWhole(uint64_t fileSize);
   // Lets the system take back the pages of [data, data + size), a part of
-  // a view: the bytes stay readable and come back when looked at. Any
-  // thread may call it while others read the view.
+  // a view: the bytes stay readable and come back when looked at.
   static void Discard(const uint8_t *data, size_t size);
   // The byte at the offset given to Map, or null.
   const uint8_t *Data() const { return _data; }

@@ -25,8 +25,8 @@ bool FileView::Map(const PositionalFile &file, uint64_t offset, size_t length) {
 }
 
 bool FileView::CanHoldWhole(uint64_t fileSize) {
-  // A 32-bit process has no room for images, and 47 bits is what 64-bit
-  // systems give a process.
+  // A 32-bit process has no room for images; a 64-bit one has 47 bits of
+  // addresses, of which an image may take half.
   return sizeof(void *) >= 8 && fileSize < ((uint64_t)1 << 46);
 }
 

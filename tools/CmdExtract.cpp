@@ -5,9 +5,11 @@
 // slices. Hard links are made once every file is in place.
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Commands.h"
@@ -122,7 +124,7 @@ std::string Extractor::Claim(SafeName safe, const disc::Entry &entry, const Show
   if (claim == OutDir::Claim::Free) {
     if (safe.action == SafeName::Rename)
       ReportNote(Quoted(shown.Text()) + " " + safe.why + "; written as " + Quoted(safe.name));
-    return safe.name;
+    return std::move(safe.name);
   }
   if (claim == OutDir::Claim::Taken && safe.action == SafeName::Keep) {
     outcomes_.Fail("skipped " + Quoted(shown.Text()) + ": an earlier entry was written under the same name");
@@ -141,7 +143,7 @@ std::string Extractor::Claim(SafeName safe, const disc::Entry &entry, const Show
   }
   const std::string why = safe.action == SafeName::Rename ? safe.why : "differs from an earlier name in letter case only";
   ReportNote(Quoted(shown.Text()) + " " + why + "; written as " + Quoted(safe.name));
-  return safe.name;
+  return std::move(safe.name);
 }
 
 void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, std::string prefix,
@@ -167,13 +169,15 @@ void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, s
   listing->entries.reserve(named.size());
   bool claims = kWindowsNames;
   if (!claims) {
-    std::vector<std::string_view> names;
-    names.reserve(named.size());
+    // Alike names have alike hashes; two unlike ones that share a hash
+    // only cost the claims.
+    std::vector<size_t> hashes;
+    hashes.reserve(named.size());
     for (const auto &n : named)
       if (n.second.action != SafeName::Skip)
-        names.push_back(n.second.name);
-    std::sort(names.begin(), names.end());
-    claims = std::adjacent_find(names.begin(), names.end()) != names.end();
+        hashes.push_back(std::hash<std::string_view>()(n.second.name));
+    std::sort(hashes.begin(), hashes.end());
+    claims = std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end();
   }
   for (auto &n : named) {
     const disc::Entry *child = n.first;

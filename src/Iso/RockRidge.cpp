@@ -305,16 +305,20 @@ class CParser {
     const Byte flags = e[kTfFlags];
     const unsigned stampSize = (flags & kTfLongForm) ? kTfLongSize : kTfShortSize;
     static_assert(sizeof(CRrTimeCache::Slots) / sizeof(CRrTimeCache::CSlot) == kTfStampCount, "a slot per place");
-    CRrTime *const stamps[kTfStampCount] = {&out_.Creation, &out_.Modify,     &out_.Access,   &out_.Attributes,
-                                            &out_.Backup,   &out_.Expiration, &out_.Effective};
+    static CRrTime CRockRidgeFields::*const kPlaces[kTfStampCount] = {
+        &CRockRidgeFields::Creation, &CRockRidgeFields::Modify,     &CRockRidgeFields::Access,
+        &CRockRidgeFields::Attributes, &CRockRidgeFields::Backup, &CRockRidgeFields::Expiration,
+        &CRockRidgeFields::Effective};
     unsigned pos = kTfStamps;
-    for (unsigned i = 0; i < kTfStampCount; i++) {
-      if (!(flags & (1u << i)))
+    // Up to the last place present, which is mostly the fourth.
+    const unsigned places = flags & ((1u << kTfStampCount) - 1);
+    for (unsigned i = 0; (places >> i) != 0; i++) {
+      if (!(places & (1u << i)))
         continue;
       if (length - pos < stampSize)
         return FailReason::BadSystemUse;
       CRrTimeCache::CSlot *const cache = times_ ? &times_->Slots[i] : nullptr;
-      *stamps[i] = stampSize == kTfLongSize ? LongDate(e + pos) : ShortDate(e + pos, cache);
+      out_.*kPlaces[i] = stampSize == kTfLongSize ? LongDate(e + pos) : ShortDate(e + pos, cache);
       pos += stampSize;
     }
     return FailReason::None;

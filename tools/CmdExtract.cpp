@@ -447,9 +447,6 @@ int RunExtract(const Arguments &args) {
   }
   OpenedImage image;
   Resolved target;
-  // Every entry of the tree stands in memory before the first file is
-  // written.
-  GrowHeapInLargePages();
   const int status = OpenImageAndPath(args, image, target);
   if (status != kExitOk)
     return status;

@@ -38,13 +38,6 @@ void LeaveInterruptsToOthers();
 // those the thread opens after are good on it alone.
 void KeepOwnDescriptors();
 
-// Before a large tree is built on this thread: the memory it takes next
-// comes in large pages where the system has them, so that filling the
-// tables costs a page fault for every few megabytes rather than for every
-// few kilobytes. Only where the system and its allocator allow; harmless
-// elsewhere.
-void GrowHeapInLargePages();
-
 // The text of an errno value or of a Windows error code.
 std::string ErrorText(int error);
 

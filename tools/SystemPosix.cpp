@@ -1,14 +1,10 @@
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,29 +81,6 @@ void LeaveInterruptsToOthers() {
 
 // Where the system cannot, the thread shares the table as before.
 void KeepOwnDescriptors() { unshare(CLONE_FILES); }
-
-void GrowHeapInLargePages() {
-#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
-  // The heap grows by kPad at a time, the first step taken now; the span
-  // it adds is marked for large pages. Pages come as they are touched, so
-  // what is reserved and never used costs no memory.
-  const size_t kPad = 64 << 20, kStep = 64 << 10;
-  const size_t kLarge = 2 << 20;
-  if (mallopt(M_TOP_PAD, (int)kPad) != 1)
-    return;
-  const uintptr_t before = (uintptr_t)sbrk(0);
-  void *taken[8] = {};
-  for (void *&p : taken)
-    if ((uintptr_t)sbrk(0) == before)
-      p = std::malloc(kStep);
-  const uintptr_t after = (uintptr_t)sbrk(0);
-  const uintptr_t from = (before + kLarge - 1) / kLarge * kLarge;
-  if (after > from)
-    madvise((void *)from, after - from, MADV_HUGEPAGE);
-  for (void *p : taken)
-    std::free(p);
-#endif
-}
 
 std::string ErrorText(int error) { return std::strerror(error); }
 

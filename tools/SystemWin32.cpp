@@ -114,8 +114,6 @@ void LeaveInterruptsToOthers() {}
 // Handles are not handed out under one lock there.
 void KeepOwnDescriptors() {}
 
-void GrowHeapInLargePages() {}
-
 std::string ErrorText(int error) { return std::strerror(error); }
 
 bool PathIsDirectory(const std::string &path) {

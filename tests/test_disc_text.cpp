@@ -66,24 +66,34 @@ TEST(DiscText, DCharsEverywhereAStepCanBreak) {
   for (size_t units = 0; units <= 40; units++)
     for (size_t at = 0; at <= units; at++)
       for (int compression : {8, 16})
-        for (const unsigned odd : compression == 8 ? odd8 : odd16) {
-          Bytes d = {(Byte)compression};
-          for (size_t k = 0; k < units; k++) {
-            // A surrogate is followed by its other half, so pairs meet steps.
-            unsigned u = k == at ? odd : 'A' + k % 58;
-            if (k == at + 1 && odd == 0xD83D)
-              u = 0xDE00;
-            if (compression == 16)
-              d.push_back((Byte)(u >> 8));
-            d.push_back((Byte)u);
+        for (const unsigned odd : compression == 8 ? odd8 : odd16)
+          for (const bool twice : {false, true}) {
+            Bytes d = {(Byte)compression};
+            for (size_t k = 0; k < units; k++) {
+              // A surrogate is followed by its other half, so pairs meet steps;
+              // twice, the odd unit stands again right after itself.
+              unsigned u = k == at || (twice && k == at + 1) ? odd : 'A' + k % 58;
+              if (k == at + 1 && odd == 0xD83D)
+                u = 0xDE00;
+              if (compression == 16)
+                d.push_back((Byte)(u >> 8));
+              d.push_back((Byte)u);
+            }
+            for (const size_t cut : {d.size(), d.size() > 1 ? d.size() - 1 : d.size()}) {
+              const Bytes name(d.begin(), d.begin() + (long)cut);
+              disc::AssignDChars(out, name.data(), name.size());
+              ASSERT_EQ(Reference(name), out)
+                  << compression << " " << units << " " << at << " " << odd << " " << cut << " " << twice;
+              ASSERT_EQ(out, disc::FromDChars(name.data(), name.size()));
+              // Latin-1 text as ISO 9660 names hold it goes on past a zero.
+              if (compression == 8 && cut > 0) {
+                std::string all;
+                for (size_t i = 1; i < cut; i++)
+                  PutUtf8(all, name[i]);
+                ASSERT_EQ(all, disc::FromLatin1(name.data() + 1, cut - 1)) << units << " " << at << " " << odd;
+              }
+            }
           }
-          for (const size_t cut : {d.size(), d.size() > 1 ? d.size() - 1 : d.size()}) {
-            const Bytes name(d.begin(), d.begin() + (long)cut);
-            disc::AssignDChars(out, name.data(), name.size());
-            ASSERT_EQ(Reference(name), out) << compression << " " << units << " " << at << " " << odd << " " << cut;
-            ASSERT_EQ(out, disc::FromDChars(name.data(), name.size()));
-          }
-        }
 }
 
 TEST(DiscText, Utf16BeAsJolietNamesHoldIt) {

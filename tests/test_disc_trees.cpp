@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "support/DiscViewTest.h"
@@ -260,6 +261,78 @@ TEST(DiscTrees, UdfEntriesMadeLateFromEarlyRecordsKeepTheirNamesAndBytes) {
   ASSERT_TRUE(late);
   EXPECT_EQ(ReadAll(*t, *late), "f000");
   EXPECT_EQ(late->dataKey, t->Find("again/f000")->dataKey);
+}
+
+// The reader records a directory's entries with its subdirectories'
+// entries between them; the view still lists each directory's children in
+// recorded order, every entry found again by its id and its path, and the
+// entries left out named in the reader's order, each time their directory
+// is reached.
+TEST(DiscTrees, UdfChildrenAmongGrandchildrenKeepTheirOrderIdsAndPaths) {
+  using namespace udf_image;
+  Volume v;
+  const uint32_t root = v.AllocBlocks(1), a = v.AllocBlocks(1), a2 = v.AllocBlocks(1), c = v.AllocBlocks(1);
+  const auto file = [&v](const std::string &text) { return v.AddFile(Bytes(text.begin(), text.end())); };
+  FileEntry damaged;
+  damaged.fault = TagFault::Crc;
+  const uint32_t bad = v.AllocBlocks(1);
+  v.PutBlocks(bad, MakeFileEntry(damaged, v.BlockSize(), bad));
+  const uint32_t a1 = file("a1");
+  v.PutDirectory(a2, {v.ParentEntry(a), v.Entry(u"x", file("x")), v.Entry(u"bad", bad)});
+  v.PutDirectory(a, {v.ParentEntry(root), v.Entry(u"a1", a1), v.Entry(u"a2", a2, kCharDir), v.Entry(u"a3", file("a3"))});
+  // More files than one block of the reader's records, so that some are
+  // freed while the table grows.
+  std::vector<Fid> cEntries = {v.ParentEntry(root)};
+  std::vector<std::string> expected = {"a", "a/a1", "a/a2", "a/a2/x", "a/a3", "b", "c"};
+  for (int i = 0; i < 600; i++) {
+    char name[8];
+    std::snprintf(name, sizeof name, "c%03d", i);
+    cEntries.push_back(v.Entry(std::u16string(name, name + 4), file(name)));
+    expected.push_back(std::string("c/") + name);
+  }
+  cEntries.push_back(v.Entry(u"late", a1));
+  v.PutDirectory(c, cEntries);
+  v.PutDirectory(root, {v.ParentEntry(root), v.Entry(u"a", a, kCharDir), v.Entry(u"b", file("b")),
+                        v.Entry(u"c", c, kCharDir), v.Entry(u"d", file("d")), v.Entry(u"again", a, kCharDir),
+                        v.Entry(u"e", bad)});
+  for (const char *path : {"c/late", "d", "again", "again/a1", "again/a2", "again/a2/x", "again/a3"})
+    expected.push_back(path);
+  v.fileSet.rootBlock = root;
+  auto m = OpenBytes(v.Build());
+  ASSERT_TRUE(m.disc);
+  const Tree *t = m.disc->GetTree(TreeKind::Udf);
+  ASSERT_TRUE(t);
+
+  std::vector<std::string> paths;
+  std::vector<bool> seen(expected.size() + 1, false);
+  std::function<void(const Entry &)> walk = [&](const Entry &dir) {
+    const std::vector<const Entry *> children = t->Children(dir);
+    EXPECT_EQ(dir.childCount, children.size()) << t->PathOf(dir);
+    for (const Entry *e : children) {
+      const std::string path = t->PathOf(*e);
+      paths.push_back(path);
+      EXPECT_EQ(e->parent, dir.id) << path;
+      EXPECT_EQ(t->Get(e->id), e) << path;
+      EXPECT_EQ(t->Find(path), e) << path;
+      ASSERT_LT(e->id, seen.size()) << path;
+      EXPECT_FALSE(seen[e->id]) << path;
+      seen[e->id] = true;
+      if (e->kind == EntryKind::Directory)
+        walk(*e);
+      else
+        EXPECT_EQ(ReadAll(*t, *e), e->name == "late" ? "a1" : std::string(e->name)) << path;
+    }
+  };
+  walk(t->Root());
+  EXPECT_EQ(paths, expected);
+  EXPECT_EQ(InfoOf(*m.disc, TreeKind::Udf)->entries, expected.size());
+  EXPECT_EQ(t->Find("c/late")->dataKey, t->Find("again/a1")->dataKey);
+
+  const std::vector<std::string> &skipped = InfoOf(*m.disc, TreeKind::Udf)->skipped;
+  ASSERT_EQ(skipped.size(), 3u);
+  const char *skippedPaths[] = {"e: ", "a/a2/bad: ", "again/a2/bad: "};
+  for (size_t i = 0; i < 3; i++)
+    EXPECT_EQ(skipped[i].rfind(skippedPaths[i], 0), 0u) << skipped[i];
 }
 
 TEST(DiscTrees, UdfEntriesCarryTheirPermissionsOwnersAndLinkCounts) {

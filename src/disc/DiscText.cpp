@@ -44,6 +44,7 @@ const UInt64 kUnitOnes = 0x0001000100010001ull;
 const UInt64 kUnitHighBits = 0x8000800080008000ull;
 const UInt64 kLowWords = 0x0000FFFF0000FFFFull;
 const UInt64 kHighBits = 0x8080808080808080ull;
+const UInt64 kByteOnes = 0x0101010101010101ull;
 
 // count units from unit(i) appended to out; a unit takes at most 3 bytes
 // (a pair 4 for its 2), so the room is known before.
@@ -69,22 +70,55 @@ void TrimSpaces(std::string &s) {
     s.pop_back();
 }
 
-// Each byte a code point below 256, into out; ASCII goes eight bytes a
-// step.
+// Of eight bytes with a top bit set among them, the bytes before the
+// first: that bit alone, its byte's low bit brought to byte 0's place,
+// times the bytes 7, 6 ... 0 gives the count in the top byte.
+unsigned BytesBefore(UInt64 topBits) {
+  return (unsigned)(((topBits & (0 - topBits)) >> 7) * 0x0001020304050607ull >> 56);
+}
+
+// Each byte a code point below 256, written at o, which has room for two
+// bytes each; gives the end. toZero: the text ends before its first zero
+// byte, as d-characters do. Eight bytes a step: the ASCII ones are copied
+// as they are, up to a byte to take alone.
+template <bool toZero>
+char *Latin1ToUtf8(char *o, const Byte *p, size_t size) {
+  size_t i = 0;
+  while (i < size) {
+    if (size - i >= 8) {
+      const UInt64 v = GetLe64(p + i);
+      // A zero byte borrows into its top bit; a borrow goes up only, so the
+      // lowest bit set is a byte to take alone.
+      const UInt64 alone = (toZero ? v | (v - kByteOnes) : v) & kHighBits;
+      std::memcpy(o, p + i, 8);
+      if (!alone) {
+        o += 8;
+        i += 8;
+        continue;
+      }
+      const unsigned ascii = BytesBefore(alone);
+      o += ascii;
+      i += ascii;
+    } else if (size >= 8) {
+      // The last step goes back over bytes already copied as they are.
+      const size_t back = i - (size - 8);
+      const UInt64 v = GetLe64(p + size - 8);
+      if (!((toZero ? v | (v - kByteOnes) : v) & kHighBits)) {
+        std::memcpy(o - back, p + size - 8, 8);
+        o += size - i;
+        break;
+      }
+    }
+    if (toZero && p[i] == 0)
+      break;
+    o += EncodeUtf8(o, p[i++]);
+  }
+  return o;
+}
+
 void AssignLatin1(std::string &out, const Byte *p, size_t size) {
   out.resize(2 * size);
-  char *const start = &out[0];
-  char *o = start;
-  for (size_t i = 0; i < size;) {
-    if (size - i >= 8 && !(GetLe64(p + i) & kHighBits)) {
-      std::memcpy(o, p + i, 8);
-      o += 8;
-      i += 8;
-    } else {
-      o += EncodeUtf8(o, p[i++]);
-    }
-  }
-  out.resize((size_t)(o - start));
+  out.resize((size_t)(Latin1ToUtf8<false>(&out[0], p, size) - out.data()));
 }
 
 }  // namespace
@@ -99,14 +133,14 @@ std::string FromUtf16Be(const Byte *p, size_t size) {
   return out;
 }
 
-void AssignUtf16Be(std::string &out, const Byte *p, size_t size) {
+namespace {
+
+// Written at o, which has room for three bytes a unit; gives the end.
+char *Utf16BeToUtf8(char *o, const Byte *p, size_t size) {
   // An odd last byte is half a unit; it is dropped. Up to the first zero
   // unit, in one pass into room for the longest result; names are mostly
   // ASCII, which goes four units a step.
   const size_t units = size / 2;
-  out.resize(3 * units);
-  char *const start = &out[0];
-  char *o = start;
   for (size_t i = 0; i < units; i++) {
     while (units - i >= 4) {
       const UInt64 v = GetLe64(p + 2 * i);
@@ -141,7 +175,14 @@ void AssignUtf16Be(std::string &out, const Byte *p, size_t size) {
     }
     o += EncodeUtf8(o, IsHigh(u) || IsLow(u) ? kReplacement : u);
   }
-  out.resize((size_t)(o - start));
+  return o;
+}
+
+}  // namespace
+
+void AssignUtf16Be(std::string &out, const Byte *p, size_t size) {
+  out.resize(3 * (size / 2));
+  out.resize((size_t)(Utf16BeToUtf8(&out[0], p, size) - out.data()));
 }
 
 std::string FromDChars(const Byte *p, size_t size) {
@@ -150,20 +191,23 @@ std::string FromDChars(const Byte *p, size_t size) {
   return out;
 }
 
-void AssignDChars(std::string &out, const Byte *p, size_t size) {
+size_t DCharsUtf8Room(size_t size) { return 2 * size; }
+
+size_t DCharsToUtf8(char *out, const Byte *p, size_t size) {
   using namespace NArchive::NUdf::NLayout;
-  out.clear();
   if (size == 0)
-    return;
-  if (p[0] == kCompression16) {
-    AssignUtf16Be(out, p + 1, size - 1);
-    return;
-  }
+    return 0;
+  if (p[0] == kCompression16)
+    return (size_t)(Utf16BeToUtf8(out, p + 1, size - 1) - out);
   if (p[0] != kCompression8)
-    return;
+    return 0;
   // Compression id 8: each byte is a code point below 256.
-  const void *zero = std::memchr(p + 1, 0, size - 1);
-  AssignLatin1(out, p + 1, zero ? (size_t)(static_cast<const Byte *>(zero) - (p + 1)) : size - 1);
+  return (size_t)(Latin1ToUtf8<true>(out, p + 1, size - 1) - out);
+}
+
+void AssignDChars(std::string &out, const Byte *p, size_t size) {
+  out.resize(DCharsUtf8Room(size));
+  out.resize(DCharsToUtf8(&out[0], p, size));
 }
 
 std::string FromDString(const Byte *p, size_t fieldSize) {

@@ -19,6 +19,10 @@ void AssignUtf16Be(std::string &out, const Byte *p, size_t size);
 std::string FromDChars(const Byte *p, size_t size);
 // The same into out, whose room is kept from name to name.
 void AssignDChars(std::string &out, const Byte *p, size_t size);
+// The same written at out, which has DCharsUtf8Room(size) bytes; gives the
+// bytes written.
+size_t DCharsUtf8Room(size_t size);
+size_t DCharsToUtf8(char *out, const Byte *p, size_t size);
 // A fixed UDF dstring field: the count of used bytes in its last byte.
 std::string FromDString(const Byte *p, size_t fieldSize);
 // Each byte a code point below 256.

@@ -62,26 +62,36 @@ Entry &TableTree::NewEntry(EntryId parent) {
 Text TableTree::Keep(std::string_view text) {
   if (text.empty())
     return Text();
+  std::memcpy(TextRoom(text.size()), text.data(), text.size());
+  return KeepWritten(text.size());
+}
+
+char *TableTree::TextRoom(size_t most) {
   const size_t kBlock = 64 * 1024;
-  const size_t need = text.size() + 1;
-  char *at;
+  const size_t need = most + 1;
   if (need > kBlock / 8) {
     // A long one has a block of its own, so that no block is left half used.
     _textBlocks.emplace_back(new char[need]);
-    at = _textBlocks.back().get();
-  } else {
-    if (need > _textLeft) {
-      _textBlocks.emplace_back(new char[kBlock]);
-      _textAt = _textBlocks.back().get();
-      _textLeft = kBlock;
-    }
-    at = _textAt;
-    _textAt += need;
-    _textLeft -= need;
+    return _room = _textBlocks.back().get();
   }
-  std::memcpy(at, text.data(), text.size());
-  at[text.size()] = '\0';
-  return Text(at, text.size());
+  if (need > _textLeft) {
+    _textBlocks.emplace_back(new char[kBlock]);
+    _textAt = _textBlocks.back().get();
+    _textLeft = kBlock;
+  }
+  return _room = _textAt;
+}
+
+Text TableTree::KeepWritten(size_t size) {
+  if (size == 0)
+    return Text();
+  char *const at = _room;
+  at[size] = '\0';
+  if (at == _textAt) {
+    _textAt += size + 1;
+    _textLeft -= size + 1;
+  }
+  return Text(at, size);
 }
 
 void TableTree::AddPiece(EntryId id, Piece::Kind kind, uint64_t at, uint64_t length) {

@@ -48,6 +48,10 @@ class TableTree : public Tree {
   void AddPiece(EntryId id, Piece::Kind kind, uint64_t at, uint64_t length);
   // Text the tree keeps for its entries' names and link targets.
   Text Keep(std::string_view text);
+  // The same for text written in place: room for at most `most` bytes,
+  // then the bytes written there kept, up to the next TextRoom.
+  char *TextRoom(size_t most);
+  Text KeepWritten(size_t size);
   // Leaves an entry without children out; ids close up in Finish.
   void Remove(EntryId id) { _removed.push_back(id); }
   uint64_t AddInline(const Byte *p, size_t size);
@@ -95,6 +99,7 @@ class TableTree : public Tree {
   std::vector<std::unique_ptr<char[]>> _textBlocks;
   size_t _textLeft = 0;
   char *_textAt = nullptr;
+  char *_room = nullptr;  // given by TextRoom
   // While every directory's children are added side by side, the spans
   // are kept as entries come and Finish has nothing to sort.
   bool _sideBySide = true;

@@ -2,11 +2,14 @@
 // with each path its own entry and hard links sharing their item.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../Udf/UdfReader.h"
+#include "../platform/Builtins.h"
 #include "DiscLayout.h"
 #include "DiscText.h"
 #include "DiscTime.h"
@@ -128,11 +131,9 @@ class TimeCache {
   }
 
  private:
-  static bool Same(const CTimestamp &a, const CTimestamp &b) {
-    return a.TypeAndZone == b.TypeAndZone && a.Year == b.Year && a.Month == b.Month && a.Day == b.Day &&
-           a.Hour == b.Hour && a.Minute == b.Minute && a.Second == b.Second && a.Centiseconds == b.Centiseconds &&
-           a.HundredsOfMicroseconds == b.HundredsOfMicroseconds && a.Microseconds == b.Microseconds;
-  }
+  // Its fields fill it without padding, so bytes compare as fields.
+  static_assert(sizeof(CTimestamp) == 12, "CTimestamp has padding");
+  static bool Same(const CTimestamp &a, const CTimestamp &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
   bool _held = false;
   CTimestamp _stamp = {};
   Time _time;
@@ -146,26 +147,40 @@ std::string RegIdText(const Byte *p, size_t size) {
 }
 
 // The reader's items, directory entries and names, freed block by block
-// once the last path that uses a block is in the table: paths come in the
-// order the reader made its records, so the table grows as the model
-// shrinks instead of beside the whole of it. Hard links and directories
-// reached twice only keep their blocks longer.
+// once the last entry that uses a block is in the table: entries are made
+// as their parents are visited in the order the reader made its records,
+// so the table grows as the model shrinks instead of beside the whole of
+// it. Hard links and directories reached twice only keep their blocks
+// longer.
 class ModelRelease {
  public:
   ModelRelease(CVolumeReader &reader, const CRecordVector<CRef> &refs) : _reader(reader) {
     std::vector<unsigned> fileLast(reader.Files.NumBlocks(), 0), itemLast(reader.Items.NumBlocks(), 0);
+    const auto use = [](std::vector<unsigned> &last, unsigned block, unsigned visit) {
+      if (last[block] < visit)
+        last[block] = visit;
+    };
     for (unsigned r = 0; r < refs.Size(); r++) {
+      // Made while its parent is visited; one out of order is never made.
+      const unsigned made = r == 0 || refs[r].Parent < 0 || (unsigned)refs[r].Parent >= r ? 0 : (unsigned)refs[r].Parent;
       const CFile &file = reader.Files[(unsigned)refs[r].FileIndex];
-      fileLast[CStableVector<CFile>::BlockOf((unsigned)refs[r].FileIndex)] = r;
+      const unsigned fileBlock = CStableVector<CFile>::BlockOf((unsigned)refs[r].FileIndex);
+      use(fileLast, fileBlock, made);
       if (file.ItemIndex < 0)
         continue;
-      itemLast[CStableVector<CItem>::BlockOf((unsigned)file.ItemIndex)] = r;
-      // Items lie far apart: looked at only where some entry was left out.
-      if (reader.NumSkipped == 0 || !file.ItemIsDir)
+      const unsigned itemBlock = CStableVector<CItem>::BlockOf((unsigned)file.ItemIndex);
+      use(itemLast, itemBlock, made);
+      // Left-out entries are named when their directory is visited.
+      if (reader.NumSkipped == 0)
         continue;
+      use(fileLast, fileBlock, r);
+      // Items lie far apart: looked at only where some entry was left out.
+      if (!file.ItemIsDir)
+        continue;
+      use(itemLast, itemBlock, r);
       for (const CSkippedEntry &skip : reader.Items[(unsigned)file.ItemIndex].Skipped)
         if (skip.FileIndex >= 0)
-          fileLast[CStableVector<CFile>::BlockOf((unsigned)skip.FileIndex)] = r;
+          use(fileLast, CStableVector<CFile>::BlockOf((unsigned)skip.FileIndex), r);
     }
     // The reader stores names in the order it makes the entries, so each
     // name block lies among the blocks of the entries that name into it.
@@ -180,7 +195,7 @@ class ModelRelease {
         block++;
       ordered = block < nameLast.size();
       if (ordered)
-        nameLast[block] = std::max(nameLast[block], fileLast[CStableVector<CFile>::BlockOf(f)]);
+        use(nameLast, block, fileLast[CStableVector<CFile>::BlockOf(f)]);
     }
     Schedule(fileLast, kFiles);
     Schedule(itemLast, kItems);
@@ -189,7 +204,7 @@ class ModelRelease {
     std::sort(_order.begin(), _order.end());
   }
 
-  // Path r is in the table.
+  // The entries made while visiting r, and r's own messages, are done.
   void Passed(unsigned r) {
     for (; _next < _order.size() && _order[_next].first <= r; _next++) {
       const unsigned block = _order[_next].second >> 2;
@@ -231,6 +246,96 @@ void ReleaseLocationMaps(CVolumeReader &reader) {
       map.ExtentByLocation.Clear();
     }
 }
+
+const unsigned kPrefetchDistance = 8;
+
+void PrefetchItem(const CVolumeReader &reader, const CRef &ref) {
+  const CFile &file = reader.Files[(unsigned)ref.FileIndex];
+  if (file.ItemIndex < 0)
+    return;
+  const char *item = reinterpret_cast<const char *>(&reader.Items[(unsigned)file.ItemIndex]);
+  for (size_t line = 0; line < sizeof(CItem); line += 64)
+    NPlatform::Prefetch(item + line);
+}
+
+// Files' data keys, numbered as their items are first met, so that keys
+// grow with the ids and a mount numbering its files needs no sort. Kept in
+// small blocks made as keys come, which take the room of the freed model
+// instead of growing the process beside it.
+class DataKeys {
+ public:
+  explicit DataKeys(unsigned items) : _blocks(((size_t)items + kBlock - 1) / kBlock) {}
+
+  uint64_t Of(unsigned item) {
+    std::unique_ptr<uint32_t[]> &block = _blocks[item / kBlock];
+    if (!block)
+      block.reset(new uint32_t[kBlock]());
+    uint32_t &key = block[item % kBlock];
+    if (key == 0)
+      key = ++_count;
+    return key;
+  }
+
+ private:
+  static const unsigned kBlock = 4096;
+  std::vector<std::unique_ptr<uint32_t[]>> _blocks;
+  uint32_t _count = 0;
+};
+
+// Fills the table's entries from the reader's records, keeping room and
+// the last timestamps converted from entry to entry.
+class EntryMaker {
+ public:
+  EntryMaker(TableTree &tree, CVolumeReader &reader) : _tree(tree), _reader(reader), _keys(reader.Items.Size()) {}
+
+  // named: false for the root, whose identifier is empty.
+  Entry &Make(EntryId parent, const CFile &file, bool named) {
+    Entry &e = _tree.NewEntry(parent);
+    const CItem *item = file.ItemIndex >= 0 ? &_reader.Items[(unsigned)file.ItemIndex] : nullptr;
+    if (named) {
+      char *const room = _tree.TextRoom(DCharsUtf8Room(file.Identifier.Size()));
+      e.name = _tree.KeepWritten(DCharsToUtf8(room, file.Identifier.Data(), file.Identifier.Size()));
+    }
+    e.hidden = (file.FileCharacteristics & NLayout::kCharHidden) != 0;
+    e.kind = item ? KindOf(*item) : EntryKind::Directory;
+    if (!item)
+      return e;
+    e.modified = _modifiedTimes.Of(item->ModificationTime);
+    e.accessed = _accessedTimes.Of(item->AccessTime);
+    e.changed = _changedTimes.Of(item->AttributeTime);
+    if (item->HasCreationTime)
+      e.created = _createdTimes.Of(item->CreationTime);
+    e.hasMode = true;
+    e.mode = PosixMode(*item);
+    e.hasOwner = item->Uid != kUdfNoId && item->Gid != kUdfNoId;
+    if (e.hasOwner) {
+      e.uid = item->Uid;
+      e.gid = item->Gid;
+    }
+    e.links = item->LinkCount;
+    if (item->HasDevice)
+      e.device = (uint64_t)item->DeviceMajor << 32 | item->DeviceMinor;
+    if (e.kind == EntryKind::File) {
+      e.size = AddExtents(_tree, _reader, *item, _pieces);
+      e.dataKey = _keys.Of((unsigned)file.ItemIndex);
+    } else if (e.kind == EntryKind::Symlink) {
+      UString target;
+      if (_reader.ReadSymlink(*item, target) == FailReason::None) {
+        std::string text;
+        AppendUtf16(text, target.data(), target.size());
+        e.linkTarget = _tree.Keep(text);
+      }
+    }
+    return e;
+  }
+
+ private:
+  TableTree &_tree;
+  CVolumeReader &_reader;
+  CRecordVector<CDataPiece> _pieces;
+  DataKeys _keys;
+  TimeCache _modifiedTimes, _accessedTimes, _changedTimes, _createdTimes;
+};
 
 }  // namespace
 
@@ -275,63 +380,56 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
 
   auto tree = std::make_unique<TableTree>(TreeKind::Udf, source, false);
   const CRecordVector<CRef> &refs = fileSet.Refs;
-  std::string name;
-  CRecordVector<CDataPiece> pieces;
-  TimeCache modifiedTimes, accessedTimes, changedTimes, createdTimes;
   ReleaseLocationMaps(reader);
   ModelRelease release(reader, refs);
-  for (unsigned r = 0; r < refs.Size(); release.Passed(r), r++) {
-    const CRef &ref = refs[r];
-    Entry &e = tree->NewEntry(ref.Parent < 0 ? kNoEntry : (EntryId)ref.Parent);
-    const CFile &file = reader.Files[(unsigned)ref.FileIndex];
-    const CItem *item = file.ItemIndex >= 0 ? &reader.Items[(unsigned)file.ItemIndex] : nullptr;
-    if (r > 0) {
-      AssignDChars(name, file.Identifier.Data(), file.Identifier.Size());
-      e.name = tree->Keep(name);
-    }
-    e.hidden = (file.FileCharacteristics & NLayout::kCharHidden) != 0;
-    e.kind = item ? KindOf(*item) : EntryKind::Directory;
-    if (!item)
+  EntryMaker maker(*tree, reader);
+  // Each directory's children are made together, as it is visited, so
+  // they lie side by side in the table; directories are visited in the
+  // reader's depth-first order, as the model's blocks are freed. slot[r]
+  // is first the count of refs in r's subtree, which steps from one child
+  // to the next, then r's entry once it is made.
+  const unsigned n = refs.Size();
+  const uint32_t kMade = (uint32_t)1 << 31;  // the reader makes fewer refs
+  std::vector<uint32_t> slot(n, 1);
+  for (unsigned r = n; r-- > 1;) {
+    // The reader makes each parent before its children; one that is not
+    // stays out.
+    const Int32 parent = refs[r].Parent;
+    if (parent >= 0 && (unsigned)parent < r)
+      slot[(unsigned)parent] += slot[r];
+  }
+  slot[0] = kMade | maker.Make(kNoEntry, reader.Files[(unsigned)refs[0].FileIndex], false).id;
+  for (unsigned r = 0; r < n; release.Passed(r), r++) {
+    if (!(slot[r] & kMade))
       continue;
-    e.modified = modifiedTimes.Of(item->ModificationTime);
-    e.accessed = accessedTimes.Of(item->AccessTime);
-    e.changed = changedTimes.Of(item->AttributeTime);
-    if (item->HasCreationTime)
-      e.created = createdTimes.Of(item->CreationTime);
-    e.hasMode = true;
-    e.mode = PosixMode(*item);
-    e.hasOwner = item->Uid != kUdfNoId && item->Gid != kUdfNoId;
-    if (e.hasOwner) {
-      e.uid = item->Uid;
-      e.gid = item->Gid;
-    }
-    e.links = item->LinkCount;
-    if (item->HasDevice)
-      e.device = (uint64_t)item->DeviceMajor << 32 | item->DeviceMinor;
-    if (e.kind == EntryKind::File) {
-      e.size = AddExtents(*tree, reader, *item, pieces);
-      e.dataKey = (uint64_t)file.ItemIndex + 1;
-    } else if (e.kind == EntryKind::Symlink) {
-      UString target;
-      if (reader.ReadSymlink(*item, target) == FailReason::None) {
-        std::string text;
-        AppendUtf16(text, target.data(), target.size());
-        e.linkTarget = tree->Keep(text);
-      }
+    const EntryId id = slot[r] & ~kMade;
+    for (unsigned c = r + 1, next; c < n && refs[c].Parent == (Int32)r; c = next) {
+      next = c + slot[c];
+      // Items lie apart from their entries and take a few cache lines: the
+      // ones made soon are asked for ahead. Only r's own children: their
+      // records are kept until r is passed, others' may be freed.
+      if (c + kPrefetchDistance < n && refs[c + kPrefetchDistance].Parent == (Int32)r)
+        PrefetchItem(reader, refs[c + kPrefetchDistance]);
+      slot[c] = kMade | maker.Make(id, reader.Files[(unsigned)refs[c].FileIndex], true).id;
     }
     // Entries the reader left out of this directory, each with its reason;
     // rare, so the path is made only for them.
-    for (const CSkippedEntry &skip : item->Skipped) {
+    if (reader.NumSkipped == 0)
+      continue;
+    const CFile &file = reader.Files[(unsigned)refs[r].FileIndex];
+    if (file.ItemIndex < 0 || !file.ItemIsDir)
+      continue;
+    for (const CSkippedEntry &skip : reader.Items[(unsigned)file.ItemIndex].Skipped) {
       std::string name = "(the entries after the last one read)";
       if (skip.FileIndex >= 0) {
         const CFile &gone = reader.Files[(unsigned)skip.FileIndex];
         name = FromDChars(gone.Identifier.Data(), gone.Identifier.Size());
       }
-      const std::string at = tree->PathOf(e);
+      const std::string at = tree->PathOf(tree->At(id));
       built.info.skipped.push_back((at.empty() ? name : at + "/" + name) + ": " + FailReasonText(skip.Reason));
     }
   }
-  built.info.entries = refs.Size() - 1;
+  built.info.entries = tree->Count() - 1;
   tree->Finish();
   built.info.served = true;
   built.tree = std::move(tree);

@@ -5,9 +5,13 @@
 // slices. Hard links are made once every file is in place.
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Commands.h"
@@ -122,7 +126,7 @@ std::string Extractor::Claim(SafeName safe, const disc::Entry &entry, const Show
   if (claim == OutDir::Claim::Free) {
     if (safe.action == SafeName::Rename)
       ReportNote(Quoted(shown.Text()) + " " + safe.why + "; written as " + Quoted(safe.name));
-    return safe.name;
+    return std::move(safe.name);
   }
   if (claim == OutDir::Claim::Taken && safe.action == SafeName::Keep) {
     outcomes_.Fail("skipped " + Quoted(shown.Text()) + ": an earlier entry was written under the same name");
@@ -141,7 +145,7 @@ std::string Extractor::Claim(SafeName safe, const disc::Entry &entry, const Show
   }
   const std::string why = safe.action == SafeName::Rename ? safe.why : "differs from an earlier name in letter case only";
   ReportNote(Quoted(shown.Text()) + " " + why + "; written as " + Quoted(safe.name));
-  return safe.name;
+  return std::move(safe.name);
 }
 
 void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, std::string prefix,
@@ -167,13 +171,15 @@ void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, s
   listing->entries.reserve(named.size());
   bool claims = kWindowsNames;
   if (!claims) {
-    std::vector<std::string_view> names;
-    names.reserve(named.size());
+    // Alike names have alike hashes; two unlike ones that share a hash
+    // only cost the claims.
+    std::vector<size_t> hashes;
+    hashes.reserve(named.size());
     for (const auto &n : named)
       if (n.second.action != SafeName::Skip)
-        names.push_back(n.second.name);
-    std::sort(names.begin(), names.end());
-    claims = std::adjacent_find(names.begin(), names.end()) != names.end();
+        hashes.push_back(std::hash<std::string_view>()(n.second.name));
+    std::sort(hashes.begin(), hashes.end());
+    claims = std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end();
   }
   for (auto &n : named) {
     const disc::Entry *child = n.first;
@@ -337,34 +343,98 @@ unsigned WriterThreads() {
   return std::max(1u, std::min(kMaxWriters, cores));
 }
 
-// The totals for the progress line and the hard-link candidates, in one
-// walk that makes no paths.
-void Survey(const disc::Tree &tree, const disc::Entry &top, bool count, unsigned long long &files,
-            unsigned long long &bytes, std::vector<const disc::Entry *> &candidates) {
+// What the survey finds in a run of the walk.
+struct SurveyPart {
+  unsigned long long files = 0, bytes = 0;
+  std::vector<const disc::Entry *> candidates;
+  bool outOfMemory = false;  // said on the thread that waits
+};
+
+// A piece of the walk: an entry alone, or with everything below it.
+struct SurveyUnit {
+  const disc::Entry *entry;
+  bool below;
+};
+
+// Depth first in recorded order, as the old walk went: the first of a
+// hard-link group is the one a reader of the listing meets first.
+void SurveyUnits(const disc::Tree &tree, const SurveyUnit *units, size_t count, bool countFiles, SurveyPart &out) {
   auto visit = [&](const disc::Entry &e) {
-    if (count && e.kind == disc::EntryKind::File) {
-      files++;
-      bytes += e.size;
+    if (countFiles && e.kind == disc::EntryKind::File) {
+      out.files++;
+      out.bytes += e.size;
     }
     if (HardLinks::Candidate(e))
-      candidates.push_back(&e);
+      out.candidates.push_back(&e);
   };
-  visit(top);
-  // Depth first in recorded order, as the old walk went: the first of a
-  // group is the one a reader of the listing meets first.
   std::vector<std::pair<std::vector<const disc::Entry *>, size_t>> stack;
-  if (top.kind == disc::EntryKind::Directory)
-    stack.emplace_back(tree.Children(top), 0);
-  while (!stack.empty()) {
-    auto &level = stack.back();
-    if (level.second == level.first.size()) {
-      stack.pop_back();
+  for (size_t u = 0; u < count; u++) {
+    visit(*units[u].entry);
+    if (units[u].below && units[u].entry->kind == disc::EntryKind::Directory)
+      stack.emplace_back(tree.Children(*units[u].entry), 0);
+    while (!stack.empty()) {
+      auto &level = stack.back();
+      if (level.second == level.first.size()) {
+        stack.pop_back();
+        continue;
+      }
+      const disc::Entry &e = *level.first[level.second++];
+      visit(e);
+      if (e.kind == disc::EntryKind::Directory)
+        stack.emplace_back(tree.Children(e), 0);
+    }
+  }
+}
+
+// The totals for the progress line and the hard-link candidates, in one
+// walk that makes no paths. The writers wait for it, so it is cut in runs
+// of subtrees walked side by side, their findings joined in walk order.
+void Survey(const disc::Tree &tree, const disc::Entry &top, bool countFiles, unsigned threads,
+            unsigned long long &files, unsigned long long &bytes, std::vector<const disc::Entry *> &candidates) {
+  // The top's subtrees, a level further down while they are few; each
+  // directory opened stays in its place as an entry alone.
+  std::vector<SurveyUnit> units{{&top, true}};
+  for (unsigned level = 0; level < 4 && units.size() < 8 * (size_t)threads; level++) {
+    std::vector<SurveyUnit> next;
+    for (const SurveyUnit &u : units) {
+      next.push_back({u.entry, false});
+      if (u.below)
+        for (const disc::Entry *child : tree.Children(*u.entry))
+          next.push_back({child, true});
+    }
+    units.swap(next);
+  }
+  const size_t runs = std::max<size_t>(1, std::min<size_t>(threads, units.size() / 8));
+  std::vector<SurveyPart> parts(runs);
+  std::vector<std::thread> walkers;
+  const size_t each = (units.size() + runs - 1) / runs;
+  for (size_t r = 0; r < runs; r++) {
+    const size_t first = std::min(units.size(), r * each), count = std::min(units.size() - first, each);
+    const auto walk = [&tree, &units, &parts, first, count, countFiles, r] {
+      try {
+        SurveyUnits(tree, units.data() + first, count, countFiles, parts[r]);
+      } catch (const std::bad_alloc &) {
+        parts[r].outOfMemory = true;
+      }
+    };
+    if (r + 1 == runs) {
+      walk();
       continue;
     }
-    const disc::Entry &e = *level.first[level.second++];
-    visit(e);
-    if (e.kind == disc::EntryKind::Directory)
-      stack.emplace_back(tree.Children(e), 0);
+    try {
+      walkers.emplace_back(walk);
+    } catch (const std::system_error &) {
+      walk();
+    }
+  }
+  for (std::thread &w : walkers)
+    w.join();
+  for (const SurveyPart &part : parts) {
+    if (part.outOfMemory)
+      throw std::bad_alloc();
+    files += part.files;
+    bytes += part.bytes;
+    candidates.insert(candidates.end(), part.candidates.begin(), part.candidates.end());
   }
 }
 
@@ -396,7 +466,7 @@ int RunExtract(const Arguments &args) {
   const Progress::Mode mode = ProgressMode(args);
   unsigned long long files = 0, bytes = 0;
   std::vector<const disc::Entry *> candidates;
-  Survey(tree, top, mode != Progress::Never, files, bytes, candidates);
+  Survey(tree, top, mode != Progress::Never, WriterThreads(), files, bytes, candidates);
   HardLinks links;
   links.Group(candidates);
   candidates = std::vector<const disc::Entry *>();

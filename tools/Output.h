@@ -54,7 +54,7 @@ class OutFile {
   friend WriteStatus WriteFileAtPath(const std::string &, const char *, size_t, bool);
   void Discard();
   class OutDir *dir_ = nullptr;
-  std::string name_;  // the real name, where a temporary is renamed to it
+  const std::string *name_ = nullptr;  // the real name, the caller's: it outlives the file
   bool force_ = false;
   int slot_ = -1;     // in the table of unfinished files an interruption removes
 #ifdef _WIN32
@@ -90,7 +90,8 @@ class OutDir : public std::enable_shared_from_this<OutDir> {
   // direct: where the target allows, a new file is made without a name
   // and linked in once whole, which saves the temporary's rename (with
   // force a temporary replaces what stands there, as always); elsewhere it
-  // goes through a temporary. The mode is given at creation.
+  // goes through a temporary. The mode is given at creation. name stays
+  // the caller's and must outlive out.
   WriteStatus OpenNewFile(const std::string &name, bool force, bool direct, const EntryFacts &facts, OutFile &out);
   // Create (through a temporary), write and finish; safe to call from
   // several threads at once.

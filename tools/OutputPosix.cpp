@@ -432,7 +432,7 @@ WriteStatus OutFile::Finish(const EntryFacts &facts) {
   if (dirFd < 0)
     return FromErrno("cannot open the directory");
   if (direct_) {
-    const WriteStatus s = LinkUnnamed(fd_, dirFd, name_);
+    const WriteStatus s = LinkUnnamed(fd_, dirFd, *name_);
     Discard();
     return s;
   }
@@ -440,7 +440,7 @@ WriteStatus OutFile::Finish(const EntryFacts &facts) {
   fd_ = -1;
   if (close(fd) != 0)
     return FromErrno("cannot write");
-  const WriteStatus s = Rename(dirFd, tempName_, name_, force_);
+  const WriteStatus s = Rename(dirFd, tempName_, *name_, force_);
   if (s.ok())
     tempName_.clear();
   Discard();
@@ -552,7 +552,7 @@ WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, bool direct
     if (fd >= 0) {
       out.dir_ = this;
       out.fd_ = fd;
-      out.name_ = name;
+      out.name_ = &name;
       out.direct_ = true;
       return WriteStatus::Success();
     }
@@ -566,7 +566,7 @@ WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, bool direct
     return FailReleasing(slot, "cannot create");
   out.dir_ = this;
   out.fd_ = fd;
-  out.name_ = name;
+  out.name_ = &name;
   out.tempName_ = made;
   out.force_ = force;
   out.slot_ = ArmSlot(slot, TopFd(), path_, dirFd, made);

@@ -242,7 +242,7 @@ WriteStatus OutFile::Finish(const EntryFacts &facts) {
   handle_ = nullptr;
   if (!CloseHandle(h))
     return FromLastError("cannot write");
-  const WriteStatus s = Rename(tempPath_, dir_->path_ + L"\\" + Utf8ToWide(name_), force_);
+  const WriteStatus s = Rename(tempPath_, dir_->path_ + L"\\" + Utf8ToWide(*name_), force_);
   if (s.ok())
     tempPath_.clear();
   Discard();
@@ -324,7 +324,7 @@ WriteStatus OutDir::OpenNewFile(const std::string &name, bool force, bool, const
     return FailReleasing(slot, "cannot create");
   out.dir_ = this;
   out.handle_ = h;
-  out.name_ = name;
+  out.name_ = &name;
   out.tempPath_ = made;
   out.force_ = force;
   out.slot_ = ArmSlot(slot, made);

@@ -169,23 +169,29 @@ SafeName MakeSafeName(std::string_view name, bool windowsRules) {
     return Skipped("holds a NUL character");
   SafeName s;
   s.name = std::string(name);
-  if (windowsRules && IsDrivePrefix(s.name))
+  if (!windowsRules) {
+    // "/" alone is replaced here: looked for where it stands, not at
+    // every byte, as every name of a tree comes through.
+    for (size_t at = s.name.find('/'); at != std::string::npos; at = s.name.find('/', at + 1))
+      Replace(s, s.name[at], "holds a path separator");
+    s.action = s.why.empty() ? SafeName::Keep : SafeName::Rename;
+    return s;
+  }
+  if (IsDrivePrefix(s.name))
     Replace(s, s.name[1], "has a drive prefix");
   // UTF-8 continuation bytes are never ASCII, so bytewise checks are safe.
   for (char &c : s.name) {
-    if (c == '/' || (windowsRules && c == '\\'))
+    if (c == '/' || c == '\\')
       Replace(s, c, "holds a path separator");
-    else if (windowsRules && ForbiddenOnWindows((unsigned char)c))
+    else if (ForbiddenOnWindows((unsigned char)c))
       Replace(s, c, "holds a character Windows does not allow in names");
   }
-  if (windowsRules) {
-    for (size_t i = s.name.size(); i > 0 && (s.name[i - 1] == '.' || s.name[i - 1] == ' '); i--)
-      Replace(s, s.name[i - 1], "ends in a dot or a space");
-    if (IsReservedDevice(s.name)) {
-      s.name.insert(0, 1, '_');
-      if (s.why.empty())
-        s.why = "is a Windows device name";
-    }
+  for (size_t i = s.name.size(); i > 0 && (s.name[i - 1] == '.' || s.name[i - 1] == ' '); i--)
+    Replace(s, s.name[i - 1], "ends in a dot or a space");
+  if (IsReservedDevice(s.name)) {
+    s.name.insert(0, 1, '_');
+    if (s.why.empty())
+      s.why = "is a Windows device name";
   }
   s.action = s.why.empty() ? SafeName::Keep : SafeName::Rename;
   return s;

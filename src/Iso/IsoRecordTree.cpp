@@ -56,7 +56,8 @@ class CRunJoiner {
 };
 
 // Throws the reason, as the reader's own walk does.
-void ReadExtent(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UInt32 length, CDirRecords &dir) {
+void ReadExtent(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UInt32 length, CDirRecords &dir,
+                const CMappedImage &mapped) {
   dir.Records.clear();
   dir.Parts.clear();
   if (length == 0)
@@ -64,18 +65,25 @@ void ReadExtent(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UIn
   // The walk's budget has allowed these blocks; one more holds a record
   // that runs past the length.
   const UInt64 capacity = (BlocksOf(length) + 1) * kBlockSize;
-  if (dir.Bytes.size() < capacity)
-    dir.Bytes.resize((size_t)capacity);
-  Byte *const bytes = dir.Bytes.data();
   // As far as the image holds them; a record that needs bytes past that
   // finds the image truncated, at the point the block-by-block walk would.
   const UInt64 at = (UInt64)block * kBlockSize;
   const UInt64 held = at < imageSize ? std::min<UInt64>(capacity, (imageSize - at) / kBlockSize * kBlockSize) : 0;
-  // The callback takes 32-bit lengths; a directory may be 4 GiB long.
-  const UInt64 kChunk = (UInt64)1 << 30;
-  for (UInt64 done = 0; done < held; done += kChunk)
-    if (!read(block + (UInt32)(done / kBlockSize), 0, (UInt32)std::min(kChunk, held - done), bytes + done))
-      Fail(FailReason::ReadError);
+  const Byte *bytes;
+  // In place where the mapping holds every byte the records may use.
+  if (mapped.Data && at <= mapped.Size && held <= mapped.Size - at) {
+    bytes = mapped.Data + at;
+  } else {
+    if (dir.Bytes.size() < capacity)
+      dir.Bytes.resize((size_t)capacity);
+    Byte *const into = dir.Bytes.data();
+    // The callback takes 32-bit lengths; a directory may be 4 GiB long.
+    const UInt64 kChunk = (UInt64)1 << 30;
+    for (UInt64 done = 0; done < held; done += kChunk)
+      if (!read(block + (UInt32)(done / kBlockSize), 0, (UInt32)std::min(kChunk, held - done), into + done))
+        Fail(FailReason::ReadError);
+    bytes = into;
+  }
   CRunJoiner runs;
   for (UInt64 offset = 0; offset < length;) {
     if (offset + 1 > held)
@@ -126,9 +134,9 @@ struct CPending {
 }  // namespace
 
 FailReason ReadDirRecords(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UInt32 length,
-                          CDirRecords &out) {
+                          CDirRecords &out, const CMappedImage &mapped) {
   try {
-    ReadExtent(read, imageSize, block, length, out);
+    ReadExtent(read, imageSize, block, length, out, mapped);
     return FailReason::None;
   } catch (const CIsoFailure &f) {
     return f.Reason;
@@ -138,7 +146,7 @@ FailReason ReadDirRecords(const CReadImageBytes &read, UInt64 imageSize, UInt32 
 }
 
 FailReason WalkRecordTree(const CReadImageBytes &read, UInt64 imageSize, const CRecordFields &root, UInt64 rootTag,
-                          CRecordVisitor &visitor) {
+                          CRecordVisitor &visitor, const CMappedImage &mapped) {
   try {
     CDirRecords dir;
     std::vector<UInt64> tags;
@@ -161,7 +169,7 @@ FailReason WalkRecordTree(const CReadImageBytes &read, UInt64 imageSize, const C
       return std::any_of(path.begin(), path.end(), [&](const CFrame &f) { return f.Extent == extent; });
     };
     limits.Charge(root.ExtentLocation, root.DataLength, onPath);
-    ReadExtent(read, imageSize, root.ExtentLocation, root.DataLength, dir);
+    ReadExtent(read, imageSize, root.ExtentLocation, root.DataLength, dir, mapped);
     enter(root.ExtentLocation, rootTag);
     while (!path.empty()) {
       CFrame &f = path.back();
@@ -174,7 +182,7 @@ FailReason WalkRecordTree(const CReadImageBytes &read, UInt64 imageSize, const C
       if (path.size() > kMaxDirDepth)
         Fail(FailReason::TooDeep);
       limits.Charge(child.Extent, child.Length, onPath);
-      ReadExtent(read, imageSize, child.Extent, child.Length, dir);
+      ReadExtent(read, imageSize, child.Extent, child.Length, dir, mapped);
       enter(child.Extent, child.Tag);
     }
     return FailReason::None;

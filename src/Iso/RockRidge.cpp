@@ -16,9 +16,14 @@ using namespace NSusp;
 
 namespace {
 
-bool IsSignature(const Byte *entry, const char *signature) {
-  return entry[0] == (Byte)signature[0] && entry[1] == (Byte)signature[1];
+// An entry's two signature letters as one number, so that an entry finds
+// its decoder in one switch rather than a compare per kind.
+constexpr unsigned SignatureCode(const char *signature) {
+  return (unsigned)(Byte)signature[0] << 8 | (Byte)signature[1];
 }
+unsigned SignatureOf(const Byte *entry) { return (unsigned)entry[kSignature] << 8 | entry[kSignature + 1]; }
+
+bool IsSignature(const Byte *entry, const char *signature) { return SignatureOf(entry) == SignatureCode(signature); }
 
 // Peers read the little-endian half of SUSP's both-byte-order fields; a
 // writer that botched the other half still reads the same here.
@@ -145,85 +150,97 @@ class CParser {
   }
 
   FailReason Entry(const Byte *e, unsigned length, CContinuation &next) {
-    if (IsSignature(e, kSigCe)) {
-      if (length < kCeSize)
-        return FailReason::BadSystemUse;
-      if (!next.Present) {
-        next.Present = true;
-        next.Block = Both32(e + kCeBlock);
-        next.Offset = Both32(e + kCeOffset);
-        next.Length = Both32(e + kCeLength);
+    switch (SignatureOf(e)) {
+      case SignatureCode(kSigNm):
+        return Name(e, length);
+      case SignatureCode(kSigTf):
+        return Times(e, length);
+      case SignatureCode(kSigPx):
+        if (length < kPxSizeRrip110)
+          return FailReason::BadSystemUse;
+        out_.HasRripEntry = out_.HasPosix = true;
+        out_.Mode = Both32(e + kPxMode);
+        out_.Links = Both32(e + kPxLinks);
+        out_.Uid = Both32(e + kPxUid);
+        out_.Gid = Both32(e + kPxGid);
+        if (length >= kPxSizeRrip112) {
+          out_.HasSerial = true;
+          out_.Serial = Both32(e + kPxSerial);
+        }
+        return FailReason::None;
+      case SignatureCode(kSigRr):
+        out_.HasRripEntry = true;
+        return FailReason::None;
+      case SignatureCode(kSigSl):
+        return Symlink(e, length);
+      case SignatureCode(kSigCe):
+        if (length < kCeSize)
+          return FailReason::BadSystemUse;
+        if (!next.Present) {
+          next.Present = true;
+          next.Block = Both32(e + kCeBlock);
+          next.Offset = Both32(e + kCeOffset);
+          next.Length = Both32(e + kCeLength);
+        }
+        return FailReason::None;
+      case SignatureCode(kSigEr): {
+        if (length < kErText)
+          return FailReason::BadSystemUse;
+        const unsigned idLength = e[kErIdLength], desLength = e[kErDescriptorLength],
+                       srcLength = e[kErSourceLength];
+        if (kErText + idLength + desLength + srcLength > length)
+          return FailReason::BadSystemUse;
+        CRockRidgeFields::CExtension x;
+        const char *text = (const char *)e + kErText;
+        x.Id.assign(text, idLength);
+        x.Descriptor.assign(text + idLength, desLength);
+        x.Source.assign(text + idLength + desLength, srcLength);
+        x.Version = e[kErExtensionVersion];
+        out_.Extensions.push_back(x);
+        return FailReason::None;
       }
-    } else if (IsSignature(e, kSigEr)) {
-      if (length < kErText)
-        return FailReason::BadSystemUse;
-      const unsigned idLength = e[kErIdLength], desLength = e[kErDescriptorLength],
-                     srcLength = e[kErSourceLength];
-      if (kErText + idLength + desLength + srcLength > length)
-        return FailReason::BadSystemUse;
-      CRockRidgeFields::CExtension x;
-      const char *text = (const char *)e + kErText;
-      x.Id.assign(text, idLength);
-      x.Descriptor.assign(text + idLength, desLength);
-      x.Source.assign(text + idLength + desLength, srcLength);
-      x.Version = e[kErExtensionVersion];
-      out_.Extensions.push_back(x);
-    } else if (IsSignature(e, kSigNm)) {
-      return Name(e, length);
-    } else if (IsSignature(e, kSigSl)) {
-      return Symlink(e, length);
-    } else if (IsSignature(e, kSigPx)) {
-      if (length < kPxSizeRrip110)
-        return FailReason::BadSystemUse;
-      out_.HasRripEntry = out_.HasPosix = true;
-      out_.Mode = Both32(e + kPxMode);
-      out_.Links = Both32(e + kPxLinks);
-      out_.Uid = Both32(e + kPxUid);
-      out_.Gid = Both32(e + kPxGid);
-      if (length >= kPxSizeRrip112) {
-        out_.HasSerial = true;
-        out_.Serial = Both32(e + kPxSerial);
-      }
-    } else if (IsSignature(e, kSigPn)) {
-      if (length < kPnSize)
-        return FailReason::BadSystemUse;
-      out_.HasRripEntry = out_.HasDevice = true;
-      out_.DeviceHigh = Both32(e + kPnHigh);
-      out_.DeviceLow = Both32(e + kPnLow);
-      if (out_.DeviceHigh == 0) {
-        out_.DeviceMajor = (out_.DeviceLow >> 8) & 0xFFF;
-        out_.DeviceMinor = (out_.DeviceLow & 0xFF) | ((out_.DeviceLow >> 12) & 0xFFF00);
-      } else {
-        out_.DeviceMajor = out_.DeviceHigh;
-        out_.DeviceMinor = out_.DeviceLow;
-      }
-    } else if (IsSignature(e, kSigTf)) {
-      return Times(e, length);
-    } else if (IsSignature(e, kSigCl)) {
-      if (length < kClSize)
-        return FailReason::BadSystemUse;
-      out_.HasRripEntry = out_.HasChildLink = true;
-      out_.ChildLinkBlock = Both32(e + kClBlock);
-    } else if (IsSignature(e, kSigPl)) {
-      if (length < kPlSize)
-        return FailReason::BadSystemUse;
-      out_.HasRripEntry = out_.HasParentLink = true;
-      out_.ParentLinkBlock = Both32(e + kPlBlock);
-    } else if (IsSignature(e, kSigRe)) {
-      out_.HasRripEntry = out_.Relocated = true;
-    } else if (IsSignature(e, kSigRr)) {
-      out_.HasRripEntry = true;
-    } else if (IsSignature(e, kSigZf)) {
-      if (length < kZfSize)
-        return FailReason::BadSystemUse;
-      out_.HasZf = true;
-      out_.ZfAlgorithm[0] = (char)e[kZfAlgorithm];
-      out_.ZfAlgorithm[1] = (char)e[kZfAlgorithm + 1];
-      out_.ZfHeaderSize = (UInt32)e[kZfHeaderSize] * 4;
-      out_.ZfBlockSizeLog2 = e[kZfBlockSizeLog2];
-      out_.ZfUncompressedSize = Both32(e + kZfUncompressedSize);
+      case SignatureCode(kSigPn):
+        if (length < kPnSize)
+          return FailReason::BadSystemUse;
+        out_.HasRripEntry = out_.HasDevice = true;
+        out_.DeviceHigh = Both32(e + kPnHigh);
+        out_.DeviceLow = Both32(e + kPnLow);
+        if (out_.DeviceHigh == 0) {
+          out_.DeviceMajor = (out_.DeviceLow >> 8) & 0xFFF;
+          out_.DeviceMinor = (out_.DeviceLow & 0xFF) | ((out_.DeviceLow >> 12) & 0xFFF00);
+        } else {
+          out_.DeviceMajor = out_.DeviceHigh;
+          out_.DeviceMinor = out_.DeviceLow;
+        }
+        return FailReason::None;
+      case SignatureCode(kSigCl):
+        if (length < kClSize)
+          return FailReason::BadSystemUse;
+        out_.HasRripEntry = out_.HasChildLink = true;
+        out_.ChildLinkBlock = Both32(e + kClBlock);
+        return FailReason::None;
+      case SignatureCode(kSigPl):
+        if (length < kPlSize)
+          return FailReason::BadSystemUse;
+        out_.HasRripEntry = out_.HasParentLink = true;
+        out_.ParentLinkBlock = Both32(e + kPlBlock);
+        return FailReason::None;
+      case SignatureCode(kSigRe):
+        out_.HasRripEntry = out_.Relocated = true;
+        return FailReason::None;
+      case SignatureCode(kSigZf):
+        if (length < kZfSize)
+          return FailReason::BadSystemUse;
+        out_.HasZf = true;
+        out_.ZfAlgorithm[0] = (char)e[kZfAlgorithm];
+        out_.ZfAlgorithm[1] = (char)e[kZfAlgorithm + 1];
+        out_.ZfHeaderSize = (UInt32)e[kZfHeaderSize] * 4;
+        out_.ZfBlockSizeLog2 = e[kZfBlockSizeLog2];
+        out_.ZfUncompressedSize = Both32(e + kZfUncompressedSize);
+        return FailReason::None;
+      default:
+        return FailReason::None;
     }
-    return FailReason::None;
   }
 
   FailReason Name(const Byte *e, unsigned length) {
@@ -288,16 +305,20 @@ class CParser {
     const Byte flags = e[kTfFlags];
     const unsigned stampSize = (flags & kTfLongForm) ? kTfLongSize : kTfShortSize;
     static_assert(sizeof(CRrTimeCache::Slots) / sizeof(CRrTimeCache::CSlot) == kTfStampCount, "a slot per place");
-    CRrTime *const stamps[kTfStampCount] = {&out_.Creation, &out_.Modify,     &out_.Access,   &out_.Attributes,
-                                            &out_.Backup,   &out_.Expiration, &out_.Effective};
+    static CRrTime CRockRidgeFields::*const kPlaces[kTfStampCount] = {
+        &CRockRidgeFields::Creation, &CRockRidgeFields::Modify,     &CRockRidgeFields::Access,
+        &CRockRidgeFields::Attributes, &CRockRidgeFields::Backup, &CRockRidgeFields::Expiration,
+        &CRockRidgeFields::Effective};
     unsigned pos = kTfStamps;
-    for (unsigned i = 0; i < kTfStampCount; i++) {
-      if (!(flags & (1u << i)))
+    // Up to the last place present, which is mostly the fourth.
+    const unsigned places = flags & ((1u << kTfStampCount) - 1);
+    for (unsigned i = 0; (places >> i) != 0; i++) {
+      if (!(places & (1u << i)))
         continue;
       if (length - pos < stampSize)
         return FailReason::BadSystemUse;
       CRrTimeCache::CSlot *const cache = times_ ? &times_->Slots[i] : nullptr;
-      *stamps[i] = stampSize == kTfLongSize ? LongDate(e + pos) : ShortDate(e + pos, cache);
+      out_.*kPlaces[i] = stampSize == kTfLongSize ? LongDate(e + pos) : ShortDate(e + pos, cache);
       pos += stampSize;
     }
     return FailReason::None;

@@ -17,18 +17,18 @@ const unsigned kData = 4;
 const unsigned kHeaderSize = 4;
 
 // SUSP 5.1: CE, continuation area (both-byte-order fields).
-const char kSigCe[] = "CE";
+constexpr char kSigCe[] = "CE";
 const unsigned kCeBlock = 4;
 const unsigned kCeOffset = 12;
 const unsigned kCeLength = 20;
 const unsigned kCeSize = 28;
 
 // SUSP 5.2 PD, padding, and 5.4 ST, terminator, carry nothing read.
-const char kSigPd[] = "PD";
-const char kSigSt[] = "ST";
+constexpr char kSigPd[] = "PD";
+constexpr char kSigSt[] = "ST";
 
 // SUSP 5.3: SP, at the start of the root's "." record.
-const char kSigSp[] = "SP";
+constexpr char kSigSp[] = "SP";
 const unsigned kSpCheck = 4;  // kSpCheckByte1, kSpCheckByte2
 const unsigned kSpSkip = 6;   // LEN_SKP: bytes to skip in every other field
 const unsigned kSpSize = 7;
@@ -37,7 +37,7 @@ const Byte kSpCheckByte2 = 0xEF;
 
 // SUSP 5.5: ER, extensions reference; identifier, descriptor and source
 // follow one another from kErText.
-const char kSigEr[] = "ER";
+constexpr char kSigEr[] = "ER";
 const unsigned kErIdLength = 4;
 const unsigned kErDescriptorLength = 5;
 const unsigned kErSourceLength = 6;
@@ -46,7 +46,7 @@ const unsigned kErText = 8;
 
 // RRIP 1.12 4.1.1: PX, POSIX attributes (both-byte-order). RRIP 1.10 ends
 // after the group id; 1.12 adds the serial number.
-const char kSigPx[] = "PX";
+constexpr char kSigPx[] = "PX";
 const unsigned kPxMode = 4;
 const unsigned kPxLinks = 12;
 const unsigned kPxUid = 20;
@@ -56,13 +56,13 @@ const unsigned kPxSizeRrip110 = 36;
 const unsigned kPxSizeRrip112 = 44;
 
 // RRIP 1.12 4.1.2: PN, device number (both-byte-order halves).
-const char kSigPn[] = "PN";
+constexpr char kSigPn[] = "PN";
 const unsigned kPnHigh = 4;
 const unsigned kPnLow = 12;
 const unsigned kPnSize = 20;
 
 // RRIP 1.12 4.1.3: SL, symbolic link; component records follow the flags.
-const char kSigSl[] = "SL";
+constexpr char kSigSl[] = "SL";
 const unsigned kSlFlags = 4;
 const unsigned kSlComponents = 5;
 const Byte kSlContinue = 0x01;
@@ -78,7 +78,7 @@ const Byte kSlcVolumeRoot = 0x10;  // RRIP 1.09; later reserved
 const Byte kSlcHost = 0x20;        // RRIP 1.09; later reserved
 
 // RRIP 1.12 4.1.4: NM, alternate name.
-const char kSigNm[] = "NM";
+constexpr char kSigNm[] = "NM";
 const unsigned kNmFlags = 4;
 const unsigned kNmContent = 5;
 const Byte kNmContinue = 0x01;
@@ -88,9 +88,9 @@ const Byte kNmHost = 0x20;
 
 // RRIP 1.12 4.1.5.1 CL, child link, and 4.1.5.2 PL, parent link
 // (both-byte-order block numbers); 4.1.5.3 RE, relocated, has no data.
-const char kSigCl[] = "CL";
-const char kSigPl[] = "PL";
-const char kSigRe[] = "RE";
+constexpr char kSigCl[] = "CL";
+constexpr char kSigPl[] = "PL";
+constexpr char kSigRe[] = "RE";
 const unsigned kClBlock = 4;
 const unsigned kClSize = 12;
 const unsigned kPlBlock = 4;
@@ -98,7 +98,7 @@ const unsigned kPlSize = 12;
 
 // RRIP 1.12 4.1.6: TF, time stamps, present in this order by flag bit,
 // each 7 bytes (ECMA-119 9.1.5) or with kTfLongForm 17 (ECMA-119 8.4.26.1).
-const char kSigTf[] = "TF";
+constexpr char kSigTf[] = "TF";
 const unsigned kTfFlags = 4;
 const unsigned kTfStamps = 5;
 const Byte kTfCreation = 0x01;
@@ -132,7 +132,7 @@ const unsigned kSdOffset = 6;
 
 // zisofs (the Linux transparent-compression extension): ZF, a compressed
 // file; the uncompressed size is both-byte-order.
-const char kSigZf[] = "ZF";
+constexpr char kSigZf[] = "ZF";
 const char kZfAlgorithmZisofs[] = "pz";
 const unsigned kZfAlgorithm = 4;  // two ASCII bytes, "pz"
 const unsigned kZfHeaderSize = 6;  // in 4-byte units
@@ -142,7 +142,7 @@ const unsigned kZfSize = 16;
 
 // RRIP 1.09 and 1.10 (dropped in 1.12): RR, the entries a record carries;
 // marks Rock Ridge where no ER names it.
-const char kSigRr[] = "RR";
+constexpr char kSigRr[] = "RR";
 
 // Rock Ridge extension identifiers an ER may carry, and what they name.
 struct CRripIdentifier {

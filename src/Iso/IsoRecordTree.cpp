@@ -56,8 +56,7 @@ class CRunJoiner {
 };
 
 // Throws the reason, as the reader's own walk does.
-void ReadExtent(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UInt32 length, CDirRecords &dir,
-                const CMappedImage &mapped) {
+void ReadExtent(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UInt32 length, CDirRecords &dir) {
   dir.Records.clear();
   dir.Parts.clear();
   if (length == 0)
@@ -65,25 +64,18 @@ void ReadExtent(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UIn
   // The walk's budget has allowed these blocks; one more holds a record
   // that runs past the length.
   const UInt64 capacity = (BlocksOf(length) + 1) * kBlockSize;
+  if (dir.Bytes.size() < capacity)
+    dir.Bytes.resize((size_t)capacity);
+  Byte *const bytes = dir.Bytes.data();
   // As far as the image holds them; a record that needs bytes past that
   // finds the image truncated, at the point the block-by-block walk would.
   const UInt64 at = (UInt64)block * kBlockSize;
   const UInt64 held = at < imageSize ? std::min<UInt64>(capacity, (imageSize - at) / kBlockSize * kBlockSize) : 0;
-  const Byte *bytes;
-  // In place where the mapping holds every byte the records may use.
-  if (mapped.Data && at <= mapped.Size && held <= mapped.Size - at) {
-    bytes = mapped.Data + at;
-  } else {
-    if (dir.Bytes.size() < capacity)
-      dir.Bytes.resize((size_t)capacity);
-    Byte *const into = dir.Bytes.data();
-    // The callback takes 32-bit lengths; a directory may be 4 GiB long.
-    const UInt64 kChunk = (UInt64)1 << 30;
-    for (UInt64 done = 0; done < held; done += kChunk)
-      if (!read(block + (UInt32)(done / kBlockSize), 0, (UInt32)std::min(kChunk, held - done), into + done))
-        Fail(FailReason::ReadError);
-    bytes = into;
-  }
+  // The callback takes 32-bit lengths; a directory may be 4 GiB long.
+  const UInt64 kChunk = (UInt64)1 << 30;
+  for (UInt64 done = 0; done < held; done += kChunk)
+    if (!read(block + (UInt32)(done / kBlockSize), 0, (UInt32)std::min(kChunk, held - done), bytes + done))
+      Fail(FailReason::ReadError);
   CRunJoiner runs;
   for (UInt64 offset = 0; offset < length;) {
     if (offset + 1 > held)
@@ -134,9 +126,9 @@ struct CPending {
 }  // namespace
 
 FailReason ReadDirRecords(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UInt32 length,
-                          CDirRecords &out, const CMappedImage &mapped) {
+                          CDirRecords &out) {
   try {
-    ReadExtent(read, imageSize, block, length, out, mapped);
+    ReadExtent(read, imageSize, block, length, out);
     return FailReason::None;
   } catch (const CIsoFailure &f) {
     return f.Reason;
@@ -146,7 +138,7 @@ FailReason ReadDirRecords(const CReadImageBytes &read, UInt64 imageSize, UInt32 
 }
 
 FailReason WalkRecordTree(const CReadImageBytes &read, UInt64 imageSize, const CRecordFields &root, UInt64 rootTag,
-                          CRecordVisitor &visitor, const CMappedImage &mapped) {
+                          CRecordVisitor &visitor) {
   try {
     CDirRecords dir;
     std::vector<UInt64> tags;
@@ -169,7 +161,7 @@ FailReason WalkRecordTree(const CReadImageBytes &read, UInt64 imageSize, const C
       return std::any_of(path.begin(), path.end(), [&](const CFrame &f) { return f.Extent == extent; });
     };
     limits.Charge(root.ExtentLocation, root.DataLength, onPath);
-    ReadExtent(read, imageSize, root.ExtentLocation, root.DataLength, dir, mapped);
+    ReadExtent(read, imageSize, root.ExtentLocation, root.DataLength, dir);
     enter(root.ExtentLocation, rootTag);
     while (!path.empty()) {
       CFrame &f = path.back();
@@ -182,7 +174,7 @@ FailReason WalkRecordTree(const CReadImageBytes &read, UInt64 imageSize, const C
       if (path.size() > kMaxDirDepth)
         Fail(FailReason::TooDeep);
       limits.Charge(child.Extent, child.Length, onPath);
-      ReadExtent(read, imageSize, child.Extent, child.Length, dir, mapped);
+      ReadExtent(read, imageSize, child.Extent, child.Length, dir);
       enter(child.Extent, child.Tag);
     }
     return FailReason::None;

@@ -26,7 +26,7 @@ struct CRecordRef : public CRecordFields {
 
 // One directory's records in disc order, less "." and "..", a complete run
 // of a multi-extent file joined into its first record. The pointers lead
-// into Bytes, or into the mapped image where the walk had one.
+// into Bytes.
 struct CDirRecords {
   std::vector<CRecordRef> Records;
   std::vector<CExtentPart> Parts;
@@ -38,19 +38,11 @@ struct CDirRecords {
   }
 };
 
-// The image's bytes in the address space, the first Size of them: the
-// walk then decodes a directory where it lies instead of copying it out.
-// Empty where the image is not mapped.
-struct CMappedImage {
-  const Byte *Data = nullptr;
-  UInt64 Size = 0;
-};
-
 // Reads and decodes the directory at block, length bytes long. None, or
 // Truncated, ReadError, OutOfMemory. Callers outside a walk read only
 // directories a walk has read before.
 FailReason ReadDirRecords(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UInt32 length,
-                          CDirRecords &out, const CMappedImage &mapped = CMappedImage());
+                          CDirRecords &out);
 
 // What a walk hands each directory to. Tags are the visitor's own: the
 // walk passes the root's, and each directory record's as the visitor set
@@ -67,7 +59,7 @@ class CRecordVisitor {
 // in recorded order. None, or why the walk was refused (the visitor has
 // then seen what was read before).
 FailReason WalkRecordTree(const CReadImageBytes &read, UInt64 imageSize, const CRecordFields &root, UInt64 rootTag,
-                          CRecordVisitor &visitor, const CMappedImage &mapped = CMappedImage());
+                          CRecordVisitor &visitor);
 
 }  // namespace NIso
 }  // namespace NArchive

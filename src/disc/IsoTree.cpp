@@ -11,7 +11,6 @@
 #include "../Iso/IsoReader.h"
 #include "../Iso/IsoRecordTree.h"
 #include "../Iso/RockRidge.h"
-#include "../platform/FileView.h"
 #include "DiscText.h"
 #include "DiscTime.h"
 #include "IsoNames.h"
@@ -79,18 +78,9 @@ class IsoBuilder : public CRecordVisitor {
       : _source(source), _joliet(kind == TreeKind::Joliet), _rr(rr), _tree(tree), _info(info) {
     _budget.Remaining = source->Size();
     _read = [this](UInt32 block, UInt32 offset, UInt32 length, Byte *out) { return Read(block, offset, length, out); };
-    // Directories are decoded where they lie in the mapped image, which
-    // spares a system call and a copy for each; where the address space
-    // is too small for the image they are read as before.
-    const NPlatform::PositionalFile *file = source->File();
-    if (file && source->Size() <= kMostMapped && _view.Map(*file, 0, (size_t)source->Size())) {
-      _mapped.Data = _view.Data();
-      _mapped.Size = _view.Size();
-    }
   }
 
   const CReadImageBytes &Reader() const { return _read; }
-  const CMappedImage &Mapped() const { return _mapped; }
   FailReason Failure() const { return _failure; }
 
   void AddRoot(const CRecordFields &rootRecord) {
@@ -205,10 +195,6 @@ class IsoBuilder : public CRecordVisitor {
   // once, not once for every record.
   bool Read(UInt32 block, UInt32 offset, UInt32 length, Byte *out) {
     const uint64_t at = (uint64_t)block * NLayout::kBlockSize;
-    if (_mapped.Data && at <= _mapped.Size && (uint64_t)offset + length <= _mapped.Size - at) {
-      std::memcpy(out, _mapped.Data + at + offset, length);
-      return true;
-    }
     if ((uint64_t)offset + length > NLayout::kBlockSize || at + NLayout::kBlockSize > _source->Size())
       return _source->ReadExactAt(at + offset, out, length);
     BlockCopy *hit = nullptr;
@@ -365,7 +351,7 @@ class IsoBuilder : public CRecordVisitor {
     while (!stack.empty() && _failure == FailReason::None) {
       const Pending p = stack.back();
       stack.pop_back();
-      const FailReason read = ReadDirRecords(_read, _source->Size(), p.extent, p.length, dir, _mapped);
+      const FailReason read = ReadDirRecords(_read, _source->Size(), p.extent, p.length, dir);
       if (read != FailReason::None) {
         _failure = read;
         return;
@@ -386,12 +372,7 @@ class IsoBuilder : public CRecordVisitor {
   };
   static const unsigned kBlockCopies = 4;
 
-  // A 32-bit process maps no image larger than this.
-  static const uint64_t kMostMapped = sizeof(void *) >= 8 ? ~(uint64_t)0 : (uint64_t)256 << 20;
-
   std::shared_ptr<const ImageSource> _source;
-  NPlatform::FileView _view;
-  CMappedImage _mapped;
   BlockCopy _blocks[kBlockCopies];
   unsigned _nextBlock = 0;
   bool _joliet;
@@ -456,8 +437,7 @@ BuiltTree BuildIsoTree(const std::shared_ptr<const ImageSource> &source, TreeKin
   }
   // The walk goes on past a failed record, so that a fault of the
   // hierarchy is the reason given wherever it lies.
-  const FailReason walked =
-      WalkRecordTree(builder.Reader(), reader.ImageSize, reader.RootDir, TagOf(kRootId), builder, builder.Mapped());
+  const FailReason walked = WalkRecordTree(builder.Reader(), reader.ImageSize, reader.RootDir, TagOf(kRootId), builder);
   if (walked != FailReason::None) {
     info.reason = Refusal(kind, FailReasonText(walked));
     return built;

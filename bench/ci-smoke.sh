@@ -52,11 +52,15 @@ for side in iso udf; do
   "$bin/dvd_image_walk" count "$tree/$side.iso" >/dev/null
   "$bin/dvd-image" cat "$big/$side.iso" big1.bin | cmp - "$big/src/big1.bin"
 done
-# The floor writes the manifest's tree; the same check as an extraction.
-"$bin/dvd_image_floor" --threads 2 "$tree/manifest.tsv" "$(mkdir -p "$work/floor" && echo "$work/floor")"
+# The floor writes the manifest's tree, in both its ways of naming files;
+# the same check as an extraction.
 (cd "$tree/src" && find . | LC_ALL=C sort) >"$work/expected"
-(cd "$work/floor" && find . | LC_ALL=C sort) | cmp -s - "$work/expected" ||
-  { echo "ci-smoke: the floor's tree differs from the manifest" >&2; exit 1; }
+for naming in "" --temporary; do
+  rm -rf "$work/floor" && mkdir -p "$work/floor"
+  "$bin/dvd_image_floor" --threads 2 $naming "$tree/manifest.tsv" "$work/floor"
+  (cd "$work/floor" && find . | LC_ALL=C sort) | cmp -s - "$work/expected" ||
+    { echo "ci-smoke: the floor's tree (${naming:-named}) differs from the manifest" >&2; exit 1; }
+done
 bench/scale --cache "$cache" --walker "$bin/dvd_image_walk" --workloads tree-60-6 --runs 1 >/dev/null 2>&1
 
 if [ -x "$bin/dvd_image_bench" ]; then

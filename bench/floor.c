@@ -4,11 +4,19 @@
  * memory: each file is opened, written, dated and closed, as an extraction
  * must do at least, and each directory dated once its files are in.
  *
- *   dvd_image_floor [--threads N] [--verbose] MANIFEST TARGET
+ *   dvd_image_floor [--threads N] [--temporary] [--verbose] MANIFEST TARGET
  *
  * Threads (default 1) first make the directories a depth level at a time,
  * then take whole directories, so that no two of them create entries in one
- * directory at once. --verbose prints the time of each phase on stderr. */
+ * directory at once. --verbose prints the time of each phase on stderr.
+ *
+ * --temporary makes each file the way dvd-image extract does, so that none
+ * stands under its name before it is whole: opened without a name
+ * (O_TMPFILE) in its directory, written, dated, linked under its name
+ * (through /proc/self/fd where linking by the descriptor is refused), closed.
+ * Where the target refuses files without a name, or refuses that link, the
+ * files from then on are written under a temporary name and renamed to their
+ * own once closed; --verbose says so once. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -25,6 +33,13 @@
 /* The date bench/generate gives every source entry. */
 #define FIXED_MTIME 1600000000
 #define MAX_THREADS 256
+
+/* How a file comes by its name. */
+enum naming {
+  NAMED,     /* created under it */
+  UNNAMED,   /* --temporary: O_TMPFILE, then linked */
+  TEMPORARY, /* --temporary where unnamed files are refused: renamed */
+};
 
 struct file {
   const char *name;
@@ -48,6 +63,9 @@ static struct {
   atomic_size_t next;
   pthread_barrier_t level_done;
   atomic_int failures;
+  atomic_int naming;
+  atomic_size_t temporaries; /* numbers the temporary names */
+  int verbose;
 } plan;
 
 static void die(const char *what, const char *detail) {
@@ -218,15 +236,80 @@ static void set_date(int fd, const char *path) {
     fail("cannot date", path);
 }
 
+/* The first thread to find unnamed files refused says so; every file
+ * after goes through a temporary name. */
+static void refuse_unnamed(const char *why) {
+  const int saved = errno;
+  int expected = UNNAMED;
+  if (atomic_compare_exchange_strong(&plan.naming, &expected, TEMPORARY) && plan.verbose)
+    fprintf(stderr, "dvd_image_floor: %s (%s); temporary names and a rename instead\n", why, strerror(saved));
+  errno = saved;
+}
+
+/* Opens a file to be written; TEMP is left empty unless the file is made
+ * under a temporary name. */
+static int open_file(int dirfd, const char *name, char *temp, size_t room, enum naming *how) {
+  temp[0] = '\0';
+  *how = (enum naming)atomic_load_explicit(&plan.naming, memory_order_relaxed);
+  if (*how == NAMED)
+    return openat(dirfd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (*how == UNNAMED) {
+    const int fd = openat(dirfd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+      return fd;
+    refuse_unnamed("the target refuses files without a name");
+    *how = TEMPORARY;
+  }
+  snprintf(temp, room, ".dvd_image_floor-%ld-%zu.part", (long)getpid(), atomic_fetch_add(&plan.temporaries, 1));
+  return openat(dirfd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+/* Linking by the descriptor alone needs a privilege; without it the link
+ * goes through /proc. */
+static int link_unnamed(int fd, int dirfd, const char *name) {
+  if (linkat(fd, "", dirfd, name, AT_EMPTY_PATH) == 0)
+    return 0;
+  if (errno != EPERM && errno != ENOENT && errno != EACCES && errno != EINVAL)
+    return -1;
+  refuse_unnamed("linking a file by its descriptor is refused");
+  char self[32];
+  snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  return linkat(AT_FDCWD, self, dirfd, name, AT_SYMLINK_FOLLOW);
+}
+
+/* Never over anything: a link and an unlink where the file system cannot
+ * rename without replacing. */
+static int rename_into_place(int dirfd, const char *temp, const char *name) {
+  if (renameat2(dirfd, temp, dirfd, name, RENAME_NOREPLACE) == 0)
+    return 0;
+  if (errno != EINVAL || linkat(dirfd, temp, dirfd, name, 0) != 0)
+    return -1;
+  return unlinkat(dirfd, temp, 0);
+}
+
+/* Gives a written and dated file its name and closes it. */
+static void finish_file(int fd, int dirfd, const char *name, const char *temp, enum naming how) {
+  if (how == UNNAMED && link_unnamed(fd, dirfd, name) != 0)
+    fail("cannot link", name);
+  if (close(fd) != 0)
+    fail("cannot close", name);
+  if (how == TEMPORARY && rename_into_place(dirfd, temp, name) != 0) {
+    fail("cannot rename to", name);
+    unlinkat(dirfd, temp, 0);
+  }
+}
+
 static void write_files(struct dir *d) {
   int dirfd = openat(plan.target, d->path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirfd < 0) {
     fail("cannot open", d->path);
     return;
   }
+  char temp[64];
   for (size_t i = 0; i < d->count; i++) {
     const struct file *f = &d->files[i];
-    int fd = openat(dirfd, f->name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    enum naming how;
+    int fd = open_file(dirfd, f->name, temp, sizeof temp, &how);
     if (fd < 0) {
       fail("cannot create", f->name);
       continue;
@@ -240,8 +323,7 @@ static void write_files(struct dir *d) {
       done += (size_t)n;
     }
     set_date(fd, f->name);
-    if (close(fd) != 0)
-      fail("cannot close", f->name);
+    finish_file(fd, dirfd, f->name, temp, how);
   }
   set_date(dirfd, d->path);
   close(dirfd);
@@ -274,6 +356,8 @@ int main(int argc, char **argv) {
   for (; arg < argc && argv[arg][0] == '-'; arg++) {
     if (!strcmp(argv[arg], "--threads") && arg + 1 < argc) {
       threads = (unsigned)strtoul(argv[++arg], NULL, 10);
+    } else if (!strcmp(argv[arg], "--temporary")) {
+      atomic_store(&plan.naming, UNNAMED);
     } else if (!strcmp(argv[arg], "--verbose")) {
       verbose = 1;
     } else {
@@ -281,9 +365,10 @@ int main(int argc, char **argv) {
     }
   }
   if (argc - arg != 2 || threads < 1 || threads > MAX_THREADS) {
-    fputs("usage: dvd_image_floor [--threads N] [--verbose] MANIFEST TARGET\n", stderr);
+    fputs("usage: dvd_image_floor [--threads N] [--temporary] [--verbose] MANIFEST TARGET\n", stderr);
     return 2;
   }
+  plan.verbose = verbose;
   const double start = now();
   const size_t largest = load(argv[arg]);
   /* Filled before the clock starts: no page faults while writing. */

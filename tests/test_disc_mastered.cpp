@@ -72,6 +72,48 @@ TEST(DiscMastered, RockRidgeTreesListAsTheirSourcesAndAsBsdtarExtractsThem) {
   }
 }
 
+// Where a tree says a file lies in the image as it is, the image's bytes
+// there are the file's; compressed files say nothing.
+TEST(DiscMastered, AFileOfOneImageRunReadsAsTheImageThere) {
+  for (const RockRidgeImage &c : kRockRidgeImages) {
+    SCOPED_TRACE(c.image);
+    std::unique_ptr<Disc> d = OpenImage(c.image);
+    ASSERT_TRUE(d);
+    const bool zisofs = std::string(c.image).find("zisofs") != std::string::npos;
+    for (TreeKind kind : {TreeKind::RockRidge, TreeKind::Joliet, TreeKind::Iso9660}) {
+      SCOPED_TRACE(TreeKindName(kind));
+      const Tree *t = d->GetTree(kind);
+      // Not every image has a Joliet tree.
+      ASSERT_TRUE(t || kind == TreeKind::Joliet);
+      if (!t)
+        continue;
+      unsigned runs = 0, others = 0;
+      std::vector<const Entry *> stack{&t->Root()};
+      while (!stack.empty()) {
+        const Entry *e = stack.back();
+        stack.pop_back();
+        for (const Entry *child : t->Children(*e))
+          stack.push_back(child);
+        uint64_t at = 0;
+        if (e->kind != EntryKind::File || e->size == 0)
+          continue;
+        if (!t->ImageRun(*e, &at)) {
+          others++;
+          continue;
+        }
+        runs++;
+        std::string raw((size_t)e->size, '\0');
+        ASSERT_EQ(d->ReadImage(at, &raw[0], raw.size()), (int64_t)raw.size()) << t->PathOf(*e);
+        EXPECT_TRUE(raw == ReadAll(*t, *e)) << t->PathOf(*e);
+      }
+      EXPECT_GT(runs, 0u);
+      // The Rock Ridge tree inflates the compressed files; the others
+      // serve them as recorded, in one run each.
+      EXPECT_EQ(others > 0, zisofs && kind == TreeKind::RockRidge) << others;
+    }
+  }
+}
+
 TEST(DiscMastered, RelocatedDirectoriesStandWhereTheyBelong) {
   std::unique_ptr<Disc> d = OpenImage("rr-deep-genisoimage.iso");
   ASSERT_TRUE(d);

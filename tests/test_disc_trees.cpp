@@ -206,6 +206,10 @@ TEST(DiscTrees, UdfServesInlineSparseAndSharedFiles) {
   const Entry *link = t->Find("link");
   ASSERT_TRUE(s && link);
   EXPECT_EQ(ReadAll(*t, *s, 700), std::string(2048, 'd') + std::string(1000, '\0') + std::string(10, 'd'));
+  // Neither lies in the image as it is read.
+  uint64_t at;
+  EXPECT_FALSE(t->ImageRun(*t->Find("inline"), &at));
+  EXPECT_FALSE(t->ImageRun(*s, &at));
   EXPECT_FALSE(s->hidden);
   EXPECT_TRUE(link->hidden);
   EXPECT_NE(s->dataKey, 0u);

@@ -47,6 +47,7 @@ struct ShownPath {
 // What one writer thread keeps between tasks.
 struct alignas(64) Writer {
   ReadBuffer buffer;
+  RunBuffer run;
   // For the progress line, read by the waiting thread; only this writer
   // adds to them.
   std::atomic<unsigned long long> files{0}, bytes{0};
@@ -58,8 +59,9 @@ struct alignas(64) Writer {
 
 class Extractor {
  public:
-  Extractor(const disc::Tree &tree, WriterPool &pool, Outcomes &outcomes, Settings settings, HardLinks &links)
-      : tree_(tree), pool_(pool), outcomes_(outcomes), settings_(settings), links_(links),
+  Extractor(const disc::Disc &disc, const disc::Tree &tree, WriterPool &pool, Outcomes &outcomes, Settings settings,
+            HardLinks &links)
+      : disc_(disc), tree_(tree), pool_(pool), outcomes_(outcomes), settings_(settings), links_(links),
         writers_(pool.Threads()) {}
 
   // Fills dir's counterpart out; prefix is its path in the image with a
@@ -98,6 +100,9 @@ class Extractor {
   // of the directory can take the same name.
   std::string Claim(SafeName safe, const disc::Entry &entry, const ShownPath &shown, OutDir &out, bool claims);
   void Slice(const std::shared_ptr<Listing> &listing, size_t begin, size_t end, unsigned worker);
+  // Entry i's bytes and those of the small files after it that follow it in
+  // the image, read at once into the writer's run, unless it holds them.
+  void ReadRun(const Listing &listing, size_t i, size_t end, unsigned worker);
   void Record(const WriteStatus &s, const ShownPath &shown) {
     if (!s.ok())
       outcomes_.Record(s, shown.Text());
@@ -105,6 +110,7 @@ class Extractor {
   bool WriteFile(const disc::Entry &entry, OutDir &out, const std::string &name, const ShownPath &shown,
                  unsigned worker);
 
+  const disc::Disc &disc_;
   const disc::Tree &tree_;
   WriterPool &pool_;
   Outcomes &outcomes_;
@@ -217,8 +223,32 @@ void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, s
 void Extractor::Slice(const std::shared_ptr<Listing> &listing, size_t begin, size_t end, unsigned worker) {
   for (size_t i = begin; i < end && !outcomes_.Stopped(); i++) {
     const Named &n = listing->entries[i];
+    ReadRun(*listing, i, end, worker);
     Place(*n.entry, listing->out, n.name, ShownPath{listing->prefix, n.entry->name}, worker);
   }
+}
+
+void Extractor::ReadRun(const Listing &listing, size_t i, size_t end, unsigned worker) {
+  // Padding to the next sector, and a little more, is read along.
+  const uint64_t kMaxGap = 8 << 10;
+  const disc::Entry &first = *listing.entries[i].entry;
+  uint64_t at;
+  RunBuffer &run = writers_[worker].run;
+  if (first.kind != disc::EntryKind::File || first.size > RunBuffer::kSize || !tree_.ImageRun(first, &at) ||
+      run.Find(at, first.size))
+    return;
+  uint64_t last = at + first.size;
+  for (size_t j = i + 1; j < end; j++) {
+    const disc::Entry &next = *listing.entries[j].entry;
+    if (next.kind != disc::EntryKind::File || next.size == 0)
+      continue;
+    uint64_t nextAt;
+    if (!tree_.ImageRun(next, &nextAt) || nextAt < last || nextAt - last > kMaxGap ||
+        nextAt + next.size - at > RunBuffer::kSize)
+      break;
+    last = nextAt + next.size;
+  }
+  run.Fill(disc_, at, (size_t)(last - at));
 }
 
 void Extractor::Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &out, const std::string &name,
@@ -274,11 +304,23 @@ bool Extractor::WriteFile(const disc::Entry &entry, OutDir &out, const std::stri
     Writer &writer;
     const Outcomes &outcomes;
   } to{file, s, writer, outcomes_};
-  const CopyStatus copy = CopyEntryData(tree_, entry, writer.buffer, [&to](const char *data, size_t n) {
+  const auto sink = [&to](const char *data, size_t n) {
     to.s = to.file.Write(data, n);
     to.writer.Add(n, 0);
     return to.s.ok() && !to.outcomes.Stopped();
-  }, copied, &why);
+  };
+  // A file of a run already read is passed on whole, as a read of it
+  // would give it.
+  uint64_t at;
+  const char *held = entry.size <= RunBuffer::kSize && tree_.ImageRun(entry, &at) ? writer.run.Find(at, entry.size)
+                                                                                  : nullptr;
+  CopyStatus copy;
+  if (held) {
+    copy = sink(held, (size_t)entry.size) ? CopyStatus::Ok : CopyStatus::SinkFailed;
+    copied = copy == CopyStatus::Ok ? entry.size : 0;
+  } else {
+    copy = CopyEntryData(tree_, entry, writer.buffer, sink, copied, &why);
+  }
   if (copy == CopyStatus::ShortRead)
     outcomes_.Fail("read " + std::to_string(copied) + " of the " + std::to_string(entry.size) + " bytes of " +
                    Quoted(shown.Text()) + ": " + (why.empty() ? "the image ends or is damaged there" : why) +
@@ -478,7 +520,7 @@ int RunExtract(const Arguments &args) {
   Outcomes outcomes(args.Has("skip-existing"));
   {
     WriterPool pool(WriterThreads());
-    Extractor extractor(tree, pool, outcomes, settings, links);
+    Extractor extractor(*image.disc, tree, pool, outcomes, settings, links);
     Extractor *e = &extractor;
     const disc::Entry *entry = &top;
     if (isRoot) {

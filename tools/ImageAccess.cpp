@@ -222,15 +222,42 @@ void WalkTree(const disc::Tree &tree, const disc::Entry &start, const std::funct
 namespace {
 const size_t kPageSize = 4096;
 const int kMaxLinkHops = 40;
+
+// size bytes from a page boundary inside a new block that storage keeps.
+char *PageAligned(std::unique_ptr<char[]> &storage, size_t size) {
+  storage.reset(new char[size + kPageSize]);
+  const uintptr_t at = (uintptr_t)storage.get();
+  return storage.get() + (kPageSize - at % kPageSize) % kPageSize;
+}
 }  // namespace
 
 char *ReadBuffer::Data() {
-  if (!data_) {
-    storage_.reset(new char[kSize + kPageSize]);
-    const uintptr_t at = (uintptr_t)storage_.get();
-    data_ = storage_.get() + (kPageSize - at % kPageSize) % kPageSize;
-  }
+  if (!data_)
+    data_ = PageAligned(storage_, kSize);
   return data_;
+}
+
+const char *RunBuffer::Find(uint64_t offset, uint64_t size) const {
+  if (held_ == 0 || offset < start_ || offset - start_ > held_ || size > held_ - (offset - start_))
+    return nullptr;
+  return data_ + (offset - start_);
+}
+
+void RunBuffer::Fill(const disc::Disc &disc, uint64_t offset, size_t size) {
+  held_ = 0;
+  if (size == 0 || size > kSize)
+    return;
+  if (!data_)
+    data_ = PageAligned(storage_, kSize);
+  for (size_t done = 0; done < size;) {
+    const int64_t n = disc.ReadImage(offset + done, data_ + done, size - done);
+    // What the image does not give is read file by file, which says why.
+    if (n <= 0)
+      return;
+    done += (size_t)n;
+  }
+  start_ = offset;
+  held_ = size;
 }
 
 CopyStatus CopyEntryData(const disc::Tree &tree, const disc::Entry &file, ReadBuffer &buffer,

@@ -82,6 +82,25 @@ class ReadBuffer {
   char *data_ = nullptr;
 };
 
+// The image's bytes under a run of small files that lie side by side in
+// it, read at once, so that each file of the run costs no read of its own.
+// Page-aligned like ReadBuffer.
+class RunBuffer {
+ public:
+  static constexpr size_t kSize = 256 << 10;
+  // The bytes [offset, offset + size) when the buffer holds them, else null.
+  const char *Find(uint64_t offset, uint64_t size) const;
+  // Reads size bytes (at most kSize) of the image from offset; holds nothing
+  // when the image gives fewer.
+  void Fill(const disc::Disc &disc, uint64_t offset, size_t size);
+
+ private:
+  std::unique_ptr<char[]> storage_;
+  char *data_ = nullptr;
+  uint64_t start_ = 0;
+  size_t held_ = 0;
+};
+
 // Passes the bytes of a file to sink in pieces of at most ReadBuffer::kSize.
 // copied counts the bytes passed; ShortRead when the image ends or is
 // damaged before the size (why says so when the tree tells).

@@ -137,6 +137,15 @@ class Tree {
   // when the image cannot be read there (*reason says why, when given).
   virtual int64_t Read(const Entry &file, uint64_t offset, void *buffer, size_t count,
                        std::string *reason = nullptr) const = 0;
+  // Where a file's bytes lie in the image, when all of them lie there as
+  // they are, side by side: then Read(file, o, ...) reads the image from
+  // *offset + o. False for anything else (empty, compressed, sparse or
+  // split files, and trees that cannot tell).
+  virtual bool ImageRun(const Entry &file, uint64_t *offset) const {
+    (void)file;
+    (void)offset;
+    return false;
+  }
 };
 
 struct OpenResult {

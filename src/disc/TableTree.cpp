@@ -350,4 +350,22 @@ int64_t TableTree::Read(const Entry &file, uint64_t offset, void *buffer, size_t
   return ReadStored(file.id, offset, buffer, count, reason);
 }
 
+bool TableTree::ImageRun(const Entry &file, uint64_t *offset) const {
+  if (file.id >= _entries.size() || &_entries[file.id] != &file || file.kind != EntryKind::File || file.size == 0)
+    return false;
+  if (file.id < _decoders.size() && _decoders[file.id])
+    return false;
+  if (file.id >= _pieceSpans.size())
+    return false;
+  const Span s = _pieceSpans[file.id];
+  if (s.count != 1)
+    return false;
+  const StoredPiece &stored = _pieces[s.first];
+  // Read stops at the size, so one image piece at least as long is the run.
+  if ((Piece::Kind)(stored.atAndKind >> kKindShift) != Piece::Image || stored.length < file.size)
+    return false;
+  *offset = stored.atAndKind & kAtMask;
+  return true;
+}
+
 }  // namespace disc

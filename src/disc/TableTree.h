@@ -71,6 +71,7 @@ class TableTree : public Tree {
   std::string PathOf(const Entry &entry) const override;
   int64_t Read(const Entry &file, uint64_t offset, void *buffer, size_t count,
                std::string *reason = nullptr) const override;
+  bool ImageRun(const Entry &file, uint64_t *offset) const override;
 
  private:
   struct Span {

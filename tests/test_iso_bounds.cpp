@@ -79,9 +79,9 @@ Timed OpenTimed(MemoryReader &m) {
   return {result, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
 }
 
-// Heap held by a tree: nodes, identifiers, system use and child slots.
+// Heap held by a tree: nodes, identifiers and child slots.
 size_t TreeBytes(const CDir &d) {
-  size_t bytes = sizeof(CDir) + d.FileId.Size() + d.SystemUse.Size() + d.Children.Size() * sizeof(void *);
+  size_t bytes = sizeof(CDir) + d.FileId.Size() + d.Children.Size() * sizeof(void *);
   for (unsigned i = 0; i < d.Children.Size(); i++)
     bytes += TreeBytes(d.Children[i]);
   return bytes;

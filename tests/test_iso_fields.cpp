@@ -134,9 +134,10 @@ TEST(IsoFields, DirectoryRecordTakesExactlyItsLength) {
     EXPECT_FALSE(r.IsDir());
     EXPECT_EQ(1, r.VolumeSequenceNumber);
     EXPECT_EQ(c.idLength, r.FileId.Size());
-    ASSERT_EQ(c.systemUse, r.SystemUse.Size());
-    for (size_t i = 0; i < r.SystemUse.Size(); i++)
-      EXPECT_EQ(0x5A, r.SystemUse[i]);
+    ASSERT_EQ(c.systemUse, r.SystemUseSize);
+    ASSERT_EQ(c.length, r.SystemUseOffset + r.SystemUseSize);
+    for (size_t i = r.SystemUseOffset; i < c.length; i++)
+      EXPECT_EQ(0x5A, bytes[i]);
   }
 }
 

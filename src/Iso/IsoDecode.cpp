@@ -96,7 +96,6 @@ void DecodeDirRecord(const Byte *p, unsigned length, CDirRecord &r) {
   DecodeRecordFields(p, length, f);
   static_cast<CRecordFields &>(r) = f;
   r.FileId.CopyFrom(p + f.FileIdOffset, f.FileIdSize);
-  r.SystemUse.CopyFrom(p + f.SystemUseOffset, f.SystemUseSize);
 }
 
 void DecodeVolumeDescriptor(const Byte *s, CVolumeDescriptor &d) {

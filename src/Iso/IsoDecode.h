@@ -18,7 +18,7 @@ void DecodeRecordingDateTime(const Byte *p, CRecordingDateTime &t);
 // The fixed fields of the directory record at p whose length is length
 // bytes, all held, and where its identifier and System Use lie.
 void DecodeRecordFields(const Byte *p, unsigned length, CRecordFields &r);
-// The same with the identifier and System Use copied.
+// The same with the identifier copied.
 void DecodeDirRecord(const Byte *p, unsigned length, CDirRecord &r);
 // The 2048 bytes of a primary or supplementary descriptor.
 void DecodeVolumeDescriptor(const Byte *sector, CVolumeDescriptor &d);

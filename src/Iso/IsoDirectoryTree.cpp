@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../stream/StreamUtils.h"
 #include "IsoDecode.h"
 #include "IsoFailure.h"
 #include "IsoReader.h"
@@ -21,28 +22,51 @@ struct CWalkFrame {
   unsigned NextChild;
 };
 
-// The blocks of a directory extent as the pass needs them, two at a time:
-// a record (at most 255 bytes) may run from one block into the next.
+// The blocks of a directory extent as the pass needs them, read many at a
+// time into a buffer the walk keeps: one read per window, not per block.
+// A record (at most 255 bytes) may run from one window into the next, so
+// the block it starts in is carried over.
 class CExtentWindow {
-  Byte _bytes[2 * kBlockSize];
+ public:
+  static const unsigned kBlocks = 32;
+
+ private:
+  Byte *_bytes;       // kBlocks + 1 blocks
   UInt64 _start = 0;  // extent offset of _bytes[0]
-  unsigned _blocks = 0;
+  size_t _held = 0;   // bytes held from _start, whole blocks
+  UInt64 _read = 0;   // blocks of the extent read
+  UInt64 _unread;     // and not yet read
 
  public:
+  CExtentWindow(Byte *bytes, UInt32 length) : _bytes(bytes), _unread(BlocksOf(length)) {}
+
+  // Extent offset up to which bytes are held.
+  UInt64 End() const { return _start + _held; }
+  const Byte *At(UInt64 offset) const { return _bytes + (size_t)(offset - _start); }
+
   // The bytes of the extent from offset up to end, held; end - offset is
-  // at most 256 and offset never goes back.
+  // at most 256 and offset never goes back. load(block, dest, blocks)
+  // reads whole blocks from the extent's block block on, where the last
+  // load ended.
   template <class TLoad>
   const Byte *Hold(UInt64 offset, UInt64 end, TLoad load) {
-    while (_start + (UInt64)_blocks * kBlockSize < end) {
-      if (_blocks == 2) {
-        std::memcpy(_bytes, _bytes + kBlockSize, kBlockSize);
-        _start += kBlockSize;
-        _blocks = 1;
+    while (End() < end) {
+      // The block holding offset and what follows it go to the front.
+      const size_t keep = (size_t)((offset - _start) / kBlockSize * kBlockSize);
+      if (keep) {
+        std::memmove(_bytes, _bytes + keep, _held - keep);
+        _start += keep;
+        _held -= keep;
       }
-      load(_bytes + (size_t)_blocks * kBlockSize);
-      _blocks++;
+      // Past the extent's blocks only the one a record runs into.
+      const unsigned room = kBlocks + 1 - (unsigned)(_held / kBlockSize);
+      const unsigned want = _unread == 0 ? 1 : (unsigned)std::min<UInt64>(room, _unread);
+      load(_read, _bytes + _held, want);
+      _read += want;
+      _held += (size_t)want * kBlockSize;
+      _unread -= std::min<UInt64>(_unread, want);
     }
-    return _bytes + (offset - _start);
+    return At(offset);
   }
 };
 
@@ -97,28 +121,54 @@ class CRunJoiner {
 
 }  // namespace
 
-void CVolumeReader::ReadDirectoryExtent(CDir &d) {
+void CVolumeReader::ReadBlocks(UInt64 first, Byte *dest, unsigned blocks) {
+  size_t size = (size_t)blocks * kBlockSize;
+  if (ReadUpTo(Stream, dest, &size) == S_OK && size == (size_t)blocks * kBlockSize)
+    return;
+  // Again block by block, so that the pass fails at the block it would
+  // have failed at reading one at a time.
+  for (unsigned i = 0; i < blocks; i++) {
+    if (Stream->Seek((Int64)((first + i) * kBlockSize), NPlatform::kFileBegin, nullptr) != S_OK)
+      Fail(FailReason::ReadError);
+    ReadBlock(dest + (size_t)i * kBlockSize);
+  }
+}
+
+void CVolumeReader::ReadDirectoryExtent(CDir &d, Byte *buffer) {
   SeekToBlock(d.ExtentLocation);
-  CExtentWindow window;
-  const auto load = [this](Byte *dest) { ReadBlock(dest); };
+  CExtentWindow window(buffer, d.DataLength);
+  const auto load = [this, &d](UInt64 block, Byte *dest, unsigned blocks) {
+    ReadBlocks(d.ExtentLocation + block, dest, blocks);
+  };
   CRunJoiner runs;
   // A record that begins inside the length is read whole.
   for (UInt64 offset = 0; offset < d.DataLength;) {
     const unsigned length = window.Hold(offset, offset + 1, load)[kDrLength];
-    // Blocks end in zeros: passed over a byte at a time.
+    // Blocks end in zeros: passed over eight at a time where eight are
+    // held, else a byte at a time.
     if (length == 0) {
+      static const Byte kZeros[8] = {};
+      const UInt64 end = std::min<UInt64>(d.DataLength, window.End());
       offset++;
+      while (offset + 8 <= end && std::memcmp(window.At(offset), kZeros, 8) == 0)
+        offset += 8;
+      while (offset < end && *window.At(offset) == 0)
+        offset++;
+      continue;
+    }
+    const Byte *p = window.Hold(offset, offset + length, load);
+    offset += length;
+    CRecordFields f;
+    DecodeRecordFields(p, length, f);
+    // "." and ".." take no place among the children.
+    if (f.FileIdSize == 1 && p[f.FileIdOffset] <= 1) {
+      runs.Break();
       continue;
     }
     CDir &node = d.Children.AddNew();
-    DecodeDirRecord(window.Hold(offset, offset + length, load), length, node);
-    if (node.IsSelfOrParent()) {
-      d.Children.Delete(d.Children.Size() - 1);
-      runs.Break();
-    } else {
-      runs.Next(d.Children);
-    }
-    offset += length;
+    static_cast<CRecordFields &>(node) = f;
+    node.FileId.CopyFrom(p + f.FileIdOffset, f.FileIdSize);
+    runs.Next(d.Children);
   }
 }
 
@@ -130,8 +180,9 @@ void CVolumeReader::ReadDirectory(CDir &d, unsigned depth) {
   const auto onPath = [&path](UInt32 extent) {
     return std::any_of(path.begin(), path.end(), [&](const CWalkFrame &f) { return f.Dir->ExtentLocation == extent; });
   };
+  std::vector<Byte> window((CExtentWindow::kBlocks + 1) * kBlockSize);
   limits.Charge(d.ExtentLocation, d.DataLength, onPath);
-  ReadDirectoryExtent(d);
+  ReadDirectoryExtent(d, window.data());
   path.push_back({&d, 0});
   while (!path.empty()) {
     CWalkFrame &top = path.back();
@@ -145,7 +196,7 @@ void CVolumeReader::ReadDirectory(CDir &d, unsigned depth) {
     if (depth + path.size() > kMaxDirDepth)
       Fail(FailReason::TooDeep);
     limits.Charge(child.ExtentLocation, child.DataLength, onPath);
-    ReadDirectoryExtent(child);
+    ReadDirectoryExtent(child, window.data());
     path.push_back({&child, 0});
   }
 }

@@ -83,8 +83,12 @@ class CVolumeReader {
   void ScanVolume(const COpenOptions &options);
   // Reads the subtree of d, a node at the given depth, depth first.
   void ReadDirectory(CDir &d, unsigned depth);
-  // One pass over d's extent, appending its entries to d.Children.
-  void ReadDirectoryExtent(CDir &d);
+  // One pass over d's extent, appending its entries to d.Children;
+  // buffer holds the pass's window.
+  void ReadDirectoryExtent(CDir &d, Byte *buffer);
+  // blocks whole blocks from where the stream stands, the image's block
+  // first, or the reader's failure.
+  void ReadBlocks(UInt64 first, Byte *dest, unsigned blocks);
   void ReadBootCatalog();
   UInt64 GetBootImageSize(const CBootInitialEntry &e) const;
 };

@@ -64,9 +64,10 @@ struct CRecordFields {
   bool IsMultiExtent() const { return (FileFlags & NLayout::kFileFlagMultiExtent) != 0; }
 };
 
+// The System Use field is left where it lies: readers of Rock Ridge walk
+// the records themselves (IsoRecordTree.h).
 struct CDirRecord : public CRecordFields {
   CByteBuffer FileId;
-  CByteBuffer SystemUse;
 
   bool IsSelfOrParent() const { return FileId.Size() == 1 && FileId[0] <= 1; }
   // Identifier bytes up to the first zero byte, version suffix included.

@@ -1,5 +1,6 @@
 #include "RockRidge.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <set>
@@ -99,29 +100,51 @@ class CParser {
 
   FailReason Run(const Byte *field, size_t size) {
     CContinuation next;
-    FailReason r = Area(field, size, next);
-    std::vector<Byte> area;
+    const FailReason r = Area(field, size, next);
+    return r != FailReason::None || !next.Present ? r : Continue(next);
+  }
+
+ private:
+  // The areas that CE entries chain to. Mostly one, within a block: held
+  // on the stack, and the starts seen kept in a few slots before a set.
+  FailReason Continue(CContinuation next) {
+    Byte local[NLayout::kBlockSize];
+    std::vector<Byte> large;
+    UInt64 seen[4];
+    unsigned seenCount = 0;
+    std::set<UInt64> more;
+    FailReason r = FailReason::None;
     while (r == FailReason::None && next.Present) {
       const UInt64 start = (UInt64)next.Block * NLayout::kBlockSize + next.Offset;
       if (start > imageSize_ || next.Length > imageSize_ - start)
         return FailReason::ContinuationOutsideImage;
-      if (!visited_.insert(start).second || next.Length > budget_.Remaining)
+      if (std::find(seen, seen + seenCount, start) != seen + seenCount)
+        return FailReason::ContinuationLoop;
+      if (seenCount < sizeof seen / sizeof seen[0])
+        seen[seenCount++] = start;
+      else if (!more.insert(start).second)
+        return FailReason::ContinuationLoop;
+      if (next.Length > budget_.Remaining)
         return FailReason::ContinuationLoop;
       budget_.Remaining -= next.Length;
-      try {
-        area.resize(next.Length);
-      } catch (const std::bad_alloc &) {
-        return FailReason::OutOfMemory;
+      Byte *area = local;
+      if (next.Length > sizeof local) {
+        try {
+          large.resize(next.Length);
+        } catch (const std::bad_alloc &) {
+          return FailReason::OutOfMemory;
+        }
+        area = large.data();
       }
-      if (next.Length != 0 && !read_(next.Block, next.Offset, next.Length, area.data()))
+      if (next.Length != 0 && !read_(next.Block, next.Offset, next.Length, area))
         return FailReason::ReadError;
+      const size_t length = next.Length;
       next = CContinuation();
-      r = Area(area.data(), area.size(), next);
+      r = Area(area, length, next);
     }
     return r;
   }
 
- private:
   // One System Use field or continuation area; the first CE in it names
   // the next area.
   FailReason Area(const Byte *p, size_t size, CContinuation &next) {
@@ -329,7 +352,6 @@ class CParser {
   CSuspBudget &budget_;
   CRrTimeCache *times_;
   CRockRidgeFields &out_;
-  std::set<UInt64> visited_;
   bool nameContinues_ = false;
   bool linkContinues_ = false;
   bool componentContinues_ = false;

@@ -167,7 +167,7 @@ void CVolumeReader::ReadDirectoryExtent(CDir &d, Byte *buffer) {
     }
     CDir &node = d.Children.AddNew();
     static_cast<CRecordFields &>(node) = f;
-    node.FileId.CopyFrom(p + f.FileIdOffset, f.FileIdSize);
+    node.FileId.Share(_ids.Keep(p + f.FileIdOffset, f.FileIdSize), f.FileIdSize);
     runs.Next(d.Children);
   }
 }

@@ -37,6 +37,7 @@ HRESULT CVolumeReader::Open(IInStream *stream, const COpenOptions &options) {
 
 void CVolumeReader::Clear() {
   RootDir.Children.Clear();
+  _ids.Clear();
   VolumeDescriptors.Clear();
   BootCatalogEntries.Clear();
   BootRecordSeen = false;

@@ -75,6 +75,8 @@ class CVolumeReader {
 
  private:
   Byte _block[NLayout::kBlockSize];
+  // The identifiers of RootDir's tree.
+  CFileIdStore _ids;
 
   // Whole blocks from where the stream stands, or the reader's failure.
   void ReadBlock(Byte *dest);

@@ -10,7 +10,7 @@ namespace NIso {
 
 namespace {
 
-size_t RawNameLength(const CByteBuffer &id) {
+size_t RawNameLength(const CFileId &id) {
   const void *zero = id.Size() ? std::memchr(id, 0, id.Size()) : nullptr;
   return zero ? (size_t)(static_cast<const Byte *>(zero) - id) : id.Size();
 }

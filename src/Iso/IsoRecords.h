@@ -8,6 +8,7 @@
 #include "../common/MyVector.h"
 #include "../support/TimeConvert.h"
 #include "ElToritoLayout.h"
+#include "IsoFileId.h"
 #include "IsoLayout.h"
 
 namespace NArchive {
@@ -67,7 +68,7 @@ struct CRecordFields {
 // The System Use field is left where it lies: readers of Rock Ridge walk
 // the records themselves (IsoRecordTree.h).
 struct CDirRecord : public CRecordFields {
-  CByteBuffer FileId;
+  CFileId FileId;
 
   bool IsSelfOrParent() const { return FileId.Size() == 1 && FileId[0] <= 1; }
   // Identifier bytes up to the first zero byte, version suffix included.

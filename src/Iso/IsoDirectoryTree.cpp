@@ -141,9 +141,23 @@ void CVolumeReader::ReadDirectoryExtent(CDir &d, Byte *buffer) {
     ReadBlocks(d.ExtentLocation + block, dest, blocks);
   };
   CRunJoiner runs;
+  // The records of each window are counted as it comes, so that the
+  // children's slots grow once a window rather than once a few records.
+  // Only a guess: zeros are taken to pad to the block's end.
+  UInt64 counted = 0;
+  unsigned slots = 0;
   // A record that begins inside the length is read whole.
   for (UInt64 offset = 0; offset < d.DataLength;) {
     const unsigned length = window.Hold(offset, offset + 1, load)[kDrLength];
+    if (counted < window.End() && counted < d.DataLength) {
+      const UInt64 end = std::min<UInt64>(d.DataLength, window.End());
+      while (counted < end) {
+        const Byte size = *window.At(counted);
+        counted = size ? counted + size : (counted / kBlockSize + 1) * kBlockSize;
+        slots += size != 0;
+      }
+      d.Children.Reserve(slots);
+    }
     // Blocks end in zeros: passed over eight at a time where eight are
     // held, else a byte at a time.
     if (length == 0) {

@@ -62,20 +62,29 @@ void ReadExtent(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UIn
   if (length == 0)
     return;
   // The walk's budget has allowed these blocks; one more holds a record
-  // that runs past the length.
-  const UInt64 capacity = (BlocksOf(length) + 1) * kBlockSize;
+  // that runs past the length, read only for such a record.
+  const UInt64 whole = BlocksOf(length) * kBlockSize;
+  const UInt64 capacity = whole + kBlockSize;
   if (dir.Bytes.size() < capacity)
     dir.Bytes.resize((size_t)capacity);
   Byte *const bytes = dir.Bytes.data();
   // As far as the image holds them; a record that needs bytes past that
   // finds the image truncated, at the point the block-by-block walk would.
   const UInt64 at = (UInt64)block * kBlockSize;
-  const UInt64 held = at < imageSize ? std::min<UInt64>(capacity, (imageSize - at) / kBlockSize * kBlockSize) : 0;
+  const UInt64 inImage = at < imageSize ? (imageSize - at) / kBlockSize * kBlockSize : 0;
+  UInt64 held = std::min(whole, inImage);
   // The callback takes 32-bit lengths; a directory may be 4 GiB long.
   const UInt64 kChunk = (UInt64)1 << 30;
   for (UInt64 done = 0; done < held; done += kChunk)
     if (!read(block + (UInt32)(done / kBlockSize), 0, (UInt32)std::min(kChunk, held - done), bytes + done))
       Fail(FailReason::ReadError);
+  const auto holdPastLength = [&]() {
+    if (held != whole || inImage < capacity)
+      return;
+    if (!read(block + (UInt32)(whole / kBlockSize), 0, kBlockSize, bytes + whole))
+      Fail(FailReason::ReadError);
+    held = capacity;
+  };
   CRunJoiner runs;
   for (UInt64 offset = 0; offset < length;) {
     if (offset + 1 > held)
@@ -93,6 +102,8 @@ void ReadExtent(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UIn
         offset++;
       continue;
     }
+    if (offset + size > held)
+      holdPastLength();
     if (offset + size > held)
       Fail(FailReason::Truncated);
     const Byte *p = bytes + offset;

@@ -26,7 +26,9 @@ class CFileIdStore {
     if (_blockSize - _used < size) {
       // Small images take little; big ones a block per thousand records.
       const size_t next = _blockSize ? std::min<size_t>(_blockSize * 2, (size_t)1 << 16) : (size_t)1 << 12;
-      _blocks.emplace_back(new Byte[next]);
+      // Owned before the list grows, which may fail too.
+      std::unique_ptr<Byte[]> fresh(new Byte[next]);
+      _blocks.push_back(std::move(fresh));
       _blockSize = next;
       _used = 0;
     }

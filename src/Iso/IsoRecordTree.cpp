@@ -78,13 +78,6 @@ void ReadExtent(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UIn
   for (UInt64 done = 0; done < held; done += kChunk)
     if (!read(block + (UInt32)(done / kBlockSize), 0, (UInt32)std::min(kChunk, held - done), bytes + done))
       Fail(FailReason::ReadError);
-  const auto holdPastLength = [&]() {
-    if (held != whole || inImage < capacity)
-      return;
-    if (!read(block + (UInt32)(whole / kBlockSize), 0, kBlockSize, bytes + whole))
-      Fail(FailReason::ReadError);
-    held = capacity;
-  };
   CRunJoiner runs;
   for (UInt64 offset = 0; offset < length;) {
     if (offset + 1 > held)
@@ -102,8 +95,11 @@ void ReadExtent(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UIn
         offset++;
       continue;
     }
-    if (offset + size > held)
-      holdPastLength();
+    if (offset + size > held && held == whole && inImage >= capacity) {
+      if (!read(block + (UInt32)(whole / kBlockSize), 0, kBlockSize, bytes + whole))
+        Fail(FailReason::ReadError);
+      held = capacity;
+    }
     if (offset + size > held)
       Fail(FailReason::Truncated);
     const Byte *p = bytes + offset;

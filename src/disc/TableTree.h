@@ -52,12 +52,12 @@ class TableTree : public Tree {
   // then the bytes written there kept, up to the next TextRoom.
   char *TextRoom(size_t most);
   Text KeepWritten(size_t size);
-  // Gives an entry its dataKey (non-zero), once its link count is set.
-  // Keys given in growing order are all different, which MayShareData
-  // tells without a pass.
+  // Gives a file its dataKey (non-zero), once its size and link count are
+  // set. Keys given in growing order are all different, which
+  // MayShareData tells without a pass.
   void SetDataKey(Entry &entry, uint64_t key) {
     entry.dataKey = key;
-    if (entry.links == 1)
+    if (entry.links == 1 || entry.size == 0)
       return;
     _keysRepeat = _keysRepeat || key <= _lastKey;
     _lastKey = key;

@@ -18,6 +18,8 @@
 #include <windows.h>
 #else
 #include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 using NPlatform::PositionalFile;
@@ -103,6 +105,41 @@ TEST_F(PositionalFileTest, OffsetsBeyond4GiBAndTheEnd) {
   NPlatform::FileView view;
   ASSERT_TRUE(view.Map(file, distant + 1, 3));
   EXPECT_EQ(std::string("AR!"), std::string((const char *)view.Data(), 3));
+}
+
+// The system's own copy gives the bytes of the range, stops at the end,
+// and leaves outputs it cannot write to for the caller's own writes.
+TEST_F(PositionalFileTest, SendsARangeToADescriptor) {
+  const size_t size = (3 << 20) + 77;
+  const std::string path = WritePattern("send", size);
+  PositionalFile file;
+  ASSERT_EQ(0, file.Open(path.c_str()));
+#ifdef _WIN32
+  EXPECT_EQ(PositionalFile::kCannotSend, file.SendTo(0, 10, 1));
+#else
+  const std::string target = dir + "/sent";
+  const int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(out, 0);
+  EXPECT_EQ(2 << 20, file.SendTo(1000, 2 << 20, out));
+  EXPECT_EQ(10, file.SendTo(size - 10, 100, out));
+  EXPECT_EQ(0, file.SendTo(size, 5, out));
+  EXPECT_EQ(0, file.SendTo(~0ull - 1, 5, out));
+  close(out);
+  std::ifstream in(fs::u8path(target), std::ios::binary);
+  std::vector<char> sent((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ((size_t)(2 << 20) + 10, sent.size());
+  for (size_t i = 0; i < sent.size(); i++) {
+    const uint64_t from = i < (2u << 20) ? 1000 + i : size - 10 + (i - (2u << 20));
+    ASSERT_EQ((char)PatternByte(from), sent[i]) << "byte " << i;
+  }
+  const int appending = open(target.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(appending, 0);
+  EXPECT_EQ(PositionalFile::kCannotSend, file.SendTo(0, 10, appending));
+  close(appending);
+  int error = 0;
+  EXPECT_EQ(-1, file.SendTo(0, 10, -1, &error));
+  EXPECT_EQ(EBADF, error);
+#endif
 }
 
 TEST_F(PositionalFileTest, OpensUtf8PathsAndSharesWithReaders) {

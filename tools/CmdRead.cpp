@@ -24,6 +24,30 @@ std::string SumLine(const std::string &digest, const std::string &name) {
   return "\\" + digest + "  " + escaped + "\n";
 }
 
+// A file whose bytes lie in the image as they are goes out by the system,
+// image to output, without a copy through the tool. The bytes sent; the
+// rest, and the reason for any stop, take the way of every other file.
+uint64_t SendFromImage(const OpenedImage &image, const disc::Entry &file) {
+  constexpr uint64_t kWorthSending = 1 << 20;
+  uint64_t at = 0;
+  if (file.size < kWorthSending || !image.tree->ImageRun(file, &at))
+    return 0;
+  // A file cut off by the image's end is refused whole by the tree, and
+  // said so with nothing sent.
+  const uint64_t size = image.disc->ImageSize();
+  if (at > size || file.size > size - at)
+    return 0;
+  const int out = StdoutForSystem();
+  uint64_t sent = 0;
+  while (out >= 0 && sent < file.size) {
+    const int64_t n = image.disc->SendImage(at + sent, file.size - sent, out);
+    if (n <= 0)
+      break;
+    sent += (uint64_t)n;
+  }
+  return sent;
+}
+
 }  // namespace
 
 int RunCat(const Arguments &args) {
@@ -46,8 +70,8 @@ int RunCat(const Arguments &args) {
     ReportError(std::string("is a ") + KindName(file->kind) + ", not a file: " + Quoted(target.shown));
     return kExitNoPath;
   }
+  uint64_t copied = SendFromImage(image, *file);
   ReadBuffer buffer;
-  uint64_t copied = 0;
   std::string why;
   switch (CopyEntryData(*image.tree, *file, buffer, [](const char *data, size_t n) { return WriteStdout(data, n); },
                         copied, &why)) {

@@ -263,7 +263,6 @@ void RunBuffer::Fill(const disc::Disc &disc, uint64_t offset, size_t size) {
 CopyStatus CopyEntryData(const disc::Tree &tree, const disc::Entry &file, ReadBuffer &buffer,
                          const std::function<bool(const char *, size_t)> &sink, uint64_t &copied, std::string *why) {
   char *data = buffer.Data();
-  copied = 0;
   while (copied < file.size) {
     const size_t want = (size_t)std::min<uint64_t>(file.size - copied, ReadBuffer::kSize);
     const int64_t got = tree.Read(file, copied, data, want, why);

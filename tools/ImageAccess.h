@@ -101,9 +101,10 @@ class RunBuffer {
   size_t held_ = 0;
 };
 
-// Passes the bytes of a file to sink in pieces of at most ReadBuffer::kSize.
-// copied counts the bytes passed; ShortRead when the image ends or is
-// damaged before the size (why says so when the tree tells).
+// Passes the bytes of a file to sink in pieces of at most ReadBuffer::kSize,
+// from copied on (0 for the whole file); copied counts them. ShortRead when
+// the image ends or is damaged before the size (why says so when the tree
+// tells).
 enum class CopyStatus { Ok, ShortRead, SinkFailed };
 CopyStatus CopyEntryData(const disc::Tree &tree, const disc::Entry &file, ReadBuffer &buffer,
                          const std::function<bool(const char *, size_t)> &sink, uint64_t &copied,

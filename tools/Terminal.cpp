@@ -130,6 +130,12 @@ bool FlushStdout() {
   return SendToStdout(blockStart, size);
 }
 
+int StdoutForSystem() {
+  if (!FlushStdout() || StdoutIsTerminal())
+    return -1;
+  return 1;
+}
+
 int FinishStdout(int status) {
   FlushStdout();
   if (!stdoutClosed && !stdoutFailed && std::fflush(stdout) != 0) {

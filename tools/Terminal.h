@@ -51,6 +51,10 @@ inline bool WriteStdout(std::string_view text) { return WriteStdout(text.data(),
 inline bool WriteStdout(char c) { return WriteStdout(&c, 1); }
 // Sends what is gathered; false when standard output failed or went away.
 bool FlushStdout();
+// For bytes the system writes to standard output itself: sends what is
+// gathered first, then gives the descriptor; -1 when output failed or went
+// away, or goes to a terminal (which the tool writes to itself).
+int StdoutForSystem();
 // Sends the rest and says once if standard output failed: status, or
 // kExitFailure then. Every command ends with it; main calls it again.
 int FinishStdout(int status);

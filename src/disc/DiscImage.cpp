@@ -3,6 +3,7 @@
 #include <array>
 #include <mutex>
 
+#include "../platform/PositionalFile.h"
 #include "BootCatalog.h"
 #include "DiscProbe.h"
 #include "TreeBuild.h"
@@ -58,6 +59,11 @@ class DiscImage : public Disc {
 
   int64_t ReadImage(uint64_t offset, void *buffer, size_t count) const override {
     return _source->ReadAt(offset, buffer, count);
+  }
+  int64_t SendImage(uint64_t offset, uint64_t count, int out, int *error) const override {
+    const NPlatform::PositionalFile *file = _source->File();
+    static_assert(kCannotSend == NPlatform::PositionalFile::kCannotSend, "one value for both");
+    return file ? file->SendTo(offset, count, out, error) : kCannotSend;
   }
 
   // A tree the image may hold: UDF is tried on every image, as the exports

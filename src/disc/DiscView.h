@@ -188,6 +188,20 @@ class Disc {
 
   // Positional read of the image itself; thread-safe.
   virtual int64_t ReadImage(uint64_t offset, void *buffer, size_t count) const = 0;
+  // As ReadImage, but the system writes the bytes to out (a descriptor the
+  // process writes to) itself, so that they never pass through the
+  // process. The bytes sent: fewer at the end of the image, or where out
+  // failed or takes no more (send the rest again to learn why); -1 when
+  // nothing was sent for a failure; kCannotSend before anything is sent
+  // where the system cannot send from this image to out.
+  static constexpr int64_t kCannotSend = -2;
+  virtual int64_t SendImage(uint64_t offset, uint64_t count, int out, int *error = nullptr) const {
+    (void)offset;
+    (void)count;
+    (void)out;
+    (void)error;
+    return kCannotSend;
+  }
 };
 
 }  // namespace disc

@@ -34,6 +34,14 @@ class PositionalFile {
   // fails, with the error in *error when given.
   int64_t ReadAt(uint64_t offset, void *buffer, size_t count, int *error = nullptr) const;
 
+  // Up to count bytes at offset written to out (a descriptor this process
+  // writes to) by the system itself, without passing through this process:
+  // the bytes sent, fewer only at the end of the file; -1 when reading or
+  // writing fails, with the error in *error. kCannotSend, before anything
+  // is sent, where the system cannot send from this file to out.
+  static constexpr int64_t kCannotSend = -2;
+  int64_t SendTo(uint64_t offset, uint64_t count, int out, int *error = nullptr) const;
+
  private:
   FileHandle _handle = InvalidHandle();
   uint64_t _size = 0;

@@ -2,7 +2,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/sendfile.h>
+#endif
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -72,6 +76,42 @@ int64_t PositionalFile::ReadAt(uint64_t offset, void *buffer, size_t count, int 
     done += (size_t)n;
   }
   return (int64_t)done;
+}
+
+int64_t PositionalFile::SendTo(uint64_t offset, uint64_t count, int out, int *error) const {
+#if defined(__linux__)
+  uint64_t done = 0;
+  while (done < count) {
+    // Files end below 2^63: a position past that is past the end.
+    if (offset > (uint64_t)INT64_MAX - done)
+      break;
+    // Linux moves at most about 2 GiB a call.
+    const size_t step = (size_t)std::min<uint64_t>(count - done, (uint64_t)1 << 30);
+    off_t at = (off_t)(offset + done);
+    const ssize_t n = sendfile(out, ToFd(_handle), &at, step);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      // Outputs sendfile does not write to (a file opened to append, some
+      // devices) say so at once.
+      if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+        return done > 0 ? (int64_t)done : kCannotSend;
+      if (error)
+        *error = errno;
+      return done > 0 ? (int64_t)done : -1;
+    }
+    if (n == 0)
+      break;
+    done += (uint64_t)n;
+  }
+  return (int64_t)done;
+#else
+  (void)offset;
+  (void)count;
+  (void)out;
+  (void)error;
+  return kCannotSend;
+#endif
 }
 
 std::string ErrorText(int error) {

@@ -38,6 +38,9 @@ void PositionalFile::Close() {
   _size = 0;
 }
 
+// Windows sends file bytes by itself only to sockets.
+int64_t PositionalFile::SendTo(uint64_t, uint64_t, int, int *) const { return kCannotSend; }
+
 int64_t PositionalFile::ReadAt(uint64_t offset, void *buffer, size_t count, int *error) const {
   // ReadFile counts in 32 bits; larger requests go in pieces.
   const size_t kPieceMax = (size_t)1 << 30;

@@ -27,6 +27,28 @@ done
 run 0 cat "$images/tool-plain.iso" 'DOCS/NOTES.TXT;1' && cmp -s "$work/out" "$src/DOCS/NOTES.TXT" ||
   fail "cat NOTES.TXT;1"
 
+# A large file that lies in the image as it is goes out by the system where
+# it can: into a pipe, and into a file opened to append, which only the
+# tool's own writes reach; cut off by the image's end, nothing of it goes.
+for image in tool-plain tool-udf; do
+  tool cat "$images/$image.iso" DATA/LARGE.BIN 2>"$work/err" | cmp -s - "$src/DATA/LARGE.BIN" &&
+    [ ! -s "$work/err" ] || fail "cat $image DATA/LARGE.BIN into a pipe: $(cat "$work/err")"
+  printf x >"$work/appended"
+  tool cat "$images/$image.iso" DATA/LARGE.BIN >>"$work/appended" 2>"$work/err" &&
+    cmp -s <(tail -c +2 "$work/appended") "$src/DATA/LARGE.BIN" || fail "cat $image DATA/LARGE.BIN appended"
+done
+cp "$images/tool-plain.iso" "$work/cut.iso"
+# LARGE.BIN's extent from its directory record (ECMA-119 9.1.3), 3 MB in.
+py - "$work/cut.iso" <<'PY'
+import os, struct, sys
+data = open(sys.argv[1], "rb").read()
+record = data.index(b"LARGE.BIN;1") - 33
+os.truncate(sys.argv[1], struct.unpack_from("<I", data, record + 2)[0] * 2048 + 3000000)
+PY
+run 1 cat "$work/cut.iso" DATA/LARGE.BIN && [ ! -s "$work/out" ] &&
+  grep -qx "dvd-image: read 0 of the 9437185 bytes of '/DATA/LARGE.BIN': the file's data lie beyond the end of the image" \
+    "$work/err" || fail "cat of a file cut off by the image's end: $(cat "$work/err")"
+
 # UDF files blank names under "[]"; the tool reaches them by their names.
 blank=$images/tool-blank-udf.iso
 run 0 cat "$blank" "   /   " && [ "$(cat "$work/out")" = "blank file" ] || fail "cat of a blank UDF name"

@@ -139,6 +139,7 @@ TEST(DiscMastered, HardLinksShareTheirDataKey) {
   EXPECT_EQ(a->dataKey, b->dataKey);
   EXPECT_EQ(a->links, 2u);
   EXPECT_NE(a->dataKey, rr->Find("modes")->dataKey);
+  EXPECT_TRUE(rr->MayShareData());
 }
 
 // Files of 5 and 9 GiB that ISO 9660 records in several extents: one entry

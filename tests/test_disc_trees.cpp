@@ -370,6 +370,40 @@ TEST(DiscTrees, UdfEntriesCarryTheirPermissionsOwnersAndLinkCounts) {
   EXPECT_FALSE(t->Find("anonymous")->hasOwner);
 }
 
+// Extraction looks for hard links only where the tree says some may be:
+// a file of two links named twice must say so, and names that cannot be
+// links of each other need not.
+TEST(DiscTrees, UdfSaysWhetherFilesMayShareTheirData) {
+  using namespace udf_image;
+  struct Case {
+    uint16_t links;
+    bool twice;  // the one file named a second time
+    bool mayShare;
+  };
+  for (const Case c : {Case{2, true, true}, Case{1, true, false}, Case{2, false, false}}) {
+    Volume v;
+    const uint32_t root = v.AllocBlocks(1);
+    const uint32_t dataBlock = v.AllocBlocks(1);
+    v.PutBlocks(dataBlock, Bytes(100, 'x'));
+    FileEntry linked;
+    linked.size = 100;
+    linked.extents = {Extent{100, dataBlock}};
+    linked.linkCount = c.links;
+    const uint32_t a = v.AllocBlocks(1);
+    v.PutBlocks(a, MakeFileEntry(linked, v.BlockSize(), a));
+    std::vector<Fid> entries = {v.ParentEntry(root), v.Entry(u"a", a), v.Entry(u"other", v.AddFile(Bytes(5, 'o')))};
+    if (c.twice)
+      entries.push_back(v.Entry(u"b", a));
+    v.PutDirectory(root, entries);
+    v.fileSet.rootBlock = root;
+    auto m = OpenBytes(v.Build());
+    ASSERT_TRUE(m.disc);
+    const Tree *t = m.disc->GetTree(TreeKind::Udf);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->MayShareData(), c.mayShare) << c.links << " " << c.twice;
+  }
+}
+
 TEST(DiscTrees, ManyThreadsReadOneFileAtOnce) {
   using namespace udf_image;
   std::string data(300000, '\0');

@@ -508,7 +508,9 @@ int RunExtract(const Arguments &args) {
   const Progress::Mode mode = ProgressMode(args);
   unsigned long long files = 0, bytes = 0;
   std::vector<const disc::Entry *> candidates;
-  Survey(tree, top, mode != Progress::Never, WriterThreads(), files, bytes, candidates);
+  // Without a progress line the walk only looks for hard links.
+  if (mode != Progress::Never || tree.MayShareData())
+    Survey(tree, top, mode != Progress::Never, WriterThreads(), files, bytes, candidates);
   HardLinks links;
   links.Group(candidates);
   candidates = std::vector<const disc::Entry *>();

@@ -146,6 +146,10 @@ class Tree {
     (void)offset;
     return false;
   }
+  // False when no two files of the tree that hold data and whose link
+  // count is other than 1 have the same dataKey: whoever looks for hard
+  // links has none to find. True where some may, or the tree cannot tell.
+  virtual bool MayShareData() const { return true; }
 };
 
 struct OpenResult {

@@ -266,7 +266,7 @@ class IsoBuilder : public CRecordVisitor {
     added.size = size;
     // Files that share their first extent share their data.
     if (size > 0)
-      added.dataKey = (uint64_t)firstExtent + 1;
+      _tree.SetDataKey(added, (uint64_t)firstExtent + 1);
   }
 
   void AddRelocation(const CDirRecords &dir, const CRecordRef &c, EntryId parent) {

@@ -52,6 +52,16 @@ class TableTree : public Tree {
   // then the bytes written there kept, up to the next TextRoom.
   char *TextRoom(size_t most);
   Text KeepWritten(size_t size);
+  // Gives a file its dataKey (non-zero), once its size and link count are
+  // set. Keys given in growing order are all different, which
+  // MayShareData tells without a pass.
+  void SetDataKey(Entry &entry, uint64_t key) {
+    entry.dataKey = key;
+    if (entry.links == 1 || entry.size == 0)
+      return;
+    _keysRepeat = _keysRepeat || key <= _lastKey;
+    _lastKey = key;
+  }
   // Leaves an entry without children out; ids close up in Finish.
   void Remove(EntryId id) { _removed.push_back(id); }
   uint64_t AddInline(const Byte *p, size_t size);
@@ -72,6 +82,7 @@ class TableTree : public Tree {
   int64_t Read(const Entry &file, uint64_t offset, void *buffer, size_t count,
                std::string *reason = nullptr) const override;
   bool ImageRun(const Entry &file, uint64_t *offset) const override;
+  bool MayShareData() const override { return _keysRepeat; }
 
  private:
   struct Span {
@@ -96,6 +107,8 @@ class TableTree : public Tree {
   ChunkedTable<Span, 12> _childSpans;  // per entry, into _children
   std::vector<EntryId> _children;
   std::vector<EntryId> _removed;
+  uint64_t _lastKey = 0;
+  bool _keysRepeat = false;
   // Names and link targets side by side in blocks, each with its NUL.
   std::vector<std::unique_ptr<char[]>> _textBlocks;
   size_t _textLeft = 0;

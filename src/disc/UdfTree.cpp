@@ -317,7 +317,7 @@ class EntryMaker {
       e.device = (uint64_t)item->DeviceMajor << 32 | item->DeviceMinor;
     if (e.kind == EntryKind::File) {
       e.size = AddExtents(_tree, _reader, *item, _pieces);
-      e.dataKey = _keys.Of((unsigned)file.ItemIndex);
+      _tree.SetDataKey(e, _keys.Of((unsigned)file.ItemIndex));
     } else if (e.kind == EntryKind::Symlink) {
       UString target;
       if (_reader.ReadSymlink(*item, target) == FailReason::None) {

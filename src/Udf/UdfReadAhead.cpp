@@ -114,7 +114,8 @@ const Byte *CReadAhead::FillView(UInt64 imageSize, UInt64 offset, UInt32 length)
     // The stretch left gives its pages back, or the image's view would
     // come to hold every page the walk looked at.
     if (_held[w])
-      NPlatform::FileView::Discard(_image.Data() + _start[w], _held[w]);
+      Leave(_start[w], _held[w]);
+    Reenter(start, (UInt32)size);
     _start[w] = start;
     _held[w] = (UInt32)size;
     return Find(offset, length);
@@ -126,6 +127,50 @@ const Byte *CReadAhead::FillView(UInt64 imageSize, UInt64 offset, UInt32 length)
   _start[w] = start;
   _held[w] = (UInt32)size;
   return Find(offset, length);
+}
+
+void CReadAhead::Leave(UInt64 start, UInt32 size) {
+  if (_numLeft == kNumLeft)
+    GiveBack();
+  _leftStart[_numLeft] = start;
+  _leftSize[_numLeft] = size;
+  _numLeft++;
+}
+
+// A stretch that only partly lies in the view entered still goes back
+// whole when its turn comes: its pages in the view come back if looked at.
+void CReadAhead::Reenter(UInt64 start, UInt32 size) {
+  for (unsigned i = 0; i < _numLeft;) {
+    if (_leftStart[i] >= start && _leftStart[i] - start <= size && _leftSize[i] <= size - (_leftStart[i] - start)) {
+      _numLeft--;
+      _leftStart[i] = _leftStart[_numLeft];
+      _leftSize[i] = _leftSize[_numLeft];
+    } else {
+      i++;
+    }
+  }
+}
+
+void CReadAhead::GiveBack() {
+  // In order of place, so that stretches side by side go back in one call.
+  for (unsigned i = 1; i < _numLeft; i++)
+    for (unsigned j = i; j > 0 && _leftStart[j - 1] > _leftStart[j]; j--) {
+      const UInt64 s = _leftStart[j];
+      _leftStart[j] = _leftStart[j - 1];
+      _leftStart[j - 1] = s;
+      const UInt32 n = _leftSize[j];
+      _leftSize[j] = _leftSize[j - 1];
+      _leftSize[j - 1] = n;
+    }
+  for (unsigned i = 0; i < _numLeft;) {
+    const UInt64 begin = _leftStart[i];
+    UInt64 end = begin + _leftSize[i];
+    for (i++; i < _numLeft && _leftStart[i] <= end; i++)
+      if (_leftStart[i] + _leftSize[i] > end)
+        end = _leftStart[i] + _leftSize[i];
+    NPlatform::FileView::Discard(_image.Data() + begin, (size_t)(end - begin));
+  }
+  _numLeft = 0;
 }
 
 // Views end at the image's end, so the image's view does too; where it
@@ -171,6 +216,8 @@ void CReadAhead::Prefetch(UInt64 offset, UInt32 length) const {
 }
 
 void CReadAhead::Free() {
+  // Unmapping the image gives back every page, those left included.
+  _numLeft = 0;
   _image.Unmap();
   _imageTried = false;
   _file = nullptr;

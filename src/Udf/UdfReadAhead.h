@@ -57,6 +57,13 @@ class CReadAhead {
   // of mappings of their own.
   NPlatform::FileView _image;
   bool _imageTried = false;
+  // Stretches left whose pages are not given back yet: they go back eight
+  // at a time, in one call per run of them, since a call costs about as
+  // much again as the pages it gives back. At most 2 MiB more are held.
+  static const unsigned kNumLeft = 8;
+  UInt64 _leftStart[kNumLeft] = {};
+  UInt32 _leftSize[kNumLeft] = {};
+  unsigned _numLeft = 0;
   NPlatform::FileView _views[kNumViews];
   CByteBuffer _bytes;
   Byte *_windows = nullptr;  // kNumWindows windows of kWindowSize bytes, inside _bytes
@@ -78,6 +85,10 @@ class CReadAhead {
   const Byte *Fill(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length, UInt32 ahead);
   const Byte *FillView(UInt64 imageSize, UInt64 offset, UInt32 length);
   void MapImage();
+  void Leave(UInt64 start, UInt32 size);
+  // Keeps the stretches left inside [start, start + size), entered again.
+  void Reenter(UInt64 start, UInt32 size);
+  void GiveBack();
 };
 
 }  // namespace NUdf

@@ -149,9 +149,10 @@ void CVolumeReader::ReadDirectoryExtent(CDir &d, Byte *buffer) {
   // A record that begins inside the length is read whole.
   for (UInt64 offset = 0; offset < d.DataLength;) {
     const unsigned length = window.Hold(offset, offset + 1, load)[kDrLength];
-    if (counted < window.End() && counted < d.DataLength) {
-      const UInt64 end = std::min<UInt64>(d.DataLength, window.End());
-      while (counted < end) {
+    // Up to here the extent's bytes are held.
+    const UInt64 held = std::min<UInt64>(d.DataLength, window.End());
+    if (counted < held) {
+      while (counted < held) {
         const Byte size = *window.At(counted);
         counted = size ? counted + size : (counted / kBlockSize + 1) * kBlockSize;
         slots += size != 0;
@@ -162,11 +163,10 @@ void CVolumeReader::ReadDirectoryExtent(CDir &d, Byte *buffer) {
     // held, else a byte at a time.
     if (length == 0) {
       static const Byte kZeros[8] = {};
-      const UInt64 end = std::min<UInt64>(d.DataLength, window.End());
       offset++;
-      while (offset + 8 <= end && std::memcmp(window.At(offset), kZeros, 8) == 0)
+      while (offset + 8 <= held && std::memcmp(window.At(offset), kZeros, 8) == 0)
         offset += 8;
-      while (offset < end && *window.At(offset) == 0)
+      while (offset < held && *window.At(offset) == 0)
         offset++;
       continue;
     }
@@ -175,7 +175,7 @@ void CVolumeReader::ReadDirectoryExtent(CDir &d, Byte *buffer) {
     CRecordFields f;
     DecodeRecordFields(p, length, f);
     // "." and ".." take no place among the children.
-    if (f.FileIdSize == 1 && p[f.FileIdOffset] <= 1) {
+    if (IsSelfOrParentId(p + f.FileIdOffset, f.FileIdSize)) {
       runs.Break();
       continue;
     }

@@ -65,12 +65,15 @@ struct CRecordFields {
   bool IsMultiExtent() const { return (FileFlags & NLayout::kFileFlagMultiExtent) != 0; }
 };
 
+// "." and "..": the identifiers of one byte 0 and 1.
+inline bool IsSelfOrParentId(const Byte *id, size_t size) { return size == 1 && id[0] <= 1; }
+
 // The System Use field is left where it lies: readers of Rock Ridge walk
 // the records themselves (IsoRecordTree.h).
 struct CDirRecord : public CRecordFields {
   CFileId FileId;
 
-  bool IsSelfOrParent() const { return FileId.Size() == 1 && FileId[0] <= 1; }
+  bool IsSelfOrParent() const { return IsSelfOrParentId(FileId, FileId.Size()); }
   // Identifier bytes up to the first zero byte, version suffix included.
   AString GetRawName() const;
   // Identifier as big-endian UCS-2, in the ANSI code page.

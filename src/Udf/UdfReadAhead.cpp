@@ -1,5 +1,6 @@
 #include "UdfReadAhead.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -132,42 +133,29 @@ const Byte *CReadAhead::FillView(UInt64 imageSize, UInt64 offset, UInt32 length)
 void CReadAhead::Leave(UInt64 start, UInt32 size) {
   if (_numLeft == kNumLeft)
     GiveBack();
-  _leftStart[_numLeft] = start;
-  _leftSize[_numLeft] = size;
-  _numLeft++;
+  _left[_numLeft++] = {start, size};
 }
 
 // A stretch that only partly lies in the view entered still goes back
 // whole when its turn comes: its pages in the view come back if looked at.
 void CReadAhead::Reenter(UInt64 start, UInt32 size) {
   for (unsigned i = 0; i < _numLeft;) {
-    if (_leftStart[i] >= start && _leftStart[i] - start <= size && _leftSize[i] <= size - (_leftStart[i] - start)) {
-      _numLeft--;
-      _leftStart[i] = _leftStart[_numLeft];
-      _leftSize[i] = _leftSize[_numLeft];
-    } else {
+    const CStretch &s = _left[i];
+    if (s.Start >= start && s.Start - start <= size && s.Size <= size - (s.Start - start))
+      _left[i] = _left[--_numLeft];
+    else
       i++;
-    }
   }
 }
 
 void CReadAhead::GiveBack() {
   // In order of place, so that stretches side by side go back in one call.
-  for (unsigned i = 1; i < _numLeft; i++)
-    for (unsigned j = i; j > 0 && _leftStart[j - 1] > _leftStart[j]; j--) {
-      const UInt64 s = _leftStart[j];
-      _leftStart[j] = _leftStart[j - 1];
-      _leftStart[j - 1] = s;
-      const UInt32 n = _leftSize[j];
-      _leftSize[j] = _leftSize[j - 1];
-      _leftSize[j - 1] = n;
-    }
+  std::sort(_left, _left + _numLeft, [](const CStretch &a, const CStretch &b) { return a.Start < b.Start; });
   for (unsigned i = 0; i < _numLeft;) {
-    const UInt64 begin = _leftStart[i];
-    UInt64 end = begin + _leftSize[i];
-    for (i++; i < _numLeft && _leftStart[i] <= end; i++)
-      if (_leftStart[i] + _leftSize[i] > end)
-        end = _leftStart[i] + _leftSize[i];
+    const UInt64 begin = _left[i].Start;
+    UInt64 end = begin + _left[i].Size;
+    for (i++; i < _numLeft && _left[i].Start <= end; i++)
+      end = std::max<UInt64>(end, _left[i].Start + _left[i].Size);
     NPlatform::FileView::Discard(_image.Data() + begin, (size_t)(end - begin));
   }
   _numLeft = 0;

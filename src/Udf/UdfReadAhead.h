@@ -61,8 +61,11 @@ class CReadAhead {
   // at a time, in one call per run of them, since a call costs about as
   // much again as the pages it gives back. At most 2 MiB more are held.
   static const unsigned kNumLeft = 8;
-  UInt64 _leftStart[kNumLeft] = {};
-  UInt32 _leftSize[kNumLeft] = {};
+  struct CStretch {
+    UInt64 Start;
+    UInt32 Size;
+  };
+  CStretch _left[kNumLeft] = {};
   unsigned _numLeft = 0;
   NPlatform::FileView _views[kNumViews];
   CByteBuffer _bytes;

@@ -57,7 +57,7 @@ RockRidgeDeclaration DeclaredRockRidge(const ImageSource &source, UInt32 rootBlo
 
 void ApplyRockRidge(const CRockRidgeFields &f, Entry &e, TableTree &tree) {
   if (f.HasName && !f.NameCurrent && !f.NameParent)
-    e.name = tree.Keep(f.Name);
+    e.name = tree.Keep(f.NameText());
   if (f.HasPosix) {
     switch (f.Mode & kTypeMask) {
       case kTypeDir:

@@ -1,8 +1,9 @@
 // extract: a file or a subtree into a directory on the host. The writers
 // take whole directories: each names a directory's entries, makes its
 // subdirectories (handing each to the next free writer) and writes its
-// files, reading them from the image itself; large directories are cut in
-// slices. Hard links are made once every file is in place.
+// files in the order they lie in the image, reading them from the image
+// itself; large directories are cut in slices. Hard links are made once
+// every file is in place.
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -28,6 +29,11 @@ namespace {
 // ones under a temporary name, so that not even a killed run leaves one of
 // them partly written.
 constexpr uint64_t kDirectFile = 8 << 20;
+// From this size on a file's bytes go from the image to the new file by
+// the system, which costs less than a read and a write through the tool;
+// below it a call each costs more than the copy, and runs of small files
+// are read at once.
+constexpr uint64_t kWorthSending = 64 << 10;
 constexpr unsigned kMaxWriters = 8;
 constexpr size_t kSliceEntries = 256;
 constexpr unsigned kMaxRenameTries = 1000;
@@ -109,6 +115,10 @@ class Extractor {
   }
   bool WriteFile(const disc::Entry &entry, OutDir &out, const std::string &name, const ShownPath &shown,
                  unsigned worker);
+  // Whether the file's bytes are meant to go by the system.
+  bool Sent(const disc::Entry &file) const {
+    return file.size >= kWorthSending && sending_.load(std::memory_order_relaxed);
+  }
 
   const disc::Disc &disc_;
   const disc::Tree &tree_;
@@ -117,6 +127,9 @@ class Extractor {
   const Settings settings_;
   HardLinks &links_;
   std::vector<Writer> writers_;
+  // Until the system refuses to send the image's bytes into a new file
+  // (Windows, some targets): from then on every file is copied.
+  std::atomic<bool> sending_{true};
 };
 
 std::string Extractor::Claim(SafeName safe, const disc::Entry &entry, const ShownPath &shown, OutDir &out,
@@ -210,6 +223,22 @@ void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, s
     std::string inner = prefix + sub.name + "/";
     pool_.Submit([this, entry, made, inner](unsigned w) { Directory(*entry, made, inner, w); }, worker);
   }
+  // Files in image order, so that runs of them are read at once: images
+  // seldom lay them out in the order a directory records them. Those not
+  // in the image as they are follow in recorded order.
+  std::vector<std::pair<uint64_t, size_t>> order;
+  order.reserve(listing->entries.size());
+  for (size_t i = 0; i < listing->entries.size(); i++) {
+    uint64_t at;
+    const disc::Entry &e = *listing->entries[i].entry;
+    order.emplace_back(e.kind == disc::EntryKind::File && tree_.ImageRun(e, &at) ? at : UINT64_MAX, i);
+  }
+  std::sort(order.begin(), order.end());
+  std::vector<Named> sorted;
+  sorted.reserve(order.size());
+  for (const auto &o : order)
+    sorted.push_back(std::move(listing->entries[o.second]));
+  listing->entries.swap(sorted);
   listing->out = std::move(out);
   listing->prefix = std::move(prefix);
   const size_t count = listing->entries.size();
@@ -234,8 +263,8 @@ void Extractor::ReadRun(const Listing &listing, size_t i, size_t end, unsigned w
   const disc::Entry &first = *listing.entries[i].entry;
   uint64_t at;
   RunBuffer &run = writers_[worker].run;
-  if (first.kind != disc::EntryKind::File || first.size > RunBuffer::kSize || !tree_.ImageRun(first, &at) ||
-      run.Find(at, first.size))
+  if (first.kind != disc::EntryKind::File || first.size > RunBuffer::kSize || Sent(first) ||
+      !tree_.ImageRun(first, &at) || run.Find(at, first.size))
     return;
   uint64_t last = at + first.size;
   for (size_t j = i + 1; j < end; j++) {
@@ -243,7 +272,7 @@ void Extractor::ReadRun(const Listing &listing, size_t i, size_t end, unsigned w
     if (next.kind != disc::EntryKind::File || next.size == 0)
       continue;
     uint64_t nextAt;
-    if (!tree_.ImageRun(next, &nextAt) || nextAt < last || nextAt - last > kMaxGap ||
+    if (Sent(next) || !tree_.ImageRun(next, &nextAt) || nextAt < last || nextAt - last > kMaxGap ||
         nextAt + next.size - at > RunBuffer::kSize)
       break;
     last = nextAt + next.size;
@@ -309,13 +338,29 @@ bool Extractor::WriteFile(const disc::Entry &entry, OutDir &out, const std::stri
     to.writer.Add(n, 0);
     return to.s.ok() && !to.outcomes.Stopped();
   };
-  // A file of a run already read is passed on whole, as a read of it
-  // would give it.
   uint64_t at;
-  const char *held = entry.size <= RunBuffer::kSize && tree_.ImageRun(entry, &at) ? writer.run.Find(at, entry.size)
-                                                                                  : nullptr;
+  const bool inImage = tree_.ImageRun(entry, &at);
+  // A file cut off by the image's end is not sent at all: the copy reads
+  // as far as it goes and says so.
+  const uint64_t imageSize = disc_.ImageSize();
+  if (inImage && Sent(entry) && at <= imageSize && entry.size <= imageSize - at) {
+    const int64_t sent = file.SendFrom(disc_, at, entry.size);
+    if (sent < 0) {
+      sending_.store(false, std::memory_order_relaxed);
+    } else {
+      copied = (uint64_t)sent;
+      writer.Add(copied, 0);
+    }
+  }
+  // What was not sent is copied from there, and a failure to write or to
+  // read is met again and said as the copy says it. A file of a run
+  // already read is passed on whole, as a read of it would give it.
+  const char *held =
+      copied == 0 && entry.size <= RunBuffer::kSize && inImage ? writer.run.Find(at, entry.size) : nullptr;
   CopyStatus copy;
-  if (held) {
+  if (copied == entry.size) {
+    copy = CopyStatus::Ok;
+  } else if (held) {
     copy = sink(held, (size_t)entry.size) ? CopyStatus::Ok : CopyStatus::SinkFailed;
     copied = copy == CopyStatus::Ok ? entry.size : 0;
   } else {

@@ -37,6 +37,8 @@ constexpr uint64_t kWorthSending = 64 << 10;
 constexpr unsigned kMaxWriters = 8;
 constexpr size_t kSliceEntries = 256;
 constexpr unsigned kMaxRenameTries = 1000;
+// Where a file's bytes lie when they do not lie in the image as they are.
+constexpr uint64_t kNotInImage = UINT64_MAX;
 
 struct Settings {
   bool force = false;
@@ -73,9 +75,14 @@ class Extractor {
   // Fills dir's counterpart out; prefix is its path in the image with a
   // trailing "/".
   void Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, std::string prefix, unsigned worker);
-  // One entry that is not a directory, into out.
+  // One entry that is not a directory, into out; at is ImageAt(entry).
   void Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &out, const std::string &name,
-             const ShownPath &shown, unsigned worker);
+             const ShownPath &shown, uint64_t at, unsigned worker);
+  // Where a file's bytes lie in the image as they are, or kNotInImage.
+  uint64_t ImageAt(const disc::Entry &file) const {
+    uint64_t at;
+    return tree_.ImageRun(file, &at) ? at : kNotInImage;
+  }
   // A directory given by the user: made in out, then filled.
   void TopDirectory(const disc::Entry &dir, const std::shared_ptr<OutDir> &out, const std::string &name,
                     const std::string &shown);
@@ -93,6 +100,7 @@ class Extractor {
   struct Named {
     const disc::Entry *entry;
     std::string name;
+    uint64_t at;  // ImageAt(*entry), for files
   };
   // A directory's entries other than subdirectories, named; shared by its
   // slices.
@@ -113,7 +121,7 @@ class Extractor {
     if (!s.ok())
       outcomes_.Record(s, shown.Text());
   }
-  bool WriteFile(const disc::Entry &entry, OutDir &out, const std::string &name, const ShownPath &shown,
+  bool WriteFile(const disc::Entry &entry, OutDir &out, const std::string &name, const ShownPath &shown, uint64_t at,
                  unsigned worker);
   // Whether the file's bytes are meant to go by the system.
   bool Sent(const disc::Entry &file) const {
@@ -205,7 +213,10 @@ void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, s
     std::string name = Claim(std::move(n.second), *child, ShownPath{prefix, child->name}, *out, claims);
     if (name.empty())
       continue;
-    (child->kind == disc::EntryKind::Directory ? subdirs : listing->entries).push_back(Named{child, std::move(name)});
+    if (child->kind == disc::EntryKind::Directory)
+      subdirs.push_back(Named{child, std::move(name), kNotInImage});
+    else
+      listing->entries.push_back(Named{child, std::move(name), ImageAt(*child)});
   }
   // Subdirectories next, so that other writers start on them while this
   // one writes the files.
@@ -226,19 +237,8 @@ void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, s
   // Files in image order, so that runs of them are read at once: images
   // seldom lay them out in the order a directory records them. Those not
   // in the image as they are follow in recorded order.
-  std::vector<std::pair<uint64_t, size_t>> order;
-  order.reserve(listing->entries.size());
-  for (size_t i = 0; i < listing->entries.size(); i++) {
-    uint64_t at;
-    const disc::Entry &e = *listing->entries[i].entry;
-    order.emplace_back(e.kind == disc::EntryKind::File && tree_.ImageRun(e, &at) ? at : UINT64_MAX, i);
-  }
-  std::sort(order.begin(), order.end());
-  std::vector<Named> sorted;
-  sorted.reserve(order.size());
-  for (const auto &o : order)
-    sorted.push_back(std::move(listing->entries[o.second]));
-  listing->entries.swap(sorted);
+  std::stable_sort(listing->entries.begin(), listing->entries.end(),
+                   [](const Named &a, const Named &b) { return a.at < b.at; });
   listing->out = std::move(out);
   listing->prefix = std::move(prefix);
   const size_t count = listing->entries.size();
@@ -253,7 +253,7 @@ void Extractor::Slice(const std::shared_ptr<Listing> &listing, size_t begin, siz
   for (size_t i = begin; i < end && !outcomes_.Stopped(); i++) {
     const Named &n = listing->entries[i];
     ReadRun(*listing, i, end, worker);
-    Place(*n.entry, listing->out, n.name, ShownPath{listing->prefix, n.entry->name}, worker);
+    Place(*n.entry, listing->out, n.name, ShownPath{listing->prefix, n.entry->name}, n.at, worker);
   }
 }
 
@@ -261,18 +261,18 @@ void Extractor::ReadRun(const Listing &listing, size_t i, size_t end, unsigned w
   // Padding to the next sector, and a little more, is read along.
   const uint64_t kMaxGap = 8 << 10;
   const disc::Entry &first = *listing.entries[i].entry;
-  uint64_t at;
+  const uint64_t at = listing.entries[i].at;
   RunBuffer &run = writers_[worker].run;
-  if (first.kind != disc::EntryKind::File || first.size > RunBuffer::kSize || Sent(first) ||
-      !tree_.ImageRun(first, &at) || run.Find(at, first.size))
+  if (first.kind != disc::EntryKind::File || first.size > RunBuffer::kSize || Sent(first) || at == kNotInImage ||
+      run.Find(at, first.size))
     return;
   uint64_t last = at + first.size;
   for (size_t j = i + 1; j < end; j++) {
     const disc::Entry &next = *listing.entries[j].entry;
     if (next.kind != disc::EntryKind::File || next.size == 0)
       continue;
-    uint64_t nextAt;
-    if (Sent(next) || !tree_.ImageRun(next, &nextAt) || nextAt < last || nextAt - last > kMaxGap ||
+    const uint64_t nextAt = listing.entries[j].at;
+    if (Sent(next) || nextAt == kNotInImage || nextAt < last || nextAt - last > kMaxGap ||
         nextAt + next.size - at > RunBuffer::kSize)
       break;
     last = nextAt + next.size;
@@ -281,7 +281,7 @@ void Extractor::ReadRun(const Listing &listing, size_t i, size_t end, unsigned w
 }
 
 void Extractor::Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &out, const std::string &name,
-                      const ShownPath &shown, unsigned worker) {
+                      const ShownPath &shown, uint64_t at, unsigned worker) {
   switch (entry.kind) {
     case disc::EntryKind::Directory:
       return;
@@ -297,7 +297,7 @@ void Extractor::Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &o
           writers_[worker].Add(0, 1);
           return;
       }
-      WriteFile(entry, *out, name, shown, worker);
+      WriteFile(entry, *out, name, shown, at, worker);
       return;
     case disc::EntryKind::Symlink:
       if (kWindowsNames) {
@@ -314,7 +314,7 @@ void Extractor::Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &o
 }
 
 bool Extractor::WriteFile(const disc::Entry &entry, OutDir &out, const std::string &name, const ShownPath &shown,
-                          unsigned worker) {
+                          uint64_t at, unsigned worker) {
   Writer &writer = writers_[worker];
   const EntryFacts facts = EntryFacts::Of(entry);
   OutFile file;
@@ -338,8 +338,7 @@ bool Extractor::WriteFile(const disc::Entry &entry, OutDir &out, const std::stri
     to.writer.Add(n, 0);
     return to.s.ok() && !to.outcomes.Stopped();
   };
-  uint64_t at;
-  const bool inImage = tree_.ImageRun(entry, &at);
+  const bool inImage = at != kNotInImage;
   // A file cut off by the image's end is not sent at all: the copy reads
   // as far as it goes and says so.
   const uint64_t imageSize = disc_.ImageSize();
@@ -393,7 +392,7 @@ void Extractor::TopDirectory(const disc::Entry &dir, const std::shared_ptr<OutDi
 void Extractor::MakeHardLinks() {
   links_.Make(
       [&](const disc::Entry &entry, OutDir &out, const std::string &name, const std::string &shown) {
-        return !outcomes_.Stopped() && WriteFile(entry, out, name, ShownPath{shown, ""}, 0);
+        return !outcomes_.Stopped() && WriteFile(entry, out, name, ShownPath{shown, ""}, ImageAt(entry), 0);
       },
       [&](OutDir &from, const std::string &fromName, OutDir &to, const std::string &name, const std::string &shown) {
         if (outcomes_.Stopped())
@@ -579,7 +578,9 @@ int RunExtract(const Arguments &args) {
       } else if (top.kind == disc::EntryKind::Directory) {
         extractor.TopDirectory(top, outTop, name, shown);
       } else {
-        pool.Submit([e, entry, outTop, name, shown](unsigned w) { e->Place(*entry, outTop, name, ShownPath{shown, ""}, w); });
+        pool.Submit([e, entry, outTop, name, shown](unsigned w) {
+          e->Place(*entry, outTop, name, ShownPath{shown, ""}, e->ImageAt(*entry), w);
+        });
       }
     }
     outTop.reset();

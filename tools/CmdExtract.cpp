@@ -343,12 +343,16 @@ bool Extractor::WriteFile(const disc::Entry &entry, OutDir &out, const std::stri
   // as far as it goes and says so.
   const uint64_t imageSize = disc_.ImageSize();
   if (inImage && Sent(entry) && at <= imageSize && entry.size <= imageSize - at) {
-    const int64_t sent = file.SendFrom(disc_, at, entry.size);
-    if (sent < 0) {
-      sending_.store(false, std::memory_order_relaxed);
-    } else {
-      copied = (uint64_t)sent;
-      writer.Add(copied, 0);
+    // In steps, as the copy goes, for the progress line and for a stop.
+    constexpr uint64_t kSendStep = ReadBuffer::kSize;
+    while (copied < entry.size && !outcomes_.Stopped()) {
+      const int64_t sent = file.SendFrom(disc_, at + copied, std::min(entry.size - copied, kSendStep));
+      if (sent < 0 && copied == 0)
+        sending_.store(false, std::memory_order_relaxed);
+      if (sent <= 0)
+        break;
+      copied += (uint64_t)sent;
+      writer.Add((uint64_t)sent, 0);
     }
   }
   // What was not sent is copied from there, and a failure to write or to

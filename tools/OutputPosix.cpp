@@ -2,7 +2,6 @@
 // O_NOFOLLOW, O_EXCL, AT_SYMLINK_NOFOLLOW and opening directories beneath
 // the top without links keep a link standing in the tree from redirecting
 // it.
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -424,20 +423,10 @@ WriteStatus OutFile::Write(const char *data, size_t size) {
 }
 
 int64_t OutFile::SendFrom(const disc::Disc &disc, uint64_t at, uint64_t count) {
-  // In steps, so that an interruption is seen within one.
-  constexpr uint64_t kStep = 8 << 20;
-  uint64_t sent = 0;
-  while (sent < count) {
-    if (interrupted.load())
-      ParkIfInterrupted(slot_, dir_->Fd(), tempName_);
-    const int64_t n = disc.SendImage(at + sent, std::min(count - sent, kStep), fd_);
-    if (n == disc::Disc::kCannotSend && sent == 0)
-      return -1;
-    if (n <= 0)
-      break;
-    sent += (uint64_t)n;
-  }
-  return (int64_t)sent;
+  if (interrupted.load())
+    ParkIfInterrupted(slot_, dir_->Fd(), tempName_);
+  const int64_t n = disc.SendImage(at, count, fd_);
+  return n == disc::Disc::kCannotSend ? -1 : n < 0 ? 0 : n;
 }
 
 WriteStatus OutFile::Finish(const EntryFacts &facts) {

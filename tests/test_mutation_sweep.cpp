@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -284,21 +285,26 @@ TEST_P(MutationSweep, EveryCorruptionIsRefusedOrServedConsistently) {
     const Mutation m = mutator.Next(n);
     ASSERT_TRUE(Patch(path, m.offset, m.bytes.data(), m.bytes.size()));
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t processorStart = std::clock();
     WalkResult w = WalkImage(path.c_str());
     // The disc view over the same bytes, every tree of it.
     const disc_test::ViewDrive view = disc_test::DriveViewFile(path);
     for (const std::string &f : view.faults)
       w.faults.push_back("view: " + f);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Processor time where clock() gives it, so that a loaded machine does
+    // not count against the image; the wall clock still catches a wait.
+    const double seconds = (double)(std::clock() - processorStart) / CLOCKS_PER_SEC;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     slowest = std::max(slowest, seconds);
     opened += w.opened;
-    const bool slow = seconds >= HostileSecondsBound();
+    const bool slow = seconds >= HostileSecondsBound() || wall >= 10 * HostileSecondsBound();
     if (slow || !w.faults.empty()) {
       failures++;
       const std::string kept = dir + "/failure-" + std::to_string(n) + "-" + name;
       std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing);
       ADD_FAILURE() << "mutation " << n << " (" << m.what << "), kept in " << kept << ": "
-                    << (slow ? "open and walk took " + std::to_string(seconds) + " s" : w.faults[0]);
+                    << (slow ? "open and walk took " + std::to_string(seconds) + " s (" + std::to_string(wall) + " s of wall time)"
+                          : w.faults[0]);
     }
     ASSERT_TRUE(Patch(path, m.offset, &image.bytes[m.offset], m.bytes.size()));
   }

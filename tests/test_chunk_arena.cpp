@@ -1,7 +1,7 @@
 // Chunks of growing tables: ordinary allocations until the arena's budget
 // is spent, then cut from huge-page regions that go back once all their
-// chunks have; the tables built on them keep every value through growth,
-// truncation and early release.
+// chunks have; the tables built on them keep every value through growth
+// and truncation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "Udf/StableVector.h"
 #include "common/ChunkArena.h"
 #include "disc/ChunkedTable.h"
 #include "platform/HugeRegion.h"
@@ -90,14 +89,6 @@ TEST(ChunkArena, TablesKeepTheirValuesAcrossRegions) {
   for (size_t i = 0; i < 1000; i++)
     ASSERT_EQ(i, table[i].a);
   EXPECT_EQ(7u, table.emplace_back().a) << "regrown past a truncation";
-
-  NArchive::NUdf::CStableVector<Record> blocks;
-  for (unsigned i = 0; i < 200000; i++)
-    blocks.AddNew().a = i;
-  const Record *const kept = &blocks[199999];
-  for (unsigned b = 0; b + 1 < blocks.NumBlocks(); b++)
-    blocks.ReleaseBlock(b);
-  EXPECT_EQ(199999u, kept->a) << "the last block stays where it was";
 }
 
 }  // namespace

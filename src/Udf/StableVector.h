@@ -1,12 +1,8 @@
 // A growable array whose objects never move, as CObjectVector's, but made
 // in blocks of many objects, so that no object costs an allocation of its
-// own and neighbours lie side by side. The blocks of a large vector come
-// from huge-page regions (ChunkArena.h).
+// own and neighbours lie side by side.
 #pragma once
 
-#include <new>
-
-#include "../common/ChunkArena.h"
 #include "../common/MyVector.h"
 
 namespace NArchive {
@@ -17,27 +13,8 @@ class CStableVector {
   static const unsigned kBlockLog = 8;
   static const unsigned kBlockSize = 1u << kBlockLog;
 
-  NCommon::ChunkArena _arena;
   CRecordVector<T *> _blocks;
   unsigned _size = 0;
-
-  T *NewBlock() {
-    T *const block = static_cast<T *>(_arena.Allocate(kBlockSize * sizeof(T)));
-    unsigned made = 0;
-    try {
-      for (; made < kBlockSize; made++)
-        new (&block[made]) T();
-    } catch (...) {
-      DestroyBlock(block, made);
-      throw;
-    }
-    return block;
-  }
-  void DestroyBlock(T *block, unsigned count) {
-    for (unsigned i = 0; i < count; i++)
-      block[i].~T();
-    _arena.Release(block, kBlockSize * sizeof(T));
-  }
 
  public:
   CStableVector() = default;
@@ -51,11 +28,11 @@ class CStableVector {
   // A default-made object at the end.
   T &AddNew() {
     if (_size == _blocks.Size() * kBlockSize) {
-      T *block = NewBlock();
+      T *block = new T[kBlockSize];
       try {
         _blocks.Add(block);
       } catch (...) {
-        DestroyBlock(block, kBlockSize);
+        delete[] block;
         throw;
       }
     }
@@ -65,10 +42,8 @@ class CStableVector {
   }
   void Clear() {
     for (T *block : _blocks)
-      if (block)
-        DestroyBlock(block, kBlockSize);
+      delete[] block;
     _blocks.ClearAndFree();
-    _arena.Clear();
     _size = 0;
   }
 
@@ -78,8 +53,7 @@ class CStableVector {
   static unsigned BlockOf(unsigned i) { return i >> kBlockLog; }
   unsigned NumBlocks() const { return _blocks.Size(); }
   void ReleaseBlock(unsigned block) {
-    if (_blocks[block])
-      DestroyBlock(_blocks[block], kBlockSize);
+    delete[] _blocks[block];
     _blocks[block] = nullptr;
   }
 

@@ -20,8 +20,9 @@ void ReserveOneMore(Vector &v) {
 
 class ChunkArena {
  public:
-  // Bytes taken as usual before regions are used.
-  static const size_t kDefaultSmallBytes = (size_t)4 << 20;
+  // Bytes taken as usual before regions are used: enough that the one
+  // region's tail left unused is little beside what the table holds.
+  static const size_t kDefaultSmallBytes = (size_t)16 << 20;
 
   explicit ChunkArena(size_t smallBytes = kDefaultSmallBytes) : _smallBudget(smallBytes) {}
   ChunkArena(const ChunkArena &) = delete;

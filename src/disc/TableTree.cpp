@@ -30,8 +30,10 @@ TableTree::TableTree(TreeKind kind, std::shared_ptr<const ImageSource> source, b
       _source(std::move(source)),
       _foldCase(foldCaseFallback),
       // A UDF tree is made as the reader's model is freed, in the memory
-      // the model gives back: fresh regions would only add to it.
-      _memory(kind == TreeKind::Udf ? ~(size_t)0 : NCommon::ChunkArena::kDefaultSmallBytes),
+      // the model gives back: fresh regions would only add to it. The
+      // others are made from nothing, and the sooner in regions, the fewer
+      // faults their build waits on.
+      _memory(kind == TreeKind::Udf ? ~(size_t)0 : (size_t)4 << 20),
       _entries(_memory),
       _pieceSpans(_memory),
       _pieces(_memory),

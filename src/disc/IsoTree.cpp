@@ -196,7 +196,7 @@ class IsoBuilder : public CRecordVisitor {
   bool Read(UInt32 block, UInt32 offset, UInt32 length, Byte *out) {
     const uint64_t at = (uint64_t)block * NLayout::kBlockSize;
     if ((uint64_t)offset + length > NLayout::kBlockSize || at + NLayout::kBlockSize > _source->Size())
-      return _source->ReadExactAt(at + offset, out, length);
+      return ReadAlong(at + offset, length, out);
     BlockCopy *hit = nullptr;
     for (BlockCopy &b : _blocks)
       if (b.held && b.block == block)
@@ -211,6 +211,27 @@ class IsoBuilder : public CRecordVisitor {
       hit->held = true;
     }
     std::memcpy(out, hit->bytes + offset, length);
+    return true;
+  }
+
+  // Mastering tools often put a directory's continuation areas in the
+  // block just after its extent: that block comes along with the extent's
+  // read and is kept with the others, which saves a read per directory.
+  bool ReadAlong(uint64_t at, UInt32 length, Byte *out) {
+    const uint64_t kBlock = NLayout::kBlockSize;
+    if (at % kBlock != 0 || length % kBlock != 0 || length > kMaxAlong || at + length + kBlock > _source->Size())
+      return _source->ReadExactAt(at, out, length);
+    if (_along.size() < (size_t)length + kBlock)
+      _along.resize((size_t)length + kBlock);
+    // The block along may be unreadable where the extent is not.
+    if (!_source->ReadExactAt(at, _along.data(), (size_t)length + kBlock))
+      return _source->ReadExactAt(at, out, length);
+    std::memcpy(out, _along.data(), length);
+    BlockCopy &b = _blocks[_nextBlock];
+    _nextBlock = (_nextBlock + 1) % kBlockCopies;
+    std::memcpy(b.bytes, _along.data() + length, sizeof b.bytes);
+    b.block = (UInt32)((at + length) / kBlock);
+    b.held = true;
     return true;
   }
 
@@ -371,9 +392,12 @@ class IsoBuilder : public CRecordVisitor {
     Byte bytes[NLayout::kBlockSize];
   };
   static const unsigned kBlockCopies = 4;
+  // Extents up to this long take the next block along.
+  static const UInt32 kMaxAlong = 64 << 10;
 
   std::shared_ptr<const ImageSource> _source;
   BlockCopy _blocks[kBlockCopies];
+  std::vector<Byte> _along;  // an extent and the block after it
   unsigned _nextBlock = 0;
   bool _joliet;
   const RockRidgeDeclaration *_rr;

@@ -1,8 +1,9 @@
 // extract: a file or a subtree into a directory on the host. The writers
 // take whole directories: each names a directory's entries, makes its
 // subdirectories (handing each to the next free writer) and writes its
-// files, reading them from the image itself; large directories are cut in
-// slices. Hard links are made once every file is in place.
+// files in the order they lie in the image, reading them from the image
+// itself; large directories are cut in slices. Hard links are made once
+// every file is in place.
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -28,9 +29,16 @@ namespace {
 // ones under a temporary name, so that not even a killed run leaves one of
 // them partly written.
 constexpr uint64_t kDirectFile = 8 << 20;
+// From this size on a file's bytes go from the image to the new file by
+// the system, which costs less than a read and a write through the tool;
+// below it a call each costs more than the copy, and runs of small files
+// are read at once.
+constexpr uint64_t kWorthSending = 64 << 10;
 constexpr unsigned kMaxWriters = 8;
 constexpr size_t kSliceEntries = 256;
 constexpr unsigned kMaxRenameTries = 1000;
+// Where a file's bytes lie when they do not lie in the image as they are.
+constexpr uint64_t kNotInImage = UINT64_MAX;
 
 struct Settings {
   bool force = false;
@@ -67,9 +75,14 @@ class Extractor {
   // Fills dir's counterpart out; prefix is its path in the image with a
   // trailing "/".
   void Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, std::string prefix, unsigned worker);
-  // One entry that is not a directory, into out.
+  // One entry that is not a directory, into out; at is ImageAt(entry).
   void Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &out, const std::string &name,
-             const ShownPath &shown, unsigned worker);
+             const ShownPath &shown, uint64_t at, unsigned worker);
+  // Where a file's bytes lie in the image as they are, or kNotInImage.
+  uint64_t ImageAt(const disc::Entry &file) const {
+    uint64_t at;
+    return tree_.ImageRun(file, &at) ? at : kNotInImage;
+  }
   // A directory given by the user: made in out, then filled.
   void TopDirectory(const disc::Entry &dir, const std::shared_ptr<OutDir> &out, const std::string &name,
                     const std::string &shown);
@@ -87,6 +100,7 @@ class Extractor {
   struct Named {
     const disc::Entry *entry;
     std::string name;
+    uint64_t at;  // ImageAt(*entry), for files
   };
   // A directory's entries other than subdirectories, named; shared by its
   // slices.
@@ -107,8 +121,12 @@ class Extractor {
     if (!s.ok())
       outcomes_.Record(s, shown.Text());
   }
-  bool WriteFile(const disc::Entry &entry, OutDir &out, const std::string &name, const ShownPath &shown,
+  bool WriteFile(const disc::Entry &entry, OutDir &out, const std::string &name, const ShownPath &shown, uint64_t at,
                  unsigned worker);
+  // Whether the file's bytes are meant to go by the system.
+  bool Sent(const disc::Entry &file) const {
+    return file.size >= kWorthSending && sending_.load(std::memory_order_relaxed);
+  }
 
   const disc::Disc &disc_;
   const disc::Tree &tree_;
@@ -117,6 +135,9 @@ class Extractor {
   const Settings settings_;
   HardLinks &links_;
   std::vector<Writer> writers_;
+  // Until the system refuses to send the image's bytes into a new file
+  // (Windows, some targets): from then on every file is copied.
+  std::atomic<bool> sending_{true};
 };
 
 std::string Extractor::Claim(SafeName safe, const disc::Entry &entry, const ShownPath &shown, OutDir &out,
@@ -192,7 +213,10 @@ void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, s
     std::string name = Claim(std::move(n.second), *child, ShownPath{prefix, child->name}, *out, claims);
     if (name.empty())
       continue;
-    (child->kind == disc::EntryKind::Directory ? subdirs : listing->entries).push_back(Named{child, std::move(name)});
+    if (child->kind == disc::EntryKind::Directory)
+      subdirs.push_back(Named{child, std::move(name), kNotInImage});
+    else
+      listing->entries.push_back(Named{child, std::move(name), ImageAt(*child)});
   }
   // Subdirectories next, so that other writers start on them while this
   // one writes the files.
@@ -210,6 +234,11 @@ void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, s
     std::string inner = prefix + sub.name + "/";
     pool_.Submit([this, entry, made, inner](unsigned w) { Directory(*entry, made, inner, w); }, worker);
   }
+  // Files in image order, so that runs of them are read at once: images
+  // seldom lay them out in the order a directory records them. Those not
+  // in the image as they are follow in recorded order.
+  std::stable_sort(listing->entries.begin(), listing->entries.end(),
+                   [](const Named &a, const Named &b) { return a.at < b.at; });
   listing->out = std::move(out);
   listing->prefix = std::move(prefix);
   const size_t count = listing->entries.size();
@@ -224,7 +253,7 @@ void Extractor::Slice(const std::shared_ptr<Listing> &listing, size_t begin, siz
   for (size_t i = begin; i < end && !outcomes_.Stopped(); i++) {
     const Named &n = listing->entries[i];
     ReadRun(*listing, i, end, worker);
-    Place(*n.entry, listing->out, n.name, ShownPath{listing->prefix, n.entry->name}, worker);
+    Place(*n.entry, listing->out, n.name, ShownPath{listing->prefix, n.entry->name}, n.at, worker);
   }
 }
 
@@ -232,9 +261,9 @@ void Extractor::ReadRun(const Listing &listing, size_t i, size_t end, unsigned w
   // Padding to the next sector, and a little more, is read along.
   const uint64_t kMaxGap = 8 << 10;
   const disc::Entry &first = *listing.entries[i].entry;
-  uint64_t at;
+  const uint64_t at = listing.entries[i].at;
   RunBuffer &run = writers_[worker].run;
-  if (first.kind != disc::EntryKind::File || first.size > RunBuffer::kSize || !tree_.ImageRun(first, &at) ||
+  if (first.kind != disc::EntryKind::File || first.size > RunBuffer::kSize || Sent(first) || at == kNotInImage ||
       run.Find(at, first.size))
     return;
   uint64_t last = at + first.size;
@@ -242,8 +271,8 @@ void Extractor::ReadRun(const Listing &listing, size_t i, size_t end, unsigned w
     const disc::Entry &next = *listing.entries[j].entry;
     if (next.kind != disc::EntryKind::File || next.size == 0)
       continue;
-    uint64_t nextAt;
-    if (!tree_.ImageRun(next, &nextAt) || nextAt < last || nextAt - last > kMaxGap ||
+    const uint64_t nextAt = listing.entries[j].at;
+    if (Sent(next) || nextAt == kNotInImage || nextAt < last || nextAt - last > kMaxGap ||
         nextAt + next.size - at > RunBuffer::kSize)
       break;
     last = nextAt + next.size;
@@ -252,7 +281,7 @@ void Extractor::ReadRun(const Listing &listing, size_t i, size_t end, unsigned w
 }
 
 void Extractor::Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &out, const std::string &name,
-                      const ShownPath &shown, unsigned worker) {
+                      const ShownPath &shown, uint64_t at, unsigned worker) {
   switch (entry.kind) {
     case disc::EntryKind::Directory:
       return;
@@ -268,7 +297,7 @@ void Extractor::Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &o
           writers_[worker].Add(0, 1);
           return;
       }
-      WriteFile(entry, *out, name, shown, worker);
+      WriteFile(entry, *out, name, shown, at, worker);
       return;
     case disc::EntryKind::Symlink:
       if (kWindowsNames) {
@@ -285,7 +314,7 @@ void Extractor::Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &o
 }
 
 bool Extractor::WriteFile(const disc::Entry &entry, OutDir &out, const std::string &name, const ShownPath &shown,
-                          unsigned worker) {
+                          uint64_t at, unsigned worker) {
   Writer &writer = writers_[worker];
   const EntryFacts facts = EntryFacts::Of(entry);
   OutFile file;
@@ -309,13 +338,32 @@ bool Extractor::WriteFile(const disc::Entry &entry, OutDir &out, const std::stri
     to.writer.Add(n, 0);
     return to.s.ok() && !to.outcomes.Stopped();
   };
-  // A file of a run already read is passed on whole, as a read of it
-  // would give it.
-  uint64_t at;
-  const char *held = entry.size <= RunBuffer::kSize && tree_.ImageRun(entry, &at) ? writer.run.Find(at, entry.size)
-                                                                                  : nullptr;
+  const bool inImage = at != kNotInImage;
+  // A file cut off by the image's end is not sent at all: the copy reads
+  // as far as it goes and says so.
+  const uint64_t imageSize = disc_.ImageSize();
+  if (inImage && Sent(entry) && at <= imageSize && entry.size <= imageSize - at) {
+    // In steps, as the copy goes, for the progress line and for a stop.
+    constexpr uint64_t kSendStep = ReadBuffer::kSize;
+    while (copied < entry.size && !outcomes_.Stopped()) {
+      const int64_t sent = file.SendFrom(disc_, at + copied, std::min(entry.size - copied, kSendStep));
+      if (sent < 0 && copied == 0)
+        sending_.store(false, std::memory_order_relaxed);
+      if (sent <= 0)
+        break;
+      copied += (uint64_t)sent;
+      writer.Add((uint64_t)sent, 0);
+    }
+  }
+  // What was not sent is copied from there, and a failure to write or to
+  // read is met again and said as the copy says it. A file of a run
+  // already read is passed on whole, as a read of it would give it.
+  const char *held =
+      copied == 0 && entry.size <= RunBuffer::kSize && inImage ? writer.run.Find(at, entry.size) : nullptr;
   CopyStatus copy;
-  if (held) {
+  if (copied == entry.size) {
+    copy = CopyStatus::Ok;
+  } else if (held) {
     copy = sink(held, (size_t)entry.size) ? CopyStatus::Ok : CopyStatus::SinkFailed;
     copied = copy == CopyStatus::Ok ? entry.size : 0;
   } else {
@@ -348,7 +396,7 @@ void Extractor::TopDirectory(const disc::Entry &dir, const std::shared_ptr<OutDi
 void Extractor::MakeHardLinks() {
   links_.Make(
       [&](const disc::Entry &entry, OutDir &out, const std::string &name, const std::string &shown) {
-        return !outcomes_.Stopped() && WriteFile(entry, out, name, ShownPath{shown, ""}, 0);
+        return !outcomes_.Stopped() && WriteFile(entry, out, name, ShownPath{shown, ""}, ImageAt(entry), 0);
       },
       [&](OutDir &from, const std::string &fromName, OutDir &to, const std::string &name, const std::string &shown) {
         if (outcomes_.Stopped())
@@ -534,7 +582,9 @@ int RunExtract(const Arguments &args) {
       } else if (top.kind == disc::EntryKind::Directory) {
         extractor.TopDirectory(top, outTop, name, shown);
       } else {
-        pool.Submit([e, entry, outTop, name, shown](unsigned w) { e->Place(*entry, outTop, name, ShownPath{shown, ""}, w); });
+        pool.Submit([e, entry, outTop, name, shown](unsigned w) {
+          e->Place(*entry, outTop, name, ShownPath{shown, ""}, e->ImageAt(*entry), w);
+        });
       }
     }
     outTop.reset();

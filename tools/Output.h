@@ -46,6 +46,12 @@ class OutFile {
   ~OutFile();
 
   WriteStatus Write(const char *data, size_t size);
+  // Has the system write up to count bytes of the image from at into the
+  // file itself, so that they never pass through the process. The bytes
+  // written: fewer, or 0, where the image or the file stopped it (Write
+  // then takes the rest and says why); -1 where the system cannot send
+  // into this file at all.
+  int64_t SendFrom(const disc::Disc &disc, uint64_t at, uint64_t count);
   // Sets mode and times, closes, and puts the file under its real name.
   WriteStatus Finish(const EntryFacts &facts);
 

@@ -422,6 +422,13 @@ WriteStatus OutFile::Write(const char *data, size_t size) {
   return WriteStatus::Success();
 }
 
+int64_t OutFile::SendFrom(const disc::Disc &disc, uint64_t at, uint64_t count) {
+  if (interrupted.load())
+    ParkIfInterrupted(slot_, dir_->Fd(), tempName_);
+  const int64_t n = disc.SendImage(at, count, fd_);
+  return n == disc::Disc::kCannotSend ? -1 : n < 0 ? 0 : n;
+}
+
 WriteStatus OutFile::Finish(const EntryFacts &facts) {
   bool setMode = false;
   CreationMode(facts, setMode);

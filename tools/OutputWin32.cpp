@@ -235,6 +235,8 @@ WriteStatus OutFile::Write(const char *data, size_t size) {
   return WriteStatus::Success();
 }
 
+int64_t OutFile::SendFrom(const disc::Disc &, uint64_t, uint64_t) { return -1; }
+
 WriteStatus OutFile::Finish(const EntryFacts &facts) {
   if (!SetTimes(handle_, facts))
     return FromLastError("cannot set the date");

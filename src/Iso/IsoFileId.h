@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <vector>
 
+#include "../common/ChunkArena.h"
 #include "../common/MyTypes.h"
 
 namespace NArchive {
@@ -15,7 +14,8 @@ namespace NIso {
 // The bytes of a tree's identifiers in blocks that never move: one
 // allocation for many records rather than one for each.
 class CFileIdStore {
-  std::vector<std::unique_ptr<Byte[]>> _blocks;
+  NCommon::ChunkArena _blocks;
+  Byte *_block = nullptr;
   size_t _blockSize = 0, _used = 0;
 
  public:
@@ -26,19 +26,18 @@ class CFileIdStore {
     if (_blockSize - _used < size) {
       // Small images take little; big ones a block per thousand records.
       const size_t next = _blockSize ? std::min<size_t>(_blockSize * 2, (size_t)1 << 16) : (size_t)1 << 12;
-      // Owned before the list grows, which may fail too.
-      std::unique_ptr<Byte[]> fresh(new Byte[next]);
-      _blocks.push_back(std::move(fresh));
+      _block = static_cast<Byte *>(_blocks.Allocate(next));
       _blockSize = next;
       _used = 0;
     }
-    Byte *const p = _blocks.back().get() + _used;
+    Byte *const p = _block + _used;
     std::memcpy(p, data, size);
     _used += size;
     return p;
   }
   void Clear() {
-    _blocks.clear();
+    _blocks.Clear();
+    _block = nullptr;
     _blockSize = _used = 0;
   }
 };

@@ -26,7 +26,18 @@ void SetReason(std::string *reason, const char *text) {
 }  // namespace
 
 TableTree::TableTree(TreeKind kind, std::shared_ptr<const ImageSource> source, bool foldCaseFallback)
-    : _kind(kind), _source(std::move(source)), _foldCase(foldCaseFallback) {}
+    : _kind(kind),
+      _source(std::move(source)),
+      _foldCase(foldCaseFallback),
+      // A UDF tree is made as the reader's model is freed, in the memory
+      // the model gives back: fresh regions would only add to it. The
+      // others are made from nothing, and the sooner in regions, the fewer
+      // faults their build waits on.
+      _memory(kind == TreeKind::Udf ? ~(size_t)0 : (size_t)4 << 20),
+      _entries(_memory),
+      _pieceSpans(_memory),
+      _pieces(_memory),
+      _childSpans(_memory) {}
 
 EntryId TableTree::Add(Entry entry) {
   const EntryId parent = entry.parent;
@@ -71,12 +82,12 @@ char *TableTree::TextRoom(size_t most) {
   const size_t need = most + 1;
   if (need > kBlock / 8) {
     // A long one has a block of its own, so that no block is left half used.
-    _textBlocks.emplace_back(new char[need]);
-    return _room = _textBlocks.back().get();
+    NCommon::ReserveOneMore(_longTexts);
+    _longTexts.emplace_back(new char[need]);
+    return _room = _longTexts.back().get();
   }
   if (need > _textLeft) {
-    _textBlocks.emplace_back(new char[kBlock]);
-    _textAt = _textBlocks.back().get();
+    _textAt = static_cast<char *>(_memory.Allocate(kBlock));
     _textLeft = kBlock;
   }
   return _room = _textAt;

@@ -92,6 +92,8 @@ class TableTree : public Tree {
   TreeKind _kind;
   std::shared_ptr<const ImageSource> _source;
   bool _foldCase;
+  // Every table's chunks and the text blocks; goes after them.
+  NCommon::ChunkArena _memory;
   ChunkedTable<Entry, 8> _entries;
   ChunkedTable<Span, 12> _pieceSpans;  // per entry
   // A piece as kept: its kind in the top bits of where it lies.
@@ -109,8 +111,9 @@ class TableTree : public Tree {
   std::vector<EntryId> _removed;
   uint64_t _lastKey = 0;
   bool _keysRepeat = false;
-  // Names and link targets side by side in blocks, each with its NUL.
-  std::vector<std::unique_ptr<char[]>> _textBlocks;
+  // Names and link targets side by side in blocks of _memory, each with
+  // its NUL; a long one in a block of its own.
+  std::vector<std::unique_ptr<char[]>> _longTexts;
   size_t _textLeft = 0;
   char *_textAt = nullptr;
   char *_room = nullptr;  // given by TextRoom

@@ -18,6 +18,14 @@ for image in tool-plain tool-joliet tool-udf tool-names-joliet tool-names-udf; d
   [ ! -s "$work/err" ] || fail "extract of $image said: $(cat "$work/err")"
 done
 
+# Large files go from the image by the system; zisofs files, whose bytes
+# are not in the image as they are, are copied (their sources keep times
+# finer than the images record, so only bytes are compared).
+for image in rr-zisofs-xorriso rr-zisofs-mkzftree; do
+  run 0 extract "$images/$image.iso" -C "$work/$image" && [ ! -s "$work/err" ] &&
+    diff -r "$images/rr-src-zisofs" "$work/$image" >&2 || fail "extract of $image differs from its source"
+done
+
 # cat, by either spelling of an ISO name.
 for image in tool-plain tool-joliet tool-udf; do
   for path in README.TXT DATA/LARGE.BIN /DATA/RANDOM.BIN DATA/EMPTY.DAT DOCS/DEEP/LEVEL3/FILE.TXT; do

@@ -106,26 +106,30 @@ PY
   rm -rf "$links"
 fi
 
-# An image cut short inside its last file: the files before it, read side
-# by side in one go, come out whole; the cut one is said and kept only as
-# far as it was read.
-cut=$work/cut
-mkdir -p "$cut/src"
-for f in A B C D E F; do py -c 'import sys; sys.stdout.write((sys.argv[1] * 7 + "\n") * 375)' $f >"$cut/src/$f.TXT"; done
-genisoimage -quiet -o "$cut/cut.iso" "$cut/src" 2>/dev/null
-# F.TXT's extent from its directory record (ECMA-119 9.1.3), 1000 bytes in.
-py - "$cut/cut.iso" <<'PY'
+# An image cut short inside its last file: the files before it, small ones
+# read side by side in one go and large ones sent by the system, come out
+# whole; the cut one is said and kept only as far as it was read.
+for size in 3000 300000; do
+  cut=$work/cut-$size
+  mkdir -p "$cut/src"
+  for f in A B C D E F; do
+    py -c 'import sys; sys.stdout.write((sys.argv[1] * 7 + "\n") * (int(sys.argv[2]) // 8))' $f "$size" >"$cut/src/$f.TXT"
+  done
+  genisoimage -quiet -o "$cut/cut.iso" "$cut/src" 2>/dev/null
+  # F.TXT's extent from its directory record (ECMA-119 9.1.3), 1000 bytes in.
+  py - "$cut/cut.iso" <<'PY'
 import os, struct, sys
 data = open(sys.argv[1], "rb").read()
 record = data.index(b"F.TXT;1") - 33
 os.truncate(sys.argv[1], struct.unpack_from("<I", data, record + 2)[0] * 2048 + 1000)
 PY
-run 1 extract "$cut/cut.iso" -C "$cut/out"
-grep -qx "dvd-image: read [0-9]* of the 3000 bytes of '/F.TXT': the file's data lie beyond the end of the image; written as far as it goes" "$work/err" &&
-  [ "$(wc -l <"$work/err")" = 1 ] || fail "an image cut inside its last file: $(cat "$work/err")"
-for f in A B C D E; do cmp -s "$cut/out/$f.TXT" "$cut/src/$f.TXT" || fail "an image cut short: $f.TXT differs"; done
-cmp -s "$cut/out/F.TXT" <(head -c "$(stat -c %s "$cut/out/F.TXT")" "$cut/src/F.TXT") ||
-  fail "an image cut short: the cut file holds other bytes than its source's"
+  run 1 extract "$cut/cut.iso" -C "$cut/out"
+  grep -qx "dvd-image: read [0-9]* of the $size bytes of '/F.TXT': the file's data lie beyond the end of the image; written as far as it goes" "$work/err" &&
+    [ "$(wc -l <"$work/err")" = 1 ] || fail "an image cut inside its last file of $size bytes: $(cat "$work/err")"
+  for f in A B C D E; do cmp -s "$cut/out/$f.TXT" "$cut/src/$f.TXT" || fail "an image cut short: $f.TXT of $size bytes differs"; done
+  cmp -s "$cut/out/F.TXT" <(head -c "$(stat -c %s "$cut/out/F.TXT")" "$cut/src/F.TXT") ||
+    fail "an image cut short: the cut file of $size bytes holds other bytes than its source's"
+done
 
 # Existing files: one summary line, or nothing with --skip-existing; a
 # directory where a file goes is said as such, --force or not.

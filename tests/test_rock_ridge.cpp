@@ -38,8 +38,8 @@ struct AreaImage {
       return true;
     };
   }
-  FailReason Parse(const Bytes8 &field, CRockRidgeFields &out) {
-    return ParseSystemUse(field.data(), field.size(), Reader(), bytes.size(), out);
+  FailReason Parse(const Bytes8 &field, CRockRidgeFields &out, bool nameInField = false) {
+    return ParseSystemUse(field.data(), field.size(), Reader(), bytes.size(), out, nullptr, nullptr, nameInField);
   }
 };
 
@@ -80,7 +80,31 @@ TEST(RockRidge, NamesJoinTheirContinuedPiecesAndMarkDotAndDotDot) {
     EXPECT_EQ(c.current, f.NameCurrent);
     EXPECT_EQ(c.parent, f.NameParent);
     EXPECT_FALSE(f.HasPosix) << c.name;
+    // Left in the field, the same text; one object reused, as the tree
+    // build does, keeps nothing of the record before.
+    AreaImage image;
+    CRockRidgeFields reused;
+    ASSERT_EQ(FailReason::None, image.Parse(Nm(kContinue, "stale"), reused, true));
+    reused.Clear();
+    ASSERT_EQ(FailReason::None, image.Parse(c.field, reused, true));
+    EXPECT_EQ(c.name, reused.NameText());
+    if (!reused.NameInField.empty()) {
+      EXPECT_TRUE(reused.Name.empty());
+      EXPECT_GE((const Byte *)reused.NameInField.data(), c.field.data());
+      EXPECT_LE((const Byte *)reused.NameInField.data() + reused.NameInField.size(), c.field.data() + c.field.size());
+    }
   }
+}
+
+TEST(RockRidge, ANameInAContinuationAreaIsCopiedEvenWhenAskedToStayInTheField) {
+  // The area's bytes are gone once the field is decoded.
+  AreaImage image;
+  image.Put(30, 100, Join({Nm(0, "in the area"), Px(0100600, 1, 7, 8)}));
+  CRockRidgeFields f;
+  ASSERT_EQ(FailReason::None, image.Parse(Ce(30, 100, 60), f, true));
+  EXPECT_TRUE(f.NameInField.empty());
+  EXPECT_EQ("in the area", f.Name);
+  EXPECT_EQ("in the area", f.NameText());
 }
 
 TEST(RockRidge, ANameContinuesAcrossContinuationAreas) {

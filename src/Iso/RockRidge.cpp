@@ -95,12 +95,14 @@ struct CContinuation {
 class CParser {
  public:
   CParser(const CReadImageBytes &read, UInt64 imageSize, CSuspBudget &budget, CRrTimeCache *times,
-          CRockRidgeFields &out)
-      : read_(read), imageSize_(imageSize), budget_(budget), times_(times), out_(out) {}
+          CRockRidgeFields &out, bool nameInField)
+      : read_(read), imageSize_(imageSize), budget_(budget), times_(times), out_(out), nameInField_(nameInField) {}
 
   FailReason Run(const Byte *field, size_t size) {
     CContinuation next;
     const FailReason r = Area(field, size, next);
+    // Continuation areas live only while they are decoded.
+    nameInField_ = false;
     return r != FailReason::None || !next.Present ? r : Continue(next);
   }
 
@@ -140,6 +142,7 @@ class CParser {
         return FailReason::ReadError;
       const size_t length = next.Length;
       next = CContinuation();
+      terminated_ = false;
       r = Area(area, length, next);
     }
     return r;
@@ -162,10 +165,8 @@ class CParser {
       }
       if (length > size - pos)
         return FailReason::BadSystemUse;
-      if (IsSignature(e, kSigSt))
-        return FailReason::None;
       const FailReason r = Entry(e, length, next);
-      if (r != FailReason::None)
+      if (r != FailReason::None || terminated_)
         return r;
       pos += length;
     }
@@ -193,6 +194,10 @@ class CParser {
         return FailReason::None;
       case SignatureCode(kSigRr):
         out_.HasRripEntry = true;
+        return FailReason::None;
+      case SignatureCode(kSigSt):
+        // The rest of this area is not read; a CE before it still counts.
+        terminated_ = true;
         return FailReason::None;
       case SignatureCode(kSigSl):
         return Symlink(e, length);
@@ -279,8 +284,13 @@ class CParser {
     nameContinues_ = (flags & kNmContinue) != 0;
     out_.NameCurrent = out_.NameCurrent || (flags & kNmCurrent) != 0;
     out_.NameParent = out_.NameParent || (flags & kNmParent) != 0;
-    if (!(flags & (kNmCurrent | kNmParent | kNmHost)))
-      out_.Name.append((const char *)e + kNmContent, length - kNmContent);
+    if (!(flags & (kNmCurrent | kNmParent | kNmHost))) {
+      const char *text = (const char *)e + kNmContent;
+      if (nameInField_ && !nameContinues_ && out_.Name.empty())
+        out_.NameInField = std::string_view(text, length - kNmContent);
+      else
+        out_.Name.append(text, length - kNmContent);
+    }
     return FailReason::None;
   }
 
@@ -355,6 +365,8 @@ class CParser {
   bool nameContinues_ = false;
   bool linkContinues_ = false;
   bool componentContinues_ = false;
+  bool terminated_ = false;  // ST seen in the area being read
+  bool nameInField_;         // a whole name here may stay where it is
 };
 
 }  // namespace
@@ -364,6 +376,7 @@ void CRockRidgeFields::Clear() {
   // more than the decoding.
   HasName = NameCurrent = NameParent = false;
   Name.clear();
+  NameInField = std::string_view();
   HasSymlink = false;
   SymlinkTarget.clear();
   HasPosix = HasSerial = false;
@@ -383,10 +396,10 @@ void CRockRidgeFields::Clear() {
 }
 
 FailReason ParseSystemUse(const Byte *field, size_t size, const CReadImageBytes &read, UInt64 imageSize,
-                          CRockRidgeFields &out, CSuspBudget *budget, CRrTimeCache *times) {
+                          CRockRidgeFields &out, CSuspBudget *budget, CRrTimeCache *times, bool nameInField) {
   CSuspBudget own;
   own.Remaining = imageSize;
-  CParser parser(read, imageSize, budget ? *budget : own, times, out);
+  CParser parser(read, imageSize, budget ? *budget : own, times, out, nameInField);
   try {
     return parser.Run(field, size);
   } catch (const std::bad_alloc &) {

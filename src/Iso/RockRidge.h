@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../common/MyTypes.h"
@@ -30,6 +31,11 @@ struct CRockRidgeFields {
   bool HasName = false;
   std::string Name;
   bool NameCurrent = false, NameParent = false;
+  // Where the caller asked for it and one whole NM entry of the record's
+  // own field holds the name: its bytes there, valid while the field is,
+  // and Name stays empty. NameText() gives either.
+  std::string_view NameInField;
+  std::string_view NameText() const { return NameInField.empty() ? std::string_view(Name) : NameInField; }
 
   // SL, components joined with '/' (a ROOT component gives the leading
   // '/', CURRENT ".", PARENT ".."), pieces of a continued component joined
@@ -114,9 +120,11 @@ struct CSuspBudget {
 // ContinuationOutsideImage, ReadError (the callback failed) or BadSystemUse
 // (an entry shorter than its header, longer than what holds it, or with
 // fields too short for its kind). Unknown entries are skipped. On failure
-// out holds what was decoded before.
+// out holds what was decoded before. nameInField: a whole name is left
+// where it stands (CRockRidgeFields::NameInField) rather than copied.
 FailReason ParseSystemUse(const Byte *field, size_t size, const CReadImageBytes &read, UInt64 imageSize,
-                          CRockRidgeFields &out, CSuspBudget *budget = nullptr, CRrTimeCache *times = nullptr);
+                          CRockRidgeFields &out, CSuspBudget *budget = nullptr, CRrTimeCache *times = nullptr,
+                          bool nameInField = false);
 
 // Whether SUSP and Rock Ridge are in use, from the System Use field of the
 // root directory's "." record (the whole field: no skip applies to it).

@@ -242,7 +242,7 @@ class IsoBuilder : public CRecordVisitor {
     if (size <= _rr->skip)
       return true;
     const FailReason r = ParseSystemUse(record.SystemUse + _rr->skip, size - _rr->skip, _read, _source->Size(),
-                                        fields, &_budget, &_times);
+                                        fields, &_budget, &_times, true);
     if (r != FailReason::None) {
       _failure = r;
       return false;
@@ -295,7 +295,7 @@ class IsoBuilder : public CRecordVisitor {
     r.block = _fields.ChildLinkBlock;
     r.hasName = _fields.HasName;
     if (r.hasName)
-      r.name = _fields.Name;
+      r.name = std::string(_fields.NameText());
     r.plainName = IsoPlainName(c.FileId, c.FileIdSize);
     for (unsigned k = 0; k < dir.NumExtents(c); k++)
       r.extents.push_back(dir.GetExtent(c, k));
@@ -335,6 +335,7 @@ class IsoBuilder : public CRecordVisitor {
     if (r.hasName) {
       moved.HasName = true;
       moved.Name = r.name;
+      moved.NameInField = std::string_view();
     }
     const EntryId id = r.id;
     Entry &e = _tree.At(id);

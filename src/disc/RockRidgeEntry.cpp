@@ -19,13 +19,12 @@ const UInt32 kTypeFifo = 0010000;
 const UInt32 kTypeSocket = 0140000;
 const UInt32 kPermissionMask = 07777;
 
+// Without a branch: three of these per record.
 Time FromRrTime(const CRrTime &t) {
   Time out;
-  if (!t.Recorded)
-    return out;
-  out.seconds = t.Seconds;
-  out.nanoseconds = t.Nanoseconds;
-  out.valid = true;
+  out.seconds = t.Recorded ? t.Seconds : 0;
+  out.nanoseconds = t.Recorded ? t.Nanoseconds : 0;
+  out.valid = t.Recorded;
   return out;
 }
 
@@ -58,7 +57,7 @@ RockRidgeDeclaration DeclaredRockRidge(const ImageSource &source, UInt32 rootBlo
 
 void ApplyRockRidge(const CRockRidgeFields &f, Entry &e, TableTree &tree) {
   if (f.HasName && !f.NameCurrent && !f.NameParent)
-    e.name = tree.Keep(f.Name);
+    e.name = tree.Keep(f.NameText());
   if (f.HasPosix) {
     switch (f.Mode & kTypeMask) {
       case kTypeDir:

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -285,15 +284,15 @@ TEST_P(MutationSweep, EveryCorruptionIsRefusedOrServedConsistently) {
     const Mutation m = mutator.Next(n);
     ASSERT_TRUE(Patch(path, m.offset, m.bytes.data(), m.bytes.size()));
     const auto start = std::chrono::steady_clock::now();
-    const std::clock_t processorStart = std::clock();
+    const double processorStart = ProcessorSeconds();
     WalkResult w = WalkImage(path.c_str());
     // The disc view over the same bytes, every tree of it.
     const disc_test::ViewDrive view = disc_test::DriveViewFile(path);
     for (const std::string &f : view.faults)
       w.faults.push_back("view: " + f);
-    // Processor time where clock() gives it, so that a loaded machine does
-    // not count against the image; the wall clock still catches a wait.
-    const double seconds = (double)(std::clock() - processorStart) / CLOCKS_PER_SEC;
+    // Processor time, so that a loaded machine does not count against the
+    // image; the wall clock still catches a wait.
+    const double seconds = ProcessorSeconds() - processorStart;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     slowest = std::max(slowest, seconds);
     opened += w.opened;

@@ -15,6 +15,8 @@
 #include <cstring>
 
 extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
+#else
+#include <windows.h>
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -115,6 +117,24 @@ std::string ReadAll(int fd) {
 
 }  // namespace
 
+double ProcessorSeconds() {
+#ifdef _WIN32
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+    return 0;
+  // In units of 100 ns.
+  const auto seconds = [](const FILETIME &t) {
+    return (double)((unsigned long long)t.dwHighDateTime << 32 | t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+#else
+  rusage u;
+  if (getrusage(RUSAGE_SELF, &u) != 0)
+    return 0;
+  return (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (double)(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+#endif
+}
+
 bool MeasuredUnderSanitizer() {
 #ifdef DVD_UNDER_ASAN
   return true;
@@ -129,9 +149,11 @@ MeasuredRun RunMeasured(const std::function<std::string()> &work, long long memo
 #ifdef _WIN32
   (void)memoryCapBytes;
   (void)timeoutSeconds;
+  const double processorStart = ProcessorSeconds();
   r.complaint = work();
   r.finished = true;
-  r.seconds = r.wallSeconds = Since(start);
+  r.wallSeconds = Since(start);
+  r.seconds = ProcessorSeconds() - processorStart;
 #else
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) {

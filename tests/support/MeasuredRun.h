@@ -19,6 +19,9 @@ struct MeasuredRun {
   std::string failure;
 };
 
+// Processor time this process has used, user and system, in seconds.
+double ProcessorSeconds();
+
 // True in builds with AddressSanitizer, whose allocator inflates and
 // holds on to memory.
 bool MeasuredUnderSanitizer();

@@ -142,7 +142,6 @@ class CParser {
         return FailReason::ReadError;
       const size_t length = next.Length;
       next = CContinuation();
-      terminated_ = false;
       r = Area(area, length, next);
     }
     return r;
@@ -165,8 +164,10 @@ class CParser {
       }
       if (length > size - pos)
         return FailReason::BadSystemUse;
+      if (IsSignature(e, kSigSt))
+        return FailReason::None;
       const FailReason r = Entry(e, length, next);
-      if (r != FailReason::None || terminated_)
+      if (r != FailReason::None)
         return r;
       pos += length;
     }
@@ -194,10 +195,6 @@ class CParser {
         return FailReason::None;
       case SignatureCode(kSigRr):
         out_.HasRripEntry = true;
-        return FailReason::None;
-      case SignatureCode(kSigSt):
-        // The rest of this area is not read; a CE before it still counts.
-        terminated_ = true;
         return FailReason::None;
       case SignatureCode(kSigSl):
         return Symlink(e, length);
@@ -365,8 +362,7 @@ class CParser {
   bool nameContinues_ = false;
   bool linkContinues_ = false;
   bool componentContinues_ = false;
-  bool terminated_ = false;  // ST seen in the area being read
-  bool nameInField_;         // a whole name here may stay where it is
+  bool nameInField_;  // a whole name here may stay where it is
 };
 
 }  // namespace

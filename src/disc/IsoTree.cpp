@@ -202,9 +202,7 @@ class IsoBuilder : public CRecordVisitor {
       if (b.held && b.block == block)
         hit = &b;
     if (!hit) {
-      hit = &_blocks[_nextBlock];
-      _nextBlock = (_nextBlock + 1) % kBlockCopies;
-      hit->held = false;
+      hit = &NextCopy();
       if (!_source->ReadExactAt(at, hit->bytes, sizeof hit->bytes))
         return false;
       hit->block = block;
@@ -227,8 +225,7 @@ class IsoBuilder : public CRecordVisitor {
     if (!_source->ReadExactAt(at, _along.data(), (size_t)length + kBlock))
       return _source->ReadExactAt(at, out, length);
     std::memcpy(out, _along.data(), length);
-    BlockCopy &b = _blocks[_nextBlock];
-    _nextBlock = (_nextBlock + 1) % kBlockCopies;
+    BlockCopy &b = NextCopy();
     std::memcpy(b.bytes, _along.data() + length, sizeof b.bytes);
     b.block = (UInt32)((at + length) / kBlock);
     b.held = true;
@@ -393,6 +390,13 @@ class IsoBuilder : public CRecordVisitor {
     Byte bytes[NLayout::kBlockSize];
   };
   static const unsigned kBlockCopies = 4;
+  // The copy held longest, emptied for another block.
+  BlockCopy &NextCopy() {
+    BlockCopy &b = _blocks[_nextBlock];
+    _nextBlock = (_nextBlock + 1) % kBlockCopies;
+    b.held = false;
+    return b;
+  }
   // Extents up to this long take the next block along.
   static const UInt32 kMaxAlong = 64 << 10;
 

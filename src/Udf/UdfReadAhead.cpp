@@ -165,8 +165,12 @@ void CReadAhead::GiveBack() {
 // cannot be had, each window is a view of its own.
 void CReadAhead::MapImage() {
   _imageTried = true;
-  if (NPlatform::FileView::CanHoldWhole(_file->Size()))
-    _image.Map(*_file, 0, (size_t)_file->Size());
+  if (!NPlatform::FileView::CanHoldWhole(_file->Size()) || !_image.Map(*_file, 0, (size_t)_file->Size()))
+    return;
+  // An image the walk reads in then lies in pages that each map in one
+  // step, where 4 KiB ones cost the walk a third of its time to map and
+  // give back.
+  NPlatform::FileView::PreferLargePages(_image.Data(), _image.Size());
 }
 
 HRESULT CReadAhead::Read(IInStream *stream, UInt64 imageSize, UInt64 offset, UInt32 length, Byte *dest,

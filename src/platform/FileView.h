@@ -28,6 +28,9 @@ class FileView {
   // Lets the system take back the pages of [data, data + size), a part of
   // a view: the bytes stay readable and come back when looked at.
   static void Discard(const uint8_t *data, size_t size);
+  // Asks that the file's bytes read in for [data, data + size) be kept in
+  // the system's largest pages, which then map in one step each; a hint.
+  static void PreferLargePages(const uint8_t *data, size_t size);
   // The byte at the offset given to Map, or null.
   const uint8_t *Data() const { return _data; }
   size_t Size() const { return _size; }

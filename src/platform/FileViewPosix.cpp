@@ -38,6 +38,18 @@ void FileView::Discard(const uint8_t *data, size_t size) {
   madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
 }
 
+void FileView::PreferLargePages(const uint8_t *data, size_t size) {
+#ifdef MADV_HUGEPAGE
+  const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+  const uintptr_t begin = (uintptr_t)data & ~(page - 1);
+  const uintptr_t end = ((uintptr_t)data + size + page - 1) & ~(page - 1);
+  madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 void FileView::Unmap() {
   if (_base)
     munmap(_base, _mapped);

@@ -33,6 +33,8 @@ bool FileView::CanHoldWhole(uint64_t) { return false; }
 
 void FileView::Discard(const uint8_t *, size_t) {}
 
+void FileView::PreferLargePages(const uint8_t *, size_t) {}
+
 void FileView::Unmap() {
   if (_base)
     ::UnmapViewOfFile(_base);

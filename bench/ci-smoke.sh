@@ -26,7 +26,7 @@ tree=$(bench/generate --cache "$cache" tree-60-6)
 big=$(bench/generate --cache "$cache" big-1-1)
 
 /usr/bin/python3 -c 'import ast, sys; [ast.parse(open(f).read(), f) for f in sys.argv[1:]]' \
-  bench/generate bench/compare bench/scale bench/peer_pycdlib.py bench/bench_ours.py
+  bench/generate bench/compare bench/scale bench/peer_pycdlib.py bench/bench_ours.py bench/page_cache.py
 
 check_tree() {
   local image=$1

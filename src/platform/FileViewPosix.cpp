@@ -30,20 +30,23 @@ bool FileView::CanHoldWhole(uint64_t fileSize) {
   return sizeof(void *) >= 8 && fileSize < ((uint64_t)1 << 46);
 }
 
-void FileView::Discard(const uint8_t *data, size_t size) {
+namespace {
+
+// Whole pages, as the system takes them: the view maps whole pages too.
+void AdviseWholePages(const uint8_t *data, size_t size, int advice) {
   const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
-  // Whole pages, as the system takes them: the view maps whole pages too.
   const uintptr_t begin = (uintptr_t)data & ~(page - 1);
   const uintptr_t end = ((uintptr_t)data + size + page - 1) & ~(page - 1);
-  madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+  madvise(reinterpret_cast<void *>(begin), end - begin, advice);
 }
+
+}  // namespace
+
+void FileView::Discard(const uint8_t *data, size_t size) { AdviseWholePages(data, size, MADV_DONTNEED); }
 
 void FileView::PreferLargePages(const uint8_t *data, size_t size) {
 #ifdef MADV_HUGEPAGE
-  const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
-  const uintptr_t begin = (uintptr_t)data & ~(page - 1);
-  const uintptr_t end = ((uintptr_t)data + size + page - 1) & ~(page - 1);
-  madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+  AdviseWholePages(data, size, MADV_HUGEPAGE);
 #else
   (void)data;
   (void)size;

@@ -17,8 +17,14 @@ def settle(path):
     try:
         os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
         buffer = bytearray(BLOCK)
-        view = memoryview(buffer)
-        while os.readv(fd, [view]) == BLOCK:
+        while os.readv(fd, [buffer]) == BLOCK:
             pass
     finally:
         os.close(fd)
+
+
+def settle_images(folders):
+    """Both images of each workload folder, as bench/generate names them."""
+    for folder in folders:
+        for image in ("iso.iso", "udf.iso"):
+            settle(os.path.join(folder, image))

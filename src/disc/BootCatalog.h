@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "DiscView.h"
-#include "ImageSource.h"
+#include "../source/ImageSource.h"
 
 namespace disc {
+
+using source::ImageSource;
 
 // Fills entries, or reason when the catalog at catalogBlock is damaged.
 void ReadBootEntries(const ImageSource &source, uint32_t catalogBlock, std::vector<BootEntry> &entries,

@@ -10,6 +10,9 @@
 
 namespace disc {
 
+using source::MemorySource;
+using source::OpenFileSource;
+
 namespace {
 
 const TreeKind kOrder[] = {TreeKind::Udf, TreeKind::RockRidge, TreeKind::Joliet, TreeKind::Iso9660};

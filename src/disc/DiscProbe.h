@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
-#include "ImageSource.h"
+#include "../source/ImageSource.h"
 #include "RockRidgeEntry.h"
 
 namespace disc {
+
+using source::ImageSource;
 
 struct DiscProbe {
   bool udfRecognised = false;   // NSR02 or NSR03 in the recognition sequence

@@ -19,6 +19,8 @@
 
 namespace disc {
 
+using source::NewSourceStream;
+
 namespace {
 
 using namespace NArchive::NIso;

@@ -5,10 +5,12 @@
 #include <string>
 
 #include "../Iso/RockRidge.h"
-#include "ImageSource.h"
+#include "../source/ImageSource.h"
 #include "TableTree.h"
 
 namespace disc {
+
+using source::ImageSource;
 
 struct RockRidgeDeclaration {
   bool declared = false;       // SP at the root, and ER or RRIP entries

@@ -10,9 +10,11 @@
 
 #include "ChunkedTable.h"
 #include "DiscView.h"
-#include "ImageSource.h"
+#include "../source/ImageSource.h"
 
 namespace disc {
+
+using source::ImageSource;
 
 // One run of a file's bytes, in file order.
 struct Piece {

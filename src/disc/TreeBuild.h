@@ -3,10 +3,12 @@
 
 #include <memory>
 
-#include "ImageSource.h"
+#include "../source/ImageSource.h"
 #include "TableTree.h"
 
 namespace disc {
+
+using source::ImageSource;
 
 struct BuiltTree {
   TreeInfo info;

@@ -17,6 +17,8 @@
 
 namespace disc {
 
+using source::NewSourceStream;
+
 namespace {
 
 using namespace NArchive::NUdf;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The layers of src/ depend one way (docs/architecture.md): the bottom
 # layers, stream and support include no reader, adapter, export or view
-# code; the readers include no handles or view and not each other; only
-# src/platform names the platform or a compiler built-in.
+# code; the source layer sits above them and below the readers; the
+# readers include no handles or view and not each other; only src/platform
+# names the platform or a compiler built-in.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../../src" && pwd)
 cd "$src"
@@ -25,6 +26,9 @@ readers() { files "$1" | grep -v 'Adapter'; }
 # shellcheck disable=SC2046
 forbid "the bottom layers, stream and support include upper layers" '(\.\./)*(Iso|Udf|api|disc)/|(\.\./)*(include/)?dvd_image\.h' \
   $(files common platform stream support)
+# shellcheck disable=SC2046
+forbid "the source layer includes a reader, the exports or the view" '(\.\./)*(Iso|Udf|api|disc)/|(\.\./)*(include/)?dvd_image\.h' \
+  $(files source)
 # shellcheck disable=SC2046
 forbid "a reader includes handles, exports or the view" '(\.\./)*(api|disc)/|(\.\./)*(include/)?dvd_image\.h' $(readers Iso) $(readers Udf)
 # shellcheck disable=SC2046

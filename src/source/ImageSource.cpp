@@ -5,7 +5,7 @@
 #include "../platform/Platform.h"
 #include "../platform/PositionalFile.h"
 
-namespace disc {
+namespace source {
 
 bool ImageSource::ReadExactAt(uint64_t offset, void *buffer, size_t count) const {
   Byte *dest = static_cast<Byte *>(buffer);
@@ -112,4 +112,4 @@ IInStream *NewSourceStream(std::shared_ptr<const ImageSource> source) {
   return new SourceStream(std::move(source));
 }
 
-}  // namespace disc
+}  // namespace source

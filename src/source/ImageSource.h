@@ -13,7 +13,7 @@ namespace NPlatform {
 class PositionalFile;
 }
 
-namespace disc {
+namespace source {
 
 class ImageSource {
  public:
@@ -40,4 +40,4 @@ std::shared_ptr<ImageSource> MemorySource(const void *data, size_t size);
 // is opened; each opening takes its own, so the position is never shared.
 IInStream *NewSourceStream(std::shared_ptr<const ImageSource> source);
 
-}  // namespace disc
+}  // namespace source

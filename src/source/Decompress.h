@@ -1,0 +1,22 @@
+// Compressed images (CSO, ZSO, gzip, xz, zstd, bzip2) served by position
+// as the bytes they hold, through an index built on the first pass.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ImageSource.h"
+
+namespace source {
+
+// Told how far the first pass over a compressed file has come.
+using PassProgress = std::function<void(uint64_t done, uint64_t total)>;
+
+// The bytes file holds: file itself when it is not compressed; null with
+// *reason when it is compressed and cannot be read.
+std::shared_ptr<const ImageSource> Decompressed(std::shared_ptr<const ImageSource> file, std::string *reason,
+                                                const PassProgress &progress = nullptr);
+
+}  // namespace source

@@ -125,7 +125,8 @@ std::unique_ptr<Disc> OpenSource(std::shared_ptr<const ImageSource> source, Open
 
 }  // namespace
 
-std::unique_ptr<Disc> Disc::Open(const std::string &utf8Path, OpenResult *result) {
+std::unique_ptr<Disc> Disc::Open(const std::string &utf8Path, OpenResult *result, const OpenOptions &options) {
+  (void)options;
   int error = 0;
   std::shared_ptr<ImageSource> source = OpenFileSource(utf8Path, &error);
   if (!source) {
@@ -139,7 +140,9 @@ std::unique_ptr<Disc> Disc::Open(const std::string &utf8Path, OpenResult *result
   return OpenSource(std::move(source), result);
 }
 
-std::unique_ptr<Disc> Disc::OpenMemory(const void *data, size_t size, OpenResult *result) {
+std::unique_ptr<Disc> Disc::OpenMemory(const void *data, size_t size, OpenResult *result,
+                                       const OpenOptions &options) {
+  (void)options;
   return OpenSource(MemorySource(data, size), result);
 }
 

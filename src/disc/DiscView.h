@@ -158,14 +158,30 @@ struct OpenResult {
   std::string message;         // one line for anything but Ok
 };
 
+// What to open of an image, beyond the image itself.
+struct OpenOptions {
+  // 0: the last session that holds data, as a drive reads it.
+  unsigned session = 0;
+  // 0: the data track of that session; else the track of that number.
+  unsigned track = 0;
+  // A volume that starts at this block, for a data track copied out of a
+  // disc; -1: where the chosen track or session starts.
+  int64_t sector = -1;
+  // UDF entries marked deleted are served, with Entry::deleted set, rather
+  // than left out as a file system leaves them.
+  bool deleted = false;
+};
+
 class Disc {
  public:
   // Opens by UTF-8 path. Null with result filled when the file cannot be
   // opened or holds no file system at all; a disc whose every tree is
   // refused still opens, so that Trees() can say why.
-  static std::unique_ptr<Disc> Open(const std::string &utf8Path, OpenResult *result = nullptr);
+  static std::unique_ptr<Disc> Open(const std::string &utf8Path, OpenResult *result = nullptr,
+                                    const OpenOptions &options = OpenOptions());
   // The same over bytes in memory that outlive the Disc (tests, fuzzing).
-  static std::unique_ptr<Disc> OpenMemory(const void *data, size_t size, OpenResult *result = nullptr);
+  static std::unique_ptr<Disc> OpenMemory(const void *data, size_t size, OpenResult *result = nullptr,
+                                          const OpenOptions &options = OpenOptions());
   virtual ~Disc() = default;
 
   virtual uint64_t ImageSize() const = 0;

@@ -104,7 +104,7 @@ class DiscImage : public Disc {
   std::string _bootReason;
 };
 
-std::unique_ptr<Disc> OpenSource(std::shared_ptr<const ImageSource> source, OpenResult *result) {
+std::unique_ptr<Disc> OpenProbed(std::shared_ptr<const ImageSource> source, OpenResult *result) {
   DiscProbe probe = ProbeDisc(*source);
   auto disc = std::make_unique<DiscImage>(std::move(source), std::move(probe));
   const bool isoSide = disc->Present(TreeKind::Iso9660) || disc->Present(TreeKind::Joliet);
@@ -137,13 +137,19 @@ std::unique_ptr<Disc> Disc::Open(const std::string &utf8Path, OpenResult *result
     }
     return nullptr;
   }
-  return OpenSource(std::move(source), result);
+  return OpenProbed(std::move(source), result);
 }
 
 std::unique_ptr<Disc> Disc::OpenMemory(const void *data, size_t size, OpenResult *result,
                                        const OpenOptions &options) {
   (void)options;
-  return OpenSource(MemorySource(data, size), result);
+  return OpenProbed(MemorySource(data, size), result);
+}
+
+std::unique_ptr<Disc> Disc::OpenSource(std::shared_ptr<const ImageSource> source, OpenResult *result,
+                                       const OpenOptions &options) {
+  (void)options;
+  return OpenProbed(std::move(source), result);
 }
 
 }  // namespace disc

@@ -2,8 +2,9 @@
 # The layers of src/ depend one way (docs/architecture.md): the bottom
 # layers, stream and support include no reader, adapter, export or view
 # code; the source layer sits above them and below the readers; the
-# readers include no handles or view and not each other; only src/platform
-# names the platform or a compiler built-in.
+# readers include no handles or view and not each other; the C API sits on
+# the view alone, and nothing below includes it; only src/platform names the
+# platform or a compiler built-in.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../../src" && pwd)
 cd "$src"
@@ -24,13 +25,18 @@ files() { find "$@" -name '*.h' -o -name '*.cpp' 2>/dev/null | sort; }
 readers() { files "$1" | grep -v 'Adapter'; }
 
 # shellcheck disable=SC2046
-forbid "the bottom layers, stream and support include upper layers" '(\.\./)*(Iso|Udf|api|disc)/|(\.\./)*(include/)?dvd_image\.h' \
+forbid "the bottom layers, stream and support include upper layers" '(\.\./)*(Iso|Udf|api|disc|capi)/|(\.\./)*(include/)?dvd_(image|disc)\.h' \
   $(files common platform stream support)
 # shellcheck disable=SC2046
-forbid "the source layer includes a reader, the exports or the view" '(\.\./)*(Iso|Udf|api|disc)/|(\.\./)*(include/)?dvd_image\.h' \
+forbid "the source layer includes a reader, the exports or the view" '(\.\./)*(Iso|Udf|api|disc|capi)/|(\.\./)*(include/)?dvd_(image|disc)\.h' \
   $(files source)
 # shellcheck disable=SC2046
-forbid "a reader includes handles, exports or the view" '(\.\./)*(api|disc)/|(\.\./)*(include/)?dvd_image\.h' $(readers Iso) $(readers Udf)
+forbid "a reader includes handles, exports, the view or the C API" '(\.\./)*(api|disc|capi)/|(\.\./)*(include/)?dvd_(image|disc)\.h' $(readers Iso) $(readers Udf)
+# shellcheck disable=SC2046
+forbid "the exports or the view include the C API" '(\.\./)*capi/|(\.\./)*(include/)?dvd_disc\.h' $(files api disc)
+# shellcheck disable=SC2046
+forbid "the C API reaches past the view (readers, adapters, exports)" '(\.\./)*(Iso|Udf|api)/|(\.\./)*(include/)?dvd_image\.h' \
+  $(files capi)
 # shellcheck disable=SC2046
 forbid "ISO code includes UDF code" '(\.\./)*Udf/' $(files Iso)
 # shellcheck disable=SC2046

@@ -72,9 +72,10 @@ const char *dvd_disc_tree_kind_name(dvd_disc_tree_kind kind) {
 
 dvd_disc_status dvd_disc_open(const char *utf8Path, const dvd_disc_options *given, dvd_disc **out) {
   return capi::Guard([&] {
+    if (out)
+      *out = nullptr;
     if (!utf8Path || !out)
       return Fail(DVD_DISC_ERROR_ARGUMENT, "dvd_disc_open: a null path or out");
-    *out = nullptr;
     dvd_disc_options options;
     disc::OpenOptions view;
     if (dvd_disc_status s = TakeOptions(given, options, view))
@@ -87,9 +88,10 @@ dvd_disc_status dvd_disc_open(const char *utf8Path, const dvd_disc_options *give
 
 dvd_disc_status dvd_disc_open_source(const dvd_disc_source *given, const dvd_disc_options *givenOptions,
                                      dvd_disc **out) {
+  if (out)
+    *out = nullptr;
   if (!given || !given->read || !out)
     return Fail(DVD_DISC_ERROR_ARGUMENT, "dvd_disc_open_source: a null source, read callback or out");
-  *out = nullptr;
   // From here on the source is the library's: whatever happens, its close
   // runs once, when the last reader lets go.
   std::shared_ptr<source::ImageSource> bytes;

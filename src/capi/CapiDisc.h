@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -39,6 +40,16 @@ dvd_disc_status Guard(Body body) noexcept {
   } catch (...) {
     return Fail(DVD_DISC_ERROR_DAMAGED, "unexpected failure inside the library");
   }
+}
+
+// The int a caller passed for one of the header's enums. C lets any int
+// stand there, and C++ may not even load one outside the enum's range.
+template <class Enum>
+int Raw(const Enum &value) {
+  static_assert(sizeof(Enum) == sizeof(int), "the header's enums are ints");
+  int raw;
+  std::memcpy(&raw, &value, sizeof raw);
+  return raw;
 }
 
 disc::TreeKind ViewKind(dvd_disc_tree_kind kind);  // kind is not AUTO

@@ -22,7 +22,7 @@ dvd_disc_status TakeOptions(const dvd_disc_options *given, dvd_disc_options &opt
     std::memcpy(&options, given, std::min<size_t>(given->size, sizeof options));
     options.size = sizeof options;
   }
-  if (!ValidKind(options.tree))
+  if (!ValidKind(capi::Raw(options.tree)))
     return Fail(DVD_DISC_ERROR_ARGUMENT, "dvd_disc_options.tree is no dvd_disc_tree_kind");
   view.session = options.session;
   view.track = options.track;
@@ -63,9 +63,10 @@ void dvd_disc_options_init(dvd_disc_options *options) {
 }
 
 const char *dvd_disc_tree_kind_name(dvd_disc_tree_kind kind) {
-  if (kind == DVD_DISC_TREE_AUTO)
+  const int raw = capi::Raw(kind);
+  if (raw == DVD_DISC_TREE_AUTO)
     return "auto";
-  if (!ValidKind(kind))
+  if (!ValidKind(raw))
     return "";
   return disc::TreeKindName(capi::ViewKind(kind));
 }

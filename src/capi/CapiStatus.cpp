@@ -24,8 +24,8 @@ dvd_disc_status Fail(dvd_disc_status status) { return Fail(status, dvd_disc_stat
 
 extern "C" {
 
-const char *dvd_disc_status_text(dvd_disc_status status) {
-  switch (status) {
+const char *dvd_disc_status_text(dvd_disc_status given) {
+  switch (capi::Raw(given)) {
     case DVD_DISC_OK:
       return "no error";
     case DVD_DISC_ERROR_ARGUMENT:

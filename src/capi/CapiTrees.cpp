@@ -89,7 +89,8 @@ dvd_disc_status dvd_disc_tree_info_at(const dvd_disc *disc, size_t index, dvd_di
 
 dvd_disc_status dvd_disc_get_tree(const dvd_disc *disc, dvd_disc_tree_kind kind, const dvd_disc_tree **out) {
   return capi::Guard([&] {
-    if (!disc || !out || kind < DVD_DISC_TREE_AUTO || kind > DVD_DISC_TREE_ISO9660)
+    const int raw = capi::Raw(kind);
+    if (!disc || !out || raw < DVD_DISC_TREE_AUTO || raw > DVD_DISC_TREE_ISO9660)
       return Fail(DVD_DISC_ERROR_ARGUMENT, "dvd_disc_get_tree: a null disc or out, or no such tree kind");
     *out = nullptr;
     if (kind == DVD_DISC_TREE_AUTO)

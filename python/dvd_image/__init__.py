@@ -13,10 +13,16 @@ Torito) without mounting them.
 Errors are dvd_image.Error or one of its subclasses, each carrying the
 library's one-line reason.
 """
+from __future__ import annotations
+
 import ctypes
 import os
-import threading
-from typing import BinaryIO, Optional, Union
+from typing import TYPE_CHECKING
+
+if TYPE_CHECKING:  # the hints cost no import at run time
+    from typing import BinaryIO, Optional, Union
+
+    ImageArg = Union[str, bytes, os.PathLike[str], bytearray, memoryview, BinaryIO]
 
 from . import _native
 from ._disc import BootEntry, Disc, EntryFile, Stat, Track, Tree, TreeInfo
@@ -34,7 +40,6 @@ def library_version() -> str:
 
 __version__ = library_version()
 
-ImageArg = Union[str, bytes, "os.PathLike[str]", bytearray, memoryview, BinaryIO]
 
 
 def _options(fs: Optional[str], session: Optional[int], track: Optional[int], sector: Optional[int],
@@ -60,6 +65,7 @@ class _Served:
     """The read callbacks over bytes in memory or a binary file object."""
 
     def __init__(self, image) -> None:
+        import threading
         self._lock = threading.Lock()
         self._file = None
         self._fd = None

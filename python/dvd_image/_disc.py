@@ -1,11 +1,18 @@
 """Discs, their trees and entries, over the C library."""
+from __future__ import annotations
+
 import ctypes
 import datetime
 import io
 import os
 from array import array
 from dataclasses import dataclass
-from typing import Iterator, List, Optional, Tuple, Union
+from typing import TYPE_CHECKING
+
+if TYPE_CHECKING:  # the hints cost no import at run time
+    from typing import Iterator, List, Optional, Tuple, Union
+
+    PathType = Union[str, os.PathLike[str]]
 
 from . import _native
 from ._errors import Error, NotADirectory, NotFoundError, check
@@ -15,7 +22,6 @@ _UTC = datetime.timezone.utc
 _EPOCH = datetime.datetime(1970, 1, 1, tzinfo=_UTC)
 _POINTER_CODE = "Q" if ctypes.sizeof(ctypes.c_void_p) == 8 else "I"
 
-PathType = Union[str, "os.PathLike[str]"]
 
 
 def _text(raw: Optional[bytes]) -> str:

@@ -5,7 +5,6 @@ beside this package (_location.py), and by the system's library search.
 ctypes lets go of the GIL for each call, so reads in threads overlap.
 """
 import ctypes
-import ctypes.util
 import os
 import sys
 
@@ -91,6 +90,7 @@ def _candidates():
         yield "dvd_disc.dll"
     else:
         yield "libdvd_disc.so.1"
+        import ctypes.util  # costs an import only where nothing else found it
         found = ctypes.util.find_library("dvd_disc")
         if found:
             yield found

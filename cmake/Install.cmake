@@ -1,11 +1,13 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS dvd_image EXPORT dvd_imageTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES include/dvd_image.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(TARGET dvd_image)
+  install(TARGETS dvd_image EXPORT dvd_imageTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES include/dvd_image.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+endif()
 install(EXPORT dvd_imageTargets NAMESPACE dvd_image:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/dvd_image)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/dvd_imageConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/dvd_imageConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/dvd_image)

@@ -32,8 +32,8 @@ fi
 bash -c "source '$prefix/share/bash-completion/completions/dvd-image' && complete -p dvd-image" >/dev/null ||
   fail "no bash completion for dvd-image under $prefix"
 
-expected='label: DVD_IMAGE_SAMPLE
-  README.txt (328 bytes)
+# The sample disc's entries as both examples list them.
+entries='  README.txt (328 bytes)
   boot/
     boot.img (2048 bytes)
   data/
@@ -42,6 +42,8 @@ expected='label: DVD_IMAGE_SAMPLE
     guide.txt (229 bytes)
     notes/
       todo.txt (42 bytes)'
+expected="label: DVD_IMAGE_SAMPLE
+$entries"
 
 # check_host NAME PROGRAM: it runs from the installed library and lists the
 # sample disc.
@@ -62,21 +64,13 @@ check_host() {
   echo "check_installed: $1 host lists the sample disc and refuses what is no image"
 }
 
-disc_expected='tree udf: DVD_IMAGE_SAMPLE
+disc_expected="tree udf: DVD_IMAGE_SAMPLE
 tree rockridge: DVD_IMAGE_SAMPLE
 tree joliet: DVD_IMAGE_SAMPLE
 tree iso9660: DVD_IMAGE_SAMPLE
 joliet:
-  README.txt (328 bytes)
-  boot/
-    boot.img (2048 bytes)
-  data/
-    discs.csv (41 bytes)
-  docs/
-    guide.txt (229 bytes)
-    notes/
-      todo.txt (42 bytes)
-boot 0: platform 0, 2048 bytes at block'
+$entries
+boot 0: platform 0, 2048 bytes at block"
 
 # check_disc_host NAME PROGRAM: disc_tree runs from the installed dvd_disc,
 # lists the sample's trees and its Joliet tree, and says why it refuses a

@@ -122,13 +122,7 @@ TEST(CApi, TreesCarryTheirFactsAndAnUnservedOneItsReason) {
   o.volumeId = "LABEL";
   iso_test::Built b = iso_test::BuildImage(
       iso_test::Node::Dir("", {iso_test::Node::File("A.TXT;1", "alpha")}), o);
-  const char *ids[] = {"BEA01", "NSR02", "TEA01"};
-  for (unsigned i = 0; i < 3; i++) {
-    uint8_t *sector = &b.bytes[(size_t)(b.terminatorLba + 1 + i) * iso_test::kBlock];
-    std::memset(sector, 0, iso_test::kBlock);
-    std::memcpy(sector + 1, ids[i], 5);
-    sector[6] = 1;
-  }
+  iso_test::AddUdfRecognitionWithoutAnchor(b);
   Served s;
   s.bytes = b.bytes;
   dvd_disc_source source = s.Source();

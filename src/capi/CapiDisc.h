@@ -13,7 +13,9 @@
 
 struct dvd_disc_tree {
   const dvd_disc *owner = nullptr;
-  std::atomic<const disc::Tree *> tree{nullptr};  // set on first use
+  // Set on first use, by whichever thread asks first, always to the same
+  // tree: a cache on a disc that is otherwise read only.
+  mutable std::atomic<const disc::Tree *> tree{nullptr};
 };
 
 struct dvd_disc {

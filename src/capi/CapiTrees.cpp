@@ -106,8 +106,7 @@ dvd_disc_status dvd_disc_get_tree(const dvd_disc *disc, dvd_disc_tree_kind kind,
         return Fail(DVD_DISC_ERROR_NOT_SERVED, NotServed(*disc, capi::ViewKind(kind)));
     }
     const dvd_disc_tree &handle = disc->trees[(unsigned)tree->Kind()];
-    // The same pointer whichever thread stores it first.
-    const_cast<dvd_disc_tree &>(handle).tree.store(tree, std::memory_order_release);
+    handle.tree.store(tree, std::memory_order_release);
     *out = &handle;
     return DVD_DISC_OK;
   });

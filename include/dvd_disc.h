@@ -152,6 +152,7 @@ typedef struct dvd_disc_entry {
   uint64_t data_key;  /* the same non-zero key: the same data (hard links) */
   uint32_t child_count;
   int32_t has_mode, has_owner, hidden;
+  int32_t deleted; /* a UDF entry marked deleted, served with options.deleted */
 } dvd_disc_entry;
 
 /* A directory's children in recorded order, in one piece: names[i] is

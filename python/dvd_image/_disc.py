@@ -61,7 +61,10 @@ class TreeInfo:
 @dataclass(frozen=True)
 class Stat:
     """What the image records of one entry. Times are aware UTC datetimes,
-    or None where the disc records none; mode is the permission bits."""
+    or None where the disc records none; mode is the permission bits, and
+    mode, uid and gid are None where the tree records none; device is
+    (major, minor) for devices; deleted marks a UDF entry marked deleted
+    (served when open() was given deleted=True)."""
     name: str
     kind: str
     size: int
@@ -76,6 +79,7 @@ class Stat:
     link_target: Optional[str]
     hidden: bool
     device: Optional[Tuple[int, int]]
+    deleted: bool = False
 
     def is_dir(self) -> bool:
         return self.kind == "directory"
@@ -300,7 +304,7 @@ class Tree:
         return Stat(name, kind, e.size, _time(e.modified), _time(e.accessed), _time(e.changed), _time(e.created),
                     e.mode if e.has_mode else None, e.uid if e.has_owner else None,
                     e.gid if e.has_owner else None, e.links, _text(e.link_target) if kind == "symlink" else None,
-                    bool(e.hidden), device)
+                    bool(e.hidden), device, bool(e.deleted))
 
     def listdir(self, path: PathType = "") -> List[str]:
         """The names in a directory, in recorded order."""

@@ -56,7 +56,8 @@ class Entry(ctypes.Structure):
                 ("mode", ctypes.c_uint32), ("uid", ctypes.c_uint32), ("gid", ctypes.c_uint32),
                 ("links", ctypes.c_uint32), ("device", ctypes.c_uint64), ("link_target", ctypes.c_char_p),
                 ("data_key", ctypes.c_uint64), ("child_count", ctypes.c_uint32), ("has_mode", ctypes.c_int32),
-                ("has_owner", ctypes.c_int32), ("hidden", ctypes.c_int32)]
+                ("has_owner", ctypes.c_int32), ("hidden", ctypes.c_int32),
+                ("deleted", ctypes.c_int32)]
 
 
 class Listing(ctypes.Structure):

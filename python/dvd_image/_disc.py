@@ -21,6 +21,15 @@ lib = _native.lib
 _UTC = datetime.timezone.utc
 _EPOCH = datetime.datetime(1970, 1, 1, tzinfo=_UTC)
 _POINTER_CODE = "Q" if ctypes.sizeof(ctypes.c_void_p) == 8 else "I"
+try:
+    _new_bytes = ctypes.pythonapi.PyBytes_FromStringAndSize
+    _new_bytes.restype = ctypes.py_object
+    _new_bytes.argtypes = [ctypes.c_void_p, ctypes.c_ssize_t]
+    _bytes_at = ctypes.pythonapi.PyBytes_AsString
+    _bytes_at.restype = ctypes.c_void_p
+    _bytes_at.argtypes = [ctypes.py_object]
+except AttributeError:  # an interpreter without CPython's C API
+    _new_bytes = _bytes_at = None
 
 
 
@@ -427,17 +436,26 @@ class EntryFile(io.RawIOBase):
         self._position += done.value
         return done.value
 
-    def readall(self) -> bytes:
+    def read(self, size: int = -1) -> bytes:
+        if self.closed:
+            raise ValueError("I/O operation on closed file")
         rest = max(0, self._size - self._position)
-        data = bytearray(rest)
-        got = 0
-        while got < rest:
-            n = self.readinto(memoryview(data)[got:])
-            if n == 0:
-                break
-            got += n
-        del data[got:]
-        return bytes(data)
+        count = rest if size is None or size < 0 else min(size, rest)
+        if count == 0:
+            return b""
+        if _new_bytes is None:
+            return super().read(count)
+        # A new bytes object filled in place before anyone sees it, as the
+        # C API allows: the bytes are copied once, from the image.
+        data = _new_bytes(None, count)
+        done = ctypes.c_size_t()
+        check(lib.dvd_disc_read(self._tree._live(), self._id, self._position, _bytes_at(data), count,
+                                ctypes.byref(done)))
+        self._position += done.value
+        return data if done.value == count else data[:done.value]
+
+    def readall(self) -> bytes:
+        return self.read(-1)
 
     @property
     def size(self) -> int:

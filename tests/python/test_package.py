@@ -199,6 +199,13 @@ def test_file_objects_seek_and_feed_the_standard_library(tmp_path, images):
             with pytest.raises(OSError):
                 f.seek(-1)
             assert f.seekable() and f.readable() and not f.writable()
+        # Unbuffered, each read is one call that fills its own bytes.
+        with tree.open("payload.bin", buffering=0) as f:
+            assert f.read(5) == payload[:5]
+            f.seek(len(payload) - 10)
+            assert f.read(100) == payload[-10:] and f.read() == b""
+            f.seek(100)
+            assert f.read() == payload[100:]
         out = io.BytesIO()
         with tree.open("payload.bin") as f:
             shutil.copyfileobj(f, out, 4096)

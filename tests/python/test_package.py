@@ -82,15 +82,22 @@ def _prefixes(d):
     return ["/".join(parts[:i + 1]) for i in range(len(parts))]
 
 
-def test_pycdlib_opens_no_udf_only_image_that_we_read(images):
+@pytest.mark.parametrize("image,revision,names", [
+    ("sweep-udf-only.iso", "1.02", ["docs", "readme.txt"]),
+    # Made by mkudffs alone: UDF 2.50 with a virtual partition, and 2.01.
+    ("mkudffs-2.50-bdr.img", "2.50", []),
+    ("mkudffs-2.01.img", "2.01", []),
+])
+def test_udf_only_images_pycdlib_refuses_open(images, image, revision, names):
+    path = os.path.join(images, image)
     pycdlib = pytest.importorskip("pycdlib")
-    path = os.path.join(images, "sweep-udf-only.iso")
-    iso = pycdlib.PyCdlib()
     with pytest.raises(Exception):
-        iso.open(path)
+        pycdlib.PyCdlib().open(path)
     with dvd_image.open(path) as disc:
-        assert [t.kind for t in disc.trees if t.served] == ["udf"]
-        assert "docs" in disc.tree().listdir()
+        assert [(t.kind, t.served, t.revision) for t in disc.trees] == [("udf", True, revision)]
+        listed = disc.tree().listdir()
+        assert all(name in listed for name in names), listed
+        assert disc.tree().stat("").is_dir()
 
 
 def test_every_way_to_open_gives_the_same_disc(sample):

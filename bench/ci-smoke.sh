@@ -27,7 +27,7 @@ big=$(bench/generate --cache "$cache" big-1-1)
 
 /usr/bin/python3 -c 'import ast, sys; [ast.parse(open(f).read(), f) for f in sys.argv[1:]]' \
   bench/generate bench/compare bench/scale bench/peer_pycdlib.py bench/bench_ours.py bench/page_cache.py \
-  bench/ours_python.py
+  bench/ours_python.py bench/python_goals
 
 check_tree() {
   local image=$1

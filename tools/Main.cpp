@@ -21,7 +21,7 @@ const OptionDef kForce{'f', "force", false, "replace what exists already"};
 // Every command takes these.
 const std::vector<OptionDef> kCommon = {
     {0, "fs", true, "the tree to read: auto (the default), udf, rockridge, joliet, iso9660", "FS"},
-    {0, "as-host", false, "read through the library's twenty exports, exactly as a host sees the image (not in 64-bit Windows builds)"},
+    {0, "as-host", false, "read through the twenty exports, as a host sees the image (not on 64-bit Windows)"},
     {0, "utc", false, "dates in UTC rather than local time"},
     {0, "help", false, "this help"},
 };

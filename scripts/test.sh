@@ -54,17 +54,25 @@ for preset in linux linux-asan windows-x86 windows-x64; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-step "python package"
 # pytest exits 5 when it collects nothing: the tests went missing, which
 # is a failure of its own.
-status=0
-DVD_BUILD_DIR=$PWD/build/linux /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/python || status=$?
-if [ "$status" = 5 ]; then
-  echo "test: pytest collected no tests in tests/python" >&2
-  exit 1
-elif [ "$status" != 0 ]; then
-  exit "$status"
-fi
+pytest_package() {
+  local status=0
+  /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/python || status=$?
+  if [ "$status" = 5 ]; then
+    echo "test: pytest collected no tests in tests/python" >&2
+    exit 1
+  elif [ "$status" != 0 ]; then
+    exit "$status"
+  fi
+}
+step "python package"
+DVD_BUILD_DIR=$PWD/build/linux pytest_package
+# Again over the sanitized library and tool; the interpreter itself is not
+# sanitized, so the runtimes are loaded first and leaks are not counted.
+step "python package over linux-asan"
+LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)" ASAN_OPTIONS=detect_leaks=0 \
+  DVD_BUILD_DIR=$PWD/build/linux-asan pytest_package
 
 step "installed package"
 prefix=$(mktemp -d)

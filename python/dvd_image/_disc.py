@@ -382,7 +382,10 @@ class Tree:
         below it; the whole tree for "") into the directory dest, with the
         dvd-image tool's rules: nothing is written outside dest, unsafe names
         are skipped or replaced, links in dest are never followed, no file
-        is left partly written, nothing is replaced unless force is set."""
+        is left partly written, nothing is replaced unless force is set.
+        Raises Error with the tool's last lines when anything was skipped or
+        failed (the rest is written), NotFoundError when path names nothing;
+        needs an image opened by path and the dvd-image tool."""
         from ._extract import extract
         extract(self._disc, self, os.fsdecode(path), os.fspath(dest), force)
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "../platform/PositionalFile.h"
 #include "CallbackSource.h"
 #include "CapiDisc.h"
 
@@ -36,8 +37,7 @@ dvd_disc_status Opened(std::unique_ptr<disc::Disc> view, const disc::OpenResult 
   if (!view)
     return Fail(result.status == disc::OpenResult::CannotOpen ? DVD_DISC_ERROR_CANNOT_OPEN
                                                               : DVD_DISC_ERROR_NOT_AN_IMAGE,
-                result.error ? result.message + " (system error " + std::to_string(result.error) + ")"
-                             : result.message);
+                result.error ? result.message + ": " + NPlatform::ErrorText(result.error) : result.message);
   auto made = std::make_unique<dvd_disc>();
   made->view = std::move(view);
   made->chosen = options.tree;

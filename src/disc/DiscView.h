@@ -80,6 +80,9 @@ struct Entry {
   bool hasMode = false;        // mode/uid/gid as recorded (Rock Ridge PX, UDF)
   bool hasOwner = false;
   bool hidden = false;
+  // Marked deleted on the disc (UDF); served only when asked for, see
+  // OpenOptions::deleted.
+  bool deleted = false;
 };
 
 // Where and why one tree was or was not served.

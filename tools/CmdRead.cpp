@@ -107,12 +107,14 @@ int RunSum(const Arguments &args) {
       digest.Add(data, n);
       return true;
     };
-    if (CopyEntryData(tree, file, buffer, add, copied, &why) != CopyStatus::Ok) {
+    const bool whole = CopyEntryData(tree, file, buffer, add, copied, &why) == CopyStatus::Ok;
+    // A file cut short is summed as far as it goes, as cat gives it, and
+    // said.
+    WriteStdout(SumLine(digest.HexDigest(), path));
+    if (!whole) {
       ReportShortRead(file, copied, "/" + tree.PathOf(file), why);
       failed = true;
-      return;
     }
-    WriteStdout(SumLine(digest.HexDigest(), path));
   };
   if (top.kind != disc::EntryKind::Directory) {
     sum(top, top.name);

@@ -22,6 +22,7 @@ const OptionDef kForce{'f', "force", false, "replace what exists already"};
 const std::vector<OptionDef> kCommon = {
     {0, "fs", true, "the tree to read: auto (the default), udf, rockridge, joliet, iso9660", "FS"},
     {0, "as-host", false, "read through the library's twenty exports, exactly as a host sees the image"},
+    {0, "deleted", false, "UDF: show entries marked deleted too, each marked \"(deleted)\""},
     {0, "utc", false, "dates in UTC rather than local time"},
     {0, "help", false, "this help"},
 };
@@ -56,13 +57,15 @@ const std::vector<Command> &AllCommands() {
        "default), named as extract writes it, so that \"sha256sum -c\" checks an\n"
        "extracted tree.\n",
        {}, 1, 2, RunSum},
-      {"extract", "IMAGE [PATH] [-C DIR] [-f | --skip-existing] [--no-links] [--progress | --no-progress]",
+      {"extract", "IMAGE [PATH] [-C DIR] [-f | --skip-existing] [--no-links] [--keep-partial] [--progress | --no-progress]",
        "Copies a file, or a directory and everything below it, into DIR (the\n"
        "current directory by default); the whole image when PATH is left out.\n"
        "Files keep their modification times and permission bits (never setuid,\n"
        "setgid or sticky); symbolic links are made as links and never followed;\n"
-       "hard links recorded in the image become hard links. Each file is written\n"
-       "under a temporary name and renamed when complete. Nothing is written\n"
+       "hard links recorded in the image become hard links (files whose data\n"
+       "differ are written on their own, and said). Each file is written under a\n"
+       "temporary name and renamed when complete; a file the image cannot give\n"
+       "in full is said and never written under its name. Nothing is written\n"
        "outside DIR: names that are empty, \".\" or \"..\" are skipped, and names\n"
        "the system cannot hold are written under a safe replacement, each said on\n"
        "standard error. Links found in DIR are never followed.\n",
@@ -70,6 +73,7 @@ const std::vector<Command> &AllCommands() {
         kForce,
         {0, "skip-existing", false, "keep files that exist already, quietly"},
         {0, "no-links", false, "leave symbolic links out"},
+        {0, "keep-partial", false, "keep what the image holds of a file cut short, as NAME.partial"},
         {0, "progress", false, "always show the progress line"},
         {0, "no-progress", false, "never show it (by default it shows on a terminal once the work takes a while)"}},
        1, 2, RunExtract},

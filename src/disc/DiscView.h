@@ -153,6 +153,14 @@ class Tree {
   // count is other than 1 have the same dataKey: whoever looks for hard
   // links has none to find. True where some may, or the tree cannot tell.
   virtual bool MayShareData() const { return true; }
+  // Whether two files of the tree with the same dataKey are one file: the
+  // same size, the same pieces of the image and the same stored form
+  // (zisofs). A crafted image may give two records one location and
+  // different lengths; those are two files, whatever their link counts.
+  virtual bool SameData(const Entry &a, const Entry &b) const {
+    return a.kind == EntryKind::File && b.kind == EntryKind::File && a.dataKey != 0 && a.dataKey == b.dataKey &&
+           a.size == b.size;
+  }
 };
 
 struct OpenResult {

@@ -406,6 +406,32 @@ int64_t TableTree::Read(const Entry &file, uint64_t offset, void *buffer, size_t
   return ReadStored(file.id, offset, buffer, count, reason);
 }
 
+bool TableTree::SameData(const Entry &a, const Entry &b) const {
+  if (!Tree::SameData(a, b) || a.id >= _pieceSpans.size() || b.id >= _pieceSpans.size() ||
+      &_entries[a.id] != &a || &_entries[b.id] != &b)
+    return false;
+  const bool decodedA = a.id < _decoders.size() && _decoders[a.id];
+  const bool decodedB = b.id < _decoders.size() && _decoders[b.id];
+  if (decodedA != decodedB)
+    return false;
+  const Span sa = _pieceSpans[a.id], sb = _pieceSpans[b.id];
+  if (sa.count != sb.count)
+    return false;
+  for (uint32_t i = 0; i < sa.count; i++) {
+    const StoredPiece &x = _pieces[sa.first + i], &y = _pieces[sb.first + i];
+    if (x.atAndKind >> kKindShift != y.atAndKind >> kKindShift || x.length != y.length)
+      return false;
+    // Each path's inline bytes are copied on their own: the same bytes
+    // are the same data.
+    const uint64_t atX = x.atAndKind & kAtMask, atY = y.atAndKind & kAtMask;
+    if ((Piece::Kind)(x.atAndKind >> kKindShift) == Piece::Inline
+            ? std::memcmp(_inlineBytes.data() + atX, _inlineBytes.data() + atY, (size_t)x.length) != 0
+            : atX != atY)
+      return false;
+  }
+  return true;
+}
+
 bool TableTree::ImageRun(const Entry &file, uint64_t *offset) const {
   if (file.id >= _entries.size() || &_entries[file.id] != &file || file.kind != EntryKind::File || file.size == 0)
     return false;

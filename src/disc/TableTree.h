@@ -100,6 +100,7 @@ class TableTree : public Tree {
                std::string *reason = nullptr) const override;
   bool ImageRun(const Entry &file, uint64_t *offset) const override;
   bool MayShareData() const override { return _keysRepeat; }
+  bool SameData(const Entry &a, const Entry &b) const override;
 
  private:
   struct Span {

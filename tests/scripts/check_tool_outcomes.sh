@@ -41,6 +41,28 @@ else
   echo "SKIPPED: the full-disk and read-only cases need a tmpfs of their own (root or a mount namespace)"
 fi
 
+# A target the process may not write (mode 0555): one message, not one per
+# entry. Root writes anywhere, so there the tool runs as nobody.
+if [ "$system" != Windows ]; then
+  as=()
+  if [ "$(id -u)" = 0 ]; then
+    command -v setpriv >/dev/null && as=(setpriv --reuid=nobody --regid=nogroup --clear-groups) || as=(skip)
+  fi
+  if [ "${as[0]:-}" != skip ]; then
+    shut=$(mktemp -d)
+    cp "$plain" "$shut/image.iso"
+    mkdir "$shut/target"
+    chmod 755 "$shut" && chmod 644 "$shut/image.iso" && chmod 555 "$shut/target"
+    status=0
+    "${as[@]}" "$tool_exe" extract "$shut/image.iso" -C "$shut/target" >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" = 1 ] && [ "$(cat "$work/err")" = "dvd-image: '$shut/target': cannot write into the directory: Permission denied" ] ||
+      fail "a target the process may not write: status $status, $(head -c 600 "$work/err")"
+    rm -rf "$shut"
+  else
+    echo "SKIPPED: a target the process may not write needs setpriv when run as root"
+  fi
+fi
+
 # Interrupted mid-file: the large file is being written two directories
 # down when SIGINT comes, and other writers are among many small files.
 if [ "$system" != Windows ]; then

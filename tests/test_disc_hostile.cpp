@@ -289,6 +289,32 @@ TEST_P(HostileView, EveryTreeAtOnceStaysWithinTheBounds) {
 INSTANTIATE_TEST_SUITE_P(Shared, HostileView, ::testing::ValuesIn(kViewCases),
                          [](const ::testing::TestParamInfo<ViewCase> &i) { return std::string(i.param.name); });
 
+// One tree asked for is read alone: asking for UDF on a large image that
+// holds only ISO 9660 trees costs none of them, where reading them all
+// takes a hundred megabytes.
+TEST_F(HostileView, OneTreeAskedForIsReadAlone) {
+  const std::string path = *dir + "/iso_only.img";
+  ASSERT_TRUE(WriteFile(path, ThreeTreesOneRoot(4000)));
+  const auto measure = [&](bool all) {
+    return RunMeasured(
+        [&]() -> std::string {
+          std::unique_ptr<Disc> d = Disc::Open(path);
+          if (!d)
+            return "not opened";
+          if (all)
+            return Expect(d->Trees().size() == 3, "trees " + std::to_string(d->Trees().size()));
+          return Expect(!d->GetTree(TreeKind::Udf) && !d->InfoOf(TreeKind::Udf), "a UDF tree found");
+        },
+        1ll << 32, 30.0);
+  };
+  const MeasuredRun alone = measure(false), all = measure(true);
+  ASSERT_TRUE(alone.finished && all.finished) << alone.failure << all.failure;
+  EXPECT_EQ("", alone.complaint + all.complaint);
+  if (alone.memoryMeasured && !MeasuredUnderSanitizer()) {
+    EXPECT_LT(alone.peakGrowthBytes, all.peakGrowthBytes / 10) << alone.peakGrowthBytes << " " << all.peakGrowthBytes;
+  }
+}
+
 // An erased file and an erased directory beside a live file: a file system
 // shows the live one; asked for, the erased ones come too, marked, and what
 // the erased directory holds with them.

@@ -94,18 +94,18 @@ OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, Ope
     }
     return OpenStatus::NotServed;
   }
-  for (const TreeNames &names : kTreeNames)
-    if (choice.fs == names.key && (out.tree = out.disc->GetTree(names.kind)) != nullptr)
-      return OpenStatus::Ok;
-  for (const disc::TreeInfo &info : out.disc->Trees()) {
-    if (choice.fs != TreeKey(info.kind))
+  // The tree asked for alone is read: whether it is there and why it is
+  // not served cost no other tree.
+  for (const TreeNames &names : kTreeNames) {
+    if (choice.fs != names.key)
       continue;
-    out.info = &info;
-    out.tree = out.disc->GetTree(info.kind);
-    if (out.tree)
+    if ((out.tree = out.disc->GetTree(names.kind)) != nullptr)
       return OpenStatus::Ok;
-    why = "not served: " + WithTitle(info);
-    return OpenStatus::NotServed;
+    if (const disc::TreeInfo *info = out.disc->InfoOf(names.kind)) {
+      out.info = info;
+      why = "not served: " + WithTitle(*info);
+      return OpenStatus::NotServed;
+    }
   }
   // choice.fs is one of the tree keys here: auto returned above.
   for (const TreeNames &names : kTreeNames)

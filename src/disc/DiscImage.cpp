@@ -35,13 +35,21 @@ class DiscImage : public Disc {
       for (TreeKind kind : kOrder) {
         if (!Present(kind))
           continue;
-        const BuiltTree &b = Built(kind);
-        if (kind == TreeKind::Udf && !b.info.served && !_probe.udfRecognised)
-          continue;
-        _trees.push_back(b.info);
+        if (const TreeInfo *info = InfoOf(kind))
+          _trees.push_back(*info);
       }
     });
     return _trees;
+  }
+
+  const TreeInfo *InfoOf(TreeKind kind) const override {
+    if (!Present(kind))
+      return nullptr;
+    const BuiltTree &b = Built(kind);
+    // As Trees() leaves it out: a UDF volume nothing on the image names.
+    if (kind == TreeKind::Udf && !b.info.served && !_probe.udfRecognised)
+      return nullptr;
+    return &b.info;
   }
 
   const Tree *GetTree(TreeKind kind) const override {

@@ -202,6 +202,14 @@ class Disc {
   virtual const std::vector<TreeInfo> &Trees() const = 0;
   // A served tree, or null.
   virtual const Tree *GetTree(TreeKind kind) const = 0;
+  // The facts of one tree as Trees() gives them, reading that tree alone;
+  // null where the image holds no such tree.
+  virtual const TreeInfo *InfoOf(TreeKind kind) const {
+    for (const TreeInfo &info : Trees())
+      if (info.kind == kind)
+        return &info;
+    return nullptr;
+  }
   // UDF when served, else Rock Ridge, else Joliet, else ISO 9660; null when
   // none is served.
   virtual const Tree *DefaultTree() const = 0;

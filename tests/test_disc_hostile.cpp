@@ -385,4 +385,33 @@ TEST(DiscTruncated, AReadAcrossTheImagesEndServesWhatIsThere) {
   }
 }
 
+// An image that shrinks while it is open: the same, where it ends now.
+TEST_F(HostileView, AnImageThatShrinksWhileOpenReadsAsFarAsItGoes) {
+  std::string large(1 << 20, 0);
+  for (size_t i = 0; i < large.size(); i++)
+    large[i] = (char)(i * 13 + i / 512);
+  const iso_test::Built built = BuildImage(iso_test::Node::Dir("", {iso_test::Node::File("LARGE.BIN;1", large)}));
+  const size_t record = built.recordOffset.at("LARGE.BIN;1");
+  const uint32_t extent = (uint32_t)built.bytes[record + 2] | (uint32_t)built.bytes[record + 3] << 8 |
+                          (uint32_t)built.bytes[record + 4] << 16 | (uint32_t)built.bytes[record + 5] << 24;
+  const std::string path = *dir + "/shrinking.iso";
+  ASSERT_TRUE(WriteFile(path, built.bytes));
+  std::unique_ptr<Disc> d = Disc::Open(path);
+  ASSERT_TRUE(d);
+  const Tree *t = d->GetTree(TreeKind::Iso9660);
+  ASSERT_TRUE(t);
+  const Entry *f = t->Find("LARGE.BIN");
+  ASSERT_TRUE(f);
+  std::error_code error;
+  std::filesystem::resize_file(path, (uint64_t)extent * kBlock + 5000, error);
+  if (error)
+    GTEST_SKIP() << "the system does not cut a file that is open: " << error.message();
+  std::vector<char> buffer(1 << 20);
+  std::string why;
+  EXPECT_EQ(5000, t->Read(*f, 0, buffer.data(), buffer.size(), &why));
+  EXPECT_EQ(large.substr(0, 5000), std::string(buffer.data(), 5000));
+  EXPECT_EQ(-1, t->Read(*f, 5000, buffer.data(), buffer.size(), &why));
+  EXPECT_EQ("the file's data lie beyond the end of the image", why);
+}
+
 }  // namespace

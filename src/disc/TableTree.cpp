@@ -341,12 +341,15 @@ std::string TableTree::PathOf(const Entry &entry) const {
   return path;
 }
 
-size_t TableTree::ReadWhatIsThere(uint64_t offset, Byte *dest, size_t count) const {
+size_t TableTree::ReadWhatIsThere(uint64_t offset, Byte *dest, size_t count, bool &ended) const {
   size_t done = 0;
+  ended = false;
   while (done < count) {
     const int64_t n = _source->ReadAt(offset + done, dest + done, count - done);
-    if (n <= 0)
+    if (n <= 0) {
+      ended = n == 0;
       break;
+    }
     done += (size_t)n;
   }
   return done;
@@ -375,14 +378,16 @@ int64_t TableTree::ReadStored(EntryId id, uint64_t offset, void *buffer, size_t 
         // The pool holds every inline piece whole.
         std::memcpy(dest + done, _inlineBytes.data() + at + within, n);
       } else {
-        const size_t got = ReadWhatIsThere(at + within, dest + done, n);
+        bool ended = false;
+        const size_t got = ReadWhatIsThere(at + within, dest + done, n, ended);
         if (got < n) {
           // What lies before the end is served; the next read, which
-          // starts where the image ends, says why.
+          // starts where the image ends, says why. An image that shrank
+          // since it was opened ends where it is now.
           if (done + got > 0)
             return (int64_t)(done + got);
-          SetReason(reason, at + within + n > _source->Size() ? "the file's data lie beyond the end of the image"
-                                                              : "the image could not be read");
+          SetReason(reason, ended || at + within + n > _source->Size() ? "the file's data lie beyond the end of the image"
+                                                                        : "the image could not be read");
           return -1;
         }
       }

@@ -90,17 +90,7 @@ bool WriteIsoShared(const std::string &path) {
   b.systemUse = Join({Nm(0, "b.txt"), Px(0100644, 2, 0, 0)});
   image.PutDirectory(root, {self, DirRecord(std::string(1, '\1'), root, kBlock), a, b});
   image.Put((uint64_t)data * kBlock, std::vector<uint8_t>(9000, 'd'));
-  VolumeFields primary;
-  primary.volumeId = Bytes("SHARED");
-  primary.spaceSize = data + 5;
-  primary.root = DirRecord(std::string(1, '\0'), root, kBlock);
-  image.PutVolume(16, primary);
-  VolumeFields joliet = primary;
-  joliet.type = 2;
-  joliet.escape = "%/E";
-  joliet.volumeId = Ucs2Be("SHARED");
-  image.PutVolume(17, joliet);
-  image.PutTerminator(18);
+  image.PutTwoVolumesOneRoot(root, kBlock, data + 5, "SHARED");
   return WriteFile(path, image.Finish());
 }
 

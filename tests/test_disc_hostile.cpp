@@ -157,17 +157,7 @@ std::vector<uint8_t> ThreeTreesOneRoot(uint32_t blocks) {
   }
   image.PutDirectory(kRoot, records);
   image.Put((uint64_t)data * kBlock, std::vector<uint8_t>(1 << 20, 'd'));
-  VolumeFields primary;
-  primary.volumeId = Bytes("SHARED");
-  primary.spaceSize = data + 512;
-  primary.root = DirRecord(std::string(1, '\0'), kRoot, blocks * kBlock);
-  image.PutVolume(16, primary);
-  VolumeFields joliet = primary;
-  joliet.type = 2;
-  joliet.escape = "%/E";
-  joliet.volumeId = Ucs2Be("SHARED");
-  image.PutVolume(17, joliet);
-  image.PutTerminator(18);
+  image.PutTwoVolumesOneRoot(kRoot, blocks * kBlock, data + 512, "SHARED");
   return image.Finish();
 }
 

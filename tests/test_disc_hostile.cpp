@@ -18,6 +18,7 @@
 #include "support/SystemUseBuilder.h"
 #include "support/TestPaths.h"
 #include "support/UdfImageBuilder.h"
+#include "support/ZisofsBuilder.h"
 
 namespace {
 
@@ -303,6 +304,72 @@ TEST_F(HostileView, OneTreeAskedForIsReadAlone) {
   if (alone.memoryMeasured && !MeasuredUnderSanitizer()) {
     EXPECT_LT(alone.peakGrowthBytes, all.peakGrowthBytes / 10) << alone.peakGrowthBytes << " " << all.peakGrowthBytes;
   }
+}
+
+// Records that name one extent are one file only where their data are the
+// same: the same length, the same extents, the same stored form.
+TEST(DiscSharedData, OneExtentIsOneFileOnlyWhereTheDataAgree) {
+  const uint32_t root = 20, shared = 30, zipped = 40, second = 50, third = 51;
+  Image image;
+  image.Put((uint64_t)shared * kBlock, std::vector<uint8_t>(9000, 's'));
+  const std::string text(4096, 'z');
+  ZisofsBuilt z = MakeZisofs(text);
+  // Stored in as many bytes as it inflates to, so that only its form tells
+  // it from the plain file of the same extent.
+  z.bytes.resize(text.size(), 0);
+  image.Put((uint64_t)zipped * kBlock, z.bytes);
+  image.Put((uint64_t)second * kBlock, std::vector<uint8_t>(2 * kBlock, 't'));
+  const auto file = [](const char *id, uint32_t extent, uint32_t length, Bytes8 extra = {}) {
+    Record r = FileRecord(id, extent, length);
+    r.systemUse = Join({Nm(0, id), Px(0100644, 2, 0, 0), extra});
+    return r;
+  };
+  // Two extents each: the first shared, the second not.
+  const auto part = [&](const char *id, uint32_t next) {
+    Record first = file(id, shared, kBlock);
+    first.flags = 0x80;
+    return std::vector<Record>{first, file(id, next, 100)};
+  };
+  Record self = DirRecord(std::string(1, '\0'), root, kBlock);
+  self.systemUse = Join({Sp(), Er("RRIP_1991A")});
+  std::vector<Record> records = {self,
+                                 DirRecord(std::string(1, '\1'), root, kBlock),
+                                 file("a", shared, 5000),
+                                 file("b", shared, 9000),
+                                 file("c", shared, 5000),
+                                 file("z", zipped, (uint32_t)text.size(), Zf((uint32_t)text.size())),
+                                 file("y", zipped, (uint32_t)text.size()),
+                                 file("x", zipped, (uint32_t)text.size(), Zf((uint32_t)text.size()))};
+  for (const auto &p : {part("m", second), part("n", third), part("o", second)})
+    records.insert(records.end(), p.begin(), p.end());
+  image.PutDirectory(root, records);
+  VolumeFields v;
+  v.volumeId = Bytes("LINKS");
+  v.spaceSize = 60;
+  v.root = DirRecord(std::string(1, '\0'), root, kBlock);
+  image.PutVolume(16, v);
+  image.PutTerminator(17);
+  image.Block(59);
+  auto m = disc_test::OpenBytes(image.Finish());
+  ASSERT_TRUE(m.disc);
+  const Tree *t = m.disc->GetTree(TreeKind::RockRidge);
+  ASSERT_TRUE(t);
+  const struct {
+    const char *a, *b;
+    bool same;
+  } cases[] = {
+      {"a", "c", true},  {"a", "b", false},  // one extent, two lengths
+      {"z", "x", true},  {"z", "y", false},  // one extent, stored compressed or as it is
+      {"m", "o", true},  {"m", "n", false},  // one first extent, the second apart
+  };
+  for (const auto &c : cases) {
+    const Entry *a = t->Find(c.a), *b = t->Find(c.b);
+    ASSERT_TRUE(a && b) << c.a << " " << c.b;
+    EXPECT_EQ(a->dataKey, b->dataKey) << c.a << " " << c.b;
+    EXPECT_EQ(c.same, t->SameData(*a, *b)) << c.a << " " << c.b;
+    EXPECT_EQ(c.same, t->SameData(*b, *a)) << c.a << " " << c.b;
+  }
+  EXPECT_EQ(std::string(4096, 'z'), disc_test::ReadAll(*t, *t->Find("z")));
 }
 
 // An erased file and an erased directory beside a live file: a file system

@@ -291,8 +291,11 @@ void Extractor::Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &o
         case HardLinks::Role::Alone:
           break;
         case HardLinks::Role::First:
-          links_.Placed(entry, out, name, shown.Text());
-          break;
+          // Links are made only to a file that stands whole; one cut short
+          // leaves its place to the next name of the group.
+          if (WriteFile(entry, *out, name, shown, at, worker))
+            links_.Placed(entry, out, name, shown.Text());
+          return;
         case HardLinks::Role::Later:
           links_.Placed(entry, out, name, shown.Text());
           writers_[worker].Add(0, 1);

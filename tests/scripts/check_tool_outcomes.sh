@@ -157,6 +157,23 @@ PY
     cmp -s "$cut/kept/F.TXT.partial" <(head -c 1000 "$cut/src/F.TXT") ||
     fail "an image cut short, --keep-partial, $size bytes: $(cat "$work/err"); $(ls -A "$cut/kept")"
 done
+# Two names of one file cut short: no link to a file that is not there,
+# each name said.
+mkdir -p "$work/cut-links/src"
+head -c 100000 /dev/urandom >"$work/cut-links/src/a.bin"
+ln "$work/cut-links/src/a.bin" "$work/cut-links/src/b.bin"
+genisoimage -quiet -R -o "$work/cut-links/links.iso" "$work/cut-links/src" 2>/dev/null
+py - "$work/cut-links/links.iso" <<'PY'
+import os, struct, sys
+data = open(sys.argv[1], "rb").read()
+record = data.index(b"A.BIN;1") - 33
+os.truncate(sys.argv[1], struct.unpack_from("<I", data, record + 2)[0] * 2048 + 1000)
+PY
+run 1 extract "$work/cut-links/links.iso" -C "$work/cut-links/out" &&
+  [ "$(cat "$work/err")" = "dvd-image: cut short: read 1000 of the 100000 bytes of '/a.bin': the file's data lie beyond the end of the image; not written
+dvd-image: cut short: read 1000 of the 100000 bytes of '/b.bin': the file's data lie beyond the end of the image; not written" ] &&
+  [ -z "$(ls -A "$work/cut-links/out")" ] ||
+  fail "hard links cut short: $(cat "$work/err"); $(ls -A "$work/cut-links/out")"
 
 # Existing files: one summary line, or nothing with --skip-existing; a
 # directory where a file goes is said as such, --force or not.

@@ -33,7 +33,8 @@ struct Time {
 // UTF-8 text of an entry: its name or link target. It refers to bytes that
 // live as long as the tree that made the entry, and ends in a NUL there, so
 // an entry costs no allocation of its own. Compares and converts as a
-// std::string_view, and to a std::string where one is wanted.
+// std::string_view, and to a std::string where one is wanted. A crafted
+// image may put a NUL inside a name, which stays: its size is the name's.
 class Text : public std::string_view {
  public:
   constexpr Text() noexcept : std::string_view("", 0) {}

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -18,10 +19,12 @@
 #include "Commands.h"
 #include "Format.h"
 #include "HardLinks.h"
+#include "Selection.h"
 #include "Output.h"
 #include "System.h"
 #include "Text.h"
 #include "WriterPool.h"
+#include "WrittenLayout.h"
 
 namespace {
 
@@ -36,7 +39,6 @@ constexpr uint64_t kDirectFile = 8 << 20;
 constexpr uint64_t kWorthSending = 64 << 10;
 constexpr unsigned kMaxWriters = 8;
 constexpr size_t kSliceEntries = 256;
-constexpr unsigned kMaxRenameTries = 1000;
 // Where a file's bytes lie when they do not lie in the image as they are.
 constexpr uint64_t kNotInImage = UINT64_MAX;
 
@@ -68,9 +70,9 @@ struct alignas(64) Writer {
 class Extractor {
  public:
   Extractor(const disc::Disc &disc, const disc::Tree &tree, WriterPool &pool, Outcomes &outcomes, Settings settings,
-            HardLinks &links)
+            HardLinks &links, const Selection &selection)
       : disc_(disc), tree_(tree), pool_(pool), outcomes_(outcomes), settings_(settings), links_(links),
-        writers_(pool.Threads()) {}
+        selection_(selection), writers_(pool.Threads()) {}
 
   // Fills dir's counterpart out; prefix is its path in the image with a
   // trailing "/".
@@ -86,10 +88,6 @@ class Extractor {
   // A directory given by the user: made in out, then filled.
   void TopDirectory(const disc::Entry &dir, const std::shared_ptr<OutDir> &out, const std::string &name,
                     const std::string &shown);
-  // The name to write under in out, or empty when the entry is skipped.
-  std::string ClaimName(const disc::Entry &entry, const ShownPath &shown, OutDir &out) {
-    return Claim(MakeSafeName(entry.name, kWindowsNames), entry, shown, out, true);
-  }
   // The second pass: hard links, once every file is in place.
   void MakeHardLinks();
 
@@ -134,6 +132,7 @@ class Extractor {
   Outcomes &outcomes_;
   const Settings settings_;
   HardLinks &links_;
+  const Selection &selection_;
   std::vector<Writer> writers_;
   // Until the system refuses to send the image's bytes into a new file
   // (Windows, some targets): from then on every file is copied.
@@ -142,37 +141,21 @@ class Extractor {
 
 std::string Extractor::Claim(SafeName safe, const disc::Entry &entry, const ShownPath &shown, OutDir &out,
                              bool claims) {
-  if (safe.action == SafeName::Skip) {
-    if (entry.name.empty())
-      outcomes_.Fail("skipped an entry with an empty name in " + Quoted(shown.prefix));
-    else
-      outcomes_.Fail("skipped " + Quoted(shown.Text()) + ": it " + safe.why);
-    return std::string();
+  WrittenName written = NameToWrite(std::move(safe), claims ? &out.Claims() : nullptr);
+  switch (written.outcome) {
+    case WrittenName::Skip:
+      if (entry.name.empty())
+        outcomes_.Fail("skipped an entry with an empty name in " + Quoted(shown.prefix));
+      else
+        outcomes_.Fail("skipped " + Quoted(shown.Text()) + ": " + written.why);
+      return std::string();
+    case WrittenName::Rename:
+      ReportNote(Quoted(shown.Text()) + " " + written.why + "; written as " + Quoted(written.name));
+      break;
+    case WrittenName::Keep:
+      break;
   }
-  OutDir::Claim claim = claims ? out.ClaimName(safe.name) : OutDir::Claim::Free;
-  if (claim == OutDir::Claim::Free) {
-    if (safe.action == SafeName::Rename)
-      ReportNote(Quoted(shown.Text()) + " " + safe.why + "; written as " + Quoted(safe.name));
-    return std::move(safe.name);
-  }
-  if (claim == OutDir::Claim::Taken && safe.action == SafeName::Keep) {
-    outcomes_.Fail("skipped " + Quoted(shown.Text()) + ": an earlier entry was written under the same name");
-    return std::string();
-  }
-  // A replacement, or a name that differs from an earlier one in letter
-  // case alone, moves aside.
-  const std::string wanted = safe.name;
-  for (unsigned k = 2; claim != OutDir::Claim::Free && k <= kMaxRenameTries; k++) {
-    safe.name = NumberedName(wanted, k);
-    claim = out.ClaimName(safe.name);
-  }
-  if (claim != OutDir::Claim::Free) {
-    outcomes_.Fail("skipped " + Quoted(shown.Text()) + ": no free name for it");
-    return std::string();
-  }
-  const std::string why = safe.action == SafeName::Rename ? safe.why : "differs from an earlier name in letter case only";
-  ReportNote(Quoted(shown.Text()) + " " + why + "; written as " + Quoted(safe.name));
-  return std::move(safe.name);
+  return std::move(written.name);
 }
 
 void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, std::string prefix,
@@ -193,8 +176,9 @@ void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, s
   std::vector<std::pair<const disc::Entry *, SafeName>> named;
   named.reserve(children.size());
   for (const disc::Entry *child : children)
-    if (child->kind != disc::EntryKind::Symlink || settings_.links)
-      named.emplace_back(child, MakeSafeName(child->name, kWindowsNames));
+    if ((child->kind != disc::EntryKind::Symlink || settings_.links) &&
+        !(selection_.HasExcludes() && selection_.Excluded(*child, tree_.PathOf(*child))))
+      named.emplace_back(child, SafeNameHere(child->name));
   listing->entries.reserve(named.size());
   bool claims = kWindowsNames;
   if (!claims) {
@@ -420,14 +404,6 @@ unsigned long long Extractor::Bytes() const {
   return n;
 }
 
-Progress::Mode ProgressMode(const Arguments &args) {
-  if (args.Has("no-progress"))
-    return Progress::Never;
-  if (args.Has("progress"))
-    return Progress::Always;
-  return StderrIsTerminal() ? Progress::WhenLong : Progress::Never;
-}
-
 unsigned WriterThreads() {
   const unsigned cores = std::thread::hardware_concurrency();
   return std::max(1u, std::min(kMaxWriters, cores));
@@ -479,11 +455,13 @@ void SurveyUnits(const disc::Tree &tree, const SurveyUnit *units, size_t count, 
 // The totals for the progress line and the hard-link candidates, in one
 // walk that makes no paths. The writers wait for it, so it is cut in runs
 // of subtrees walked side by side, their findings joined in walk order.
-void Survey(const disc::Tree &tree, const disc::Entry &top, bool countFiles, unsigned threads,
+void Survey(const disc::Tree &tree, const std::vector<Selected> &tops, bool countFiles, unsigned threads,
             unsigned long long &files, unsigned long long &bytes, std::vector<const disc::Entry *> &candidates) {
-  // The top's subtrees, a level further down while they are few; each
+  // The tops' subtrees, a level further down while they are few; each
   // directory opened stays in its place as an entry alone.
-  std::vector<SurveyUnit> units{{&top, true}};
+  std::vector<SurveyUnit> units;
+  for (const Selected &top : tops)
+    units.push_back({top.entry, true});
   for (unsigned level = 0; level < 4 && units.size() < 8 * (size_t)threads; level++) {
     std::vector<SurveyUnit> next;
     for (const SurveyUnit &u : units) {
@@ -536,13 +514,12 @@ int RunExtract(const Arguments &args) {
     return kExitUsage;
   }
   OpenedImage image;
-  Resolved target;
-  const int status = OpenImageAndPath(args, image, target);
+  Selection selection;
+  int partly = kExitOk;
+  const int status = OpenImageAndSelection(args, image, selection, partly);
   if (status != kExitOk)
     return status;
   const disc::Tree &tree = *image.tree;
-  const disc::Entry &top = *target.entry;
-  const bool isRoot = &top == &tree.Root();
 
   const std::string into = args.Value("directory", ".");
   std::shared_ptr<OutDir> outTop;
@@ -558,7 +535,7 @@ int RunExtract(const Arguments &args) {
   std::vector<const disc::Entry *> candidates;
   // Without a progress line the walk only looks for hard links.
   if (mode != Progress::Never || tree.MayShareData())
-    Survey(tree, top, mode != Progress::Never, WriterThreads(), files, bytes, candidates);
+    Survey(tree, selection.Tops(), mode != Progress::Never, WriterThreads(), files, bytes, candidates);
   HardLinks links;
   links.Group(candidates);
   candidates = std::vector<const disc::Entry *>();
@@ -570,23 +547,52 @@ int RunExtract(const Arguments &args) {
   Outcomes outcomes(args.Has("skip-existing"));
   {
     WriterPool pool(WriterThreads());
-    Extractor extractor(*image.disc, tree, pool, outcomes, settings, links);
+    Extractor extractor(*image.disc, tree, pool, outcomes, settings, links, selection);
     Extractor *e = &extractor;
-    const disc::Entry *entry = &top;
-    if (isRoot) {
-      pool.Submit([e, entry, outTop](unsigned w) { e->Directory(*entry, outTop, "/", w); });
-    } else if (top.kind != disc::EntryKind::Symlink || settings.links) {
-      const std::string shown = target.shown;
-      const std::string name = extractor.ClaimName(top, ShownPath{shown, ""}, *outTop);
-      if (name.empty()) {
-      } else if (top.kind == disc::EntryKind::Directory) {
-        extractor.TopDirectory(top, outTop, name, shown);
-      } else {
-        pool.Submit([e, entry, outTop, name, shown](unsigned w) {
-          e->Place(*entry, outTop, name, ShownPath{shown, ""}, e->ImageAt(*entry), w);
-        });
+    WrittenLayout layout(tree, selection.Patterned(),
+                         [&](const disc::Entry &entry, const std::string &shown, const WrittenName &w) {
+                           if (w.outcome == WrittenName::Rename)
+                             ReportNote(Quoted(shown) + " " + w.why + "; written as " + Quoted(w.name));
+                           else if (entry.name.empty())
+                             outcomes.Fail("skipped an entry with an empty name in " +
+                                           Quoted(shown.substr(0, shown.rfind('/') + 1)));
+                           else
+                             outcomes.Fail("skipped " + Quoted(shown) + ": " + w.why);
+                         });
+    // The directories on the way to a pattern's matches, made once.
+    std::map<disc::EntryId, std::shared_ptr<OutDir>> onTheWay;
+    for (const Selected &top : selection.Tops()) {
+      const disc::Entry *entry = top.entry;
+      if (entry == &tree.Root()) {
+        pool.Submit([e, entry, outTop](unsigned w) { e->Directory(*entry, outTop, "/", w); });
+        continue;
       }
+      std::vector<WrittenLayout::Step> steps;
+      if ((entry->kind == disc::EntryKind::Symlink && !settings.links) || !layout.Place(top, steps))
+        continue;
+      std::shared_ptr<OutDir> in = outTop;
+      for (size_t i = 0; in && i + 1 < steps.size(); i++) {
+        std::shared_ptr<OutDir> &made = onTheWay[steps[i].entry->id];
+        if (!made) {
+          const WriteStatus s = in->MakeSubdir(steps[i].name, settings.force, EntryFacts::Of(*steps[i].entry), made);
+          if (!s.ok())
+            outcomes.Record(s.kind == WriteStatus::Exists ? WriteStatus::Of(WriteStatus::Failed, s.why) : s,
+                            "/" + tree.PathOf(*steps[i].entry));
+        }
+        in = made;
+      }
+      if (!in)
+        continue;
+      const std::string shown = top.shown;
+      const std::string name = steps.back().name;
+      if (entry->kind == disc::EntryKind::Directory)
+        extractor.TopDirectory(*entry, in, name, shown);
+      else
+        pool.Submit([e, entry, in, name, shown](unsigned w) {
+          e->Place(*entry, in, name, ShownPath{shown, ""}, e->ImageAt(*entry), w);
+        });
     }
+    onTheWay.clear();
     outTop.reset();
     unsigned long long shownFiles = 0, shownBytes = 0;
     const auto tick = [&] {
@@ -603,5 +609,5 @@ int RunExtract(const Arguments &args) {
   }
   progress.Done();
   KeepUntilExit(image);
-  return outcomes.Finish() ? kExitOk : kExitFailure;
+  return outcomes.Finish() ? partly : kExitFailure;
 }

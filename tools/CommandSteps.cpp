@@ -1,4 +1,6 @@
 #include "Commands.h"
+#include "Selection.h"
+#include "System.h"
 
 bool ChoiceFrom(const Arguments &args, ImageChoice &choice, std::string &error) {
   choice.backend = args.Has("as-host") ? Backend::Host : Backend::View;
@@ -52,8 +54,25 @@ int OpenImageAndPath(const Arguments &args, OpenedImage &image, Resolved &target
   return ResolveForCommand(*image.tree, args.operands.size() > 1 ? args.operands[1] : "/", target);
 }
 
+int OpenImageAndSelection(const Arguments &args, OpenedImage &image, Selection &selection, int &partly) {
+  const int status = OpenForCommand(args, image);
+  if (status != kExitOk)
+    return status;
+  partly = selection.Select(*image.tree, std::vector<std::string>(args.operands.begin() + 1, args.operands.end()),
+                            args.Values("exclude"));
+  return selection.Tops().empty() ? partly : kExitOk;
+}
+
 // Held here, the disc stays reachable, so leak checkers see no leak
 // (volatile: a store nothing reads would otherwise be dropped).
 static disc::Disc *volatile keptUntilExit = nullptr;
 
 void KeepUntilExit(OpenedImage &image) { keptUntilExit = image.disc.release(); }
+
+Progress::Mode ProgressMode(const Arguments &args) {
+  if (args.Has("no-progress"))
+    return Progress::Never;
+  if (args.Has("progress"))
+    return Progress::Always;
+  return StderrIsTerminal() ? Progress::WhenLong : Progress::Never;
+}

@@ -47,6 +47,16 @@ int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved 
 // it is left out).
 int OpenImageAndPath(const Arguments &args, OpenedImage &image, Resolved &target);
 
+// IMAGE, and what the operands after it select less --exclude; kExitOk
+// unless the image cannot be read or nothing is selected. partly is the
+// status to end with when some operand names nothing (said already).
+class Selection;
+int OpenImageAndSelection(const Arguments &args, OpenedImage &image, Selection &selection, int &partly);
+
+// --progress and --no-progress; by default a line on a terminal once the
+// work takes a while.
+Progress::Mode ProgressMode(const Arguments &args);
+
 // Leaves the disc's tables for the system to take back at exit: freeing
 // 100,000 entries one by one is work nobody waits for.
 void KeepUntilExit(OpenedImage &image);

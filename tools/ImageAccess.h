@@ -51,7 +51,10 @@ OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, Ope
 // empty names and "." dropped, ".." one level up but never above the root,
 // a trailing "/" naming a directory only. A name that matches nothing
 // exactly may match with its ";1" version, and on the plain ISO 9660 tree
-// ignoring letter case. Symbolic links in the image are not followed.
+// ignoring letter case, and a name shown with Latin-1 bytes as UTF-8 (as ls
+// shows one that is not UTF-8) matches the name it was made from. Symbolic
+// links on the way are followed (at most 40, inside the tree); the last
+// name is followed only where a "/" ends the path.
 enum class Resolve { Ok, NotFound, NotADirectory };
 struct Resolved {
   const disc::Entry *entry = nullptr;

@@ -17,6 +17,12 @@ const OptionDef kJson{0, "json", false, "write JSON (UTF-8, dates in UTC) instea
 const OptionDef kLong{'l', "long", false, "mode, hidden flag, size and date before each name"};
 const OptionDef kHuman{'h', "human-readable", false, "sizes as 1.5K, 12M, 3.2G"};
 const OptionDef kForce{'f', "force", false, "replace what exists already"};
+const OptionDef kExclude{0, "exclude", true, "leave out what the pattern names, and all below it (repeatable)", "PATTERN"};
+const OptionDef kProgress{0, "progress", false, "always show the progress line"};
+const OptionDef kNoProgress{0, "no-progress", false,
+                            "never show it (by default it shows on a terminal once the work takes a while)"};
+// Any number of PATH operands.
+constexpr size_t kAnyNumber = (size_t)-1;
 
 // Every command takes these.
 const std::vector<OptionDef> kCommon = {
@@ -41,22 +47,28 @@ const std::vector<Command> &AllCommands() {
        "directories and files the chosen tree holds and their size; the El Torito\n"
        "boot entries.\n",
        {kJson}, 1, 1, RunInfo},
-      {"ls", "IMAGE [PATH] [-lh] [--json]",
-       "Lists one directory (the root by default); directories end in \"/\".\n",
-       {kLong, kHuman, kJson}, 1, 2, RunList},
-      {"tree", "IMAGE [PATH] [-lh] [--paths [-0]] [--json]",
+      {"ls", "IMAGE [PATH...] [-lh] [--exclude PATTERN] [--json]",
+       "Lists one directory (the root by default); directories end in \"/\". With\n"
+       "several PATHs, files first, then each directory under its path.\n",
+       {kLong, kHuman, kJson, kExclude}, 1, kAnyNumber, RunList},
+      {"tree", "IMAGE [PATH...] [-lh] [--paths [-0]] [--exclude PATTERN] [--json]",
        "Lists a directory and everything below it, indented.\n",
-       {kLong, kHuman, kJson, {0, "paths", false, "one path per line, relative to PATH, for scripts"},
+       {kLong, kHuman, kJson, kExclude,
+        {0, "paths", false, "one path per line, relative to PATH (to the root with patterns), for scripts"},
         {'0', "null", false, "with --paths: end each path with a NUL byte instead of a newline"}},
-       1, 2, RunTree},
-      {"cat", "IMAGE PATH", "Writes the bytes of a file to standard output (symbolic links are followed).\n", {}, 2, 2,
-       RunCat},
-      {"sum", "IMAGE [PATH]",
+       1, kAnyNumber, RunTree},
+      {"cat", "IMAGE PATH... [--exclude PATTERN]",
+       "Writes the bytes of files to standard output, one after the other\n"
+       "(symbolic links are followed); a pattern writes every file it matches.\n",
+       {kExclude}, 2, kAnyNumber, RunCat},
+      {"sum", "IMAGE [PATH...] [--exclude PATTERN] [--progress | --no-progress]",
        "Prints a SHA-256 line for every file below PATH (the whole image by\n"
-       "default), named as extract writes it, so that \"sha256sum -c\" checks an\n"
-       "extracted tree.\n",
-       {}, 1, 2, RunSum},
-      {"extract", "IMAGE [PATH] [-C DIR] [-f | --skip-existing] [--no-links] [--progress | --no-progress]",
+       "default), named exactly as extract writes it (unsafe names replaced by\n"
+       "the same rules, entries extract skips left out), so that \"sha256sum -c\"\n"
+       "run in the extraction's directory checks the extracted files. On a\n"
+       "terminal, names that would act on it are quoted as ls quotes them.\n",
+       {kExclude, kProgress, kNoProgress}, 1, kAnyNumber, RunSum},
+      {"extract", "IMAGE [PATH...] [-C DIR] [-f | --skip-existing] [--no-links] [--progress | --no-progress]",
        "Copies a file, or a directory and everything below it, into DIR (the\n"
        "current directory by default); the whole image when PATH is left out.\n"
        "Files keep their modification times and permission bits (never setuid,\n"

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "WrittenNames.h"
 #include "disc/DiscView.h"
 
 struct WriteStatus {
@@ -107,19 +108,15 @@ class OutDir : public std::enable_shared_from_this<OutDir> {
   // A second name for a file made earlier in this run.
   WriteStatus MakeHardLink(OutDir &from, const std::string &fromName, const std::string &name, bool force);
 
-  // Reserves a name for this run: Taken when an earlier entry took it,
-  // TakenIgnoringCase when one took it in other letters where the system
-  // does not tell them apart (Windows). Not thread-safe: one thread names
-  // a directory's entries.
-  enum class Claim { Free, Taken, TakenIgnoringCase };
-  Claim ClaimName(const std::string &name);
+  // The names this run took in it. Not thread-safe: one thread names a
+  // directory's entries.
+  NameClaims &Claims() { return claims_; }
 
  private:
   friend class OutFile;
   OutDir() = default;
   EntryFacts facts_;
-  std::set<std::string> claimed_;
-  std::set<std::string> claimedFolded_;  // Windows: lower case
+  NameClaims claims_;
 #ifdef _WIN32
   std::wstring path_;  // "\\?\" form, no trailing separator
   std::shared_ptr<OutDir> parent_;  // until entered

@@ -613,10 +613,6 @@ WriteStatus OutDir::MakeHardLink(OutDir &from, const std::string &fromName, cons
   return PutLinkInPlace(fd, temp, name, force, slot);
 }
 
-OutDir::Claim OutDir::ClaimName(const std::string &name) {
-  return claimed_.insert(name).second ? Claim::Free : Claim::Taken;
-}
-
 WriteStatus WriteFileAtPath(const std::string &path, const char *data, size_t size, bool force) {
   const size_t slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

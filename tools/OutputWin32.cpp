@@ -357,20 +357,6 @@ WriteStatus OutDir::MakeHardLink(OutDir &from, const std::string &fromName, cons
   return s;
 }
 
-OutDir::Claim OutDir::ClaimName(const std::string &name) {
-  if (!claimed_.insert(name).second)
-    return Claim::Taken;
-  // NTFS and FAT compare names without regard to letter case.
-  std::wstring wide = Utf8ToWide(name);
-  if (!wide.empty())
-    CharLowerBuffW(&wide[0], (DWORD)wide.size());
-  if (!claimedFolded_.insert(WideToUtf8(wide)).second) {
-    claimed_.erase(name);
-    return Claim::TakenIgnoringCase;
-  }
-  return Claim::Free;
-}
-
 WriteStatus WriteFileAtPath(const std::string &path, const char *data, size_t size, bool force) {
   const std::wstring full = LongForm(FullPath(Utf8ToWide(path)));
   const size_t sep = full.rfind(L'\\');

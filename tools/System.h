@@ -50,6 +50,10 @@ bool PathIsDirectory(const std::string &path);
 std::string AnsiToUtf8(const std::string &ansi);
 std::string Utf8ToAnsi(const std::string &utf8);
 
+// A UTF-8 name in lower case, as the system compares names where it does
+// not tell letter case apart.
+std::string LowerCaseName(const std::string &utf8);
+
 // Whether a UTF-8 path names a regular file this process may read; why
 // says what stands in the way.
 bool CanReadFile(const std::string &utf8Path, std::string &why);

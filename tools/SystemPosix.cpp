@@ -92,6 +92,14 @@ bool PathIsDirectory(const std::string &path) {
 std::string AnsiToUtf8(const std::string &ansi) { return RepairUtf8(ansi); }
 std::string Utf8ToAnsi(const std::string &utf8) { return utf8; }
 
+std::string LowerCaseName(const std::string &utf8) {
+  std::string lower = utf8;
+  for (char &c : lower)
+    if (c >= 'A' && c <= 'Z')
+      c = (char)(c - 'A' + 'a');
+  return lower;
+}
+
 bool CanReadFile(const std::string &utf8Path, std::string &why) {
   struct stat st;
   if (stat(utf8Path.c_str(), &st) != 0) {

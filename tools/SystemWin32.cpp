@@ -150,6 +150,14 @@ std::string Utf8ToAnsi(const std::string &utf8) {
   return out;
 }
 
+std::string LowerCaseName(const std::string &utf8) {
+  // NTFS and FAT compare names without regard to letter case.
+  std::wstring wide = Utf8ToWide(utf8);
+  if (!wide.empty())
+    CharLowerBuffW(&wide[0], (DWORD)wide.size());
+  return WideToUtf8(wide);
+}
+
 bool CanReadFile(const std::string &utf8Path, std::string &why) {
   const std::wstring wide = Utf8ToWide(utf8Path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());

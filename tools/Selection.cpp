@@ -157,11 +157,12 @@ int Selection::Select(const disc::Tree &tree, const std::vector<std::string> &op
   int status = kExitOk;
   std::vector<std::string> patterns;
   for (const std::string &operand : operands) {
-    if (HasWildcard(operand)) {
+    Resolved r;
+    // A name that holds "[" or "*" is still found as it is.
+    if (HasWildcard(operand) && ResolvePath(tree, operand, r) != Resolve::Ok) {
       patterns.push_back(std::string(Trimmed(operand)));
       continue;
     }
-    Resolved r;
     const int resolved = ResolveForCommand(tree, operand, r);
     if (resolved != kExitOk)
       status = std::max(status, resolved);
@@ -190,7 +191,7 @@ int Selection::Select(const disc::Tree &tree, const std::vector<std::string> &op
   });
   for (size_t i = 0; i < patterns.size(); i++)
     if (!matched[i]) {
-      ReportError("nothing in the image matches " + Quoted(patterns[i]));
+      ReportError("nothing in the image matches " + Quoted("/" + patterns[i]));
       status = std::max(status, (int)kExitNoPath);
     }
   // A path given beside patterns may lie inside what they match.

@@ -8,7 +8,8 @@
 
 #include "ImageAccess.h"
 
-// Whether an operand is a pattern: it holds "*", "?" or "[".
+// Whether an operand may be a pattern: it holds "*", "?" or "[". One that
+// names an entry as it is stays a path.
 bool HasWildcard(std::string_view operand);
 
 // Whether a path (names joined by "/", no leading "/") matches a pattern:

@@ -45,6 +45,8 @@ constexpr uint64_t kNotInImage = UINT64_MAX;
 struct Settings {
   bool force = false;
   bool links = true;
+  bool preserve = false;  // setuid, setgid and sticky kept; FIFOs and devices made
+  bool owners = false;
 };
 
 // An entry's path in the image, for messages, made only when one is said.
@@ -88,6 +90,13 @@ class Extractor {
   // A directory given by the user: made in out, then filled.
   void TopDirectory(const disc::Entry &dir, const std::shared_ptr<OutDir> &out, const std::string &name,
                     const std::string &shown);
+  // The temporaries of killed runs removed from the directories written.
+  void AddLeftovers(unsigned n) { leftovers_ += n; }
+  unsigned Leftovers() const { return leftovers_; }
+
+  EntryFacts Facts(const disc::Entry &entry) const {
+    return EntryFacts::Of(entry, settings_.preserve, settings_.owners);
+  }
   // The second pass: hard links, once every file is in place.
   void MakeHardLinks();
 
@@ -137,6 +146,8 @@ class Extractor {
   // Until the system refuses to send the image's bytes into a new file
   // (Windows, some targets): from then on every file is copied.
   std::atomic<bool> sending_{true};
+  std::atomic<bool> deviceRefused_{false};
+  std::atomic<unsigned> leftovers_{0};
 };
 
 std::string Extractor::Claim(SafeName safe, const disc::Entry &entry, const ShownPath &shown, OutDir &out,
@@ -167,6 +178,7 @@ void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, s
     outcomes_.Record(entered, prefix.substr(0, prefix.size() - 1));
     return;
   }
+  AddLeftovers(out->RemoveLeftovers());
   auto listing = std::make_shared<Listing>();
   std::vector<Named> subdirs;
   // Names first, in recorded order, as a later entry gives way to an
@@ -208,7 +220,7 @@ void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, s
     if (outcomes_.Stopped())
       return;
     std::shared_ptr<OutDir> made;
-    const WriteStatus s = out->MakeSubdir(sub.name, settings_.force, EntryFacts::Of(*sub.entry), made);
+    const WriteStatus s = out->MakeSubdir(sub.name, settings_.force, Facts(*sub.entry), made);
     if (!s.ok()) {
       outcomes_.Record(s.kind == WriteStatus::Exists ? WriteStatus::Of(WriteStatus::Failed, s.why) : s,
                        ShownPath{prefix, sub.entry->name}.Text());
@@ -289,10 +301,24 @@ void Extractor::Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &o
                    " not extracted: links are not made on Windows");
         return;
       }
-      Record(out->MakeSymlink(name, entry.linkTarget, settings_.force, EntryFacts::Of(entry)), shown);
+      Record(out->MakeSymlink(name, entry.linkTarget, settings_.force, Facts(entry)), shown);
       return;
+    case disc::EntryKind::Fifo:
+    case disc::EntryKind::CharDevice:
+    case disc::EntryKind::BlockDevice:
+      if (settings_.preserve && !kWindowsNames) {
+        bool needsRoot = false;
+        const WriteStatus s = out->MakeNode(name, entry.kind, entry.device, settings_.force, Facts(entry), &needsRoot);
+        if (!needsRoot)
+          Record(s, shown);
+        else if (!deviceRefused_.exchange(true))
+          outcomes_.Fail("device files are not made: that needs root (first left out: " + Quoted(shown.Text()) + ")");
+        return;
+      }
+      [[fallthrough]];
     default:
-      ReportNote(std::string("skipped ") + Quoted(shown.Text()) + ": a " + KindName(entry.kind) + " is not extracted");
+      ReportNote(std::string("skipped ") + Quoted(shown.Text()) + ": a " + KindName(entry.kind) + " is not extracted" +
+                 (kWindowsNames ? "" : " (-p makes FIFOs and device files)"));
       return;
   }
 }
@@ -300,7 +326,7 @@ void Extractor::Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &o
 bool Extractor::WriteFile(const disc::Entry &entry, OutDir &out, const std::string &name, const ShownPath &shown,
                           uint64_t at, unsigned worker) {
   Writer &writer = writers_[worker];
-  const EntryFacts facts = EntryFacts::Of(entry);
+  const EntryFacts facts = Facts(entry);
   OutFile file;
   WriteStatus s = out.OpenNewFile(name, settings_.force, entry.size <= kDirectFile, facts, file);
   if (!s.ok()) {
@@ -367,7 +393,7 @@ bool Extractor::WriteFile(const disc::Entry &entry, OutDir &out, const std::stri
 void Extractor::TopDirectory(const disc::Entry &dir, const std::shared_ptr<OutDir> &out, const std::string &name,
                              const std::string &shown) {
   std::shared_ptr<OutDir> made;
-  const WriteStatus s = out->MakeSubdir(name, settings_.force, EntryFacts::Of(dir), made);
+  const WriteStatus s = out->MakeSubdir(name, settings_.force, Facts(dir), made);
   if (!s.ok()) {
     outcomes_.Record(s.kind == WriteStatus::Exists ? WriteStatus::Of(WriteStatus::Failed, s.why) : s, shown);
     return;
@@ -544,6 +570,8 @@ int RunExtract(const Arguments &args) {
   Settings settings;
   settings.force = args.Has("force");
   settings.links = !args.Has("no-links");
+  settings.preserve = args.Has("preserve-permissions");
+  settings.owners = args.Has("same-owner");
   Outcomes outcomes(args.Has("skip-existing"));
   {
     WriterPool pool(WriterThreads());
@@ -561,6 +589,8 @@ int RunExtract(const Arguments &args) {
                          });
     // The directories on the way to a pattern's matches, made once.
     std::map<disc::EntryId, std::shared_ptr<OutDir>> onTheWay;
+    if (selection.Tops().front().entry != &tree.Root())
+      extractor.AddLeftovers(outTop->RemoveLeftovers());
     for (const Selected &top : selection.Tops()) {
       const disc::Entry *entry = top.entry;
       if (entry == &tree.Root()) {
@@ -574,10 +604,12 @@ int RunExtract(const Arguments &args) {
       for (size_t i = 0; in && i + 1 < steps.size(); i++) {
         std::shared_ptr<OutDir> &made = onTheWay[steps[i].entry->id];
         if (!made) {
-          const WriteStatus s = in->MakeSubdir(steps[i].name, settings.force, EntryFacts::Of(*steps[i].entry), made);
+          const WriteStatus s = in->MakeSubdir(steps[i].name, settings.force, extractor.Facts(*steps[i].entry), made);
           if (!s.ok())
             outcomes.Record(s.kind == WriteStatus::Exists ? WriteStatus::Of(WriteStatus::Failed, s.why) : s,
                             "/" + tree.PathOf(*steps[i].entry));
+          else
+            extractor.AddLeftovers(made->RemoveLeftovers());
         }
         in = made;
       }
@@ -606,6 +638,9 @@ int RunExtract(const Arguments &args) {
     pool.Wait(tick);
     extractor.MakeHardLinks();
     tick();
+    if (extractor.Leftovers())
+      ReportNote("removed " + std::to_string(extractor.Leftovers()) + " temporary file" +
+                 (extractor.Leftovers() == 1 ? "" : "s") + " that a killed run left");
   }
   progress.Done();
   KeepUntilExit(image);

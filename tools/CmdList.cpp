@@ -24,17 +24,23 @@ struct ListStyle {
   Layout layout = Layout::Names;
 };
 
-// "drwxr-xr-x -        4096 2024-05-01 12:30:45 " and the like: mode,
-// hidden flag, size and date, to stand before the name.
-std::string LongColumns(const disc::Entry &e, const ListStyle &style) {
+// "drwxr-xr-x   2 -         4096 2024-05-01 12:30:45 " and the like: mode,
+// link count, hidden flag, size (a device's major and minor number) and
+// date, to stand before the name.
+std::string LongColumns(const disc::Entry &e, uint32_t links, const ListStyle &style) {
   std::string size = "-";
-  if (e.kind != disc::EntryKind::Directory) {
+  if (e.kind == disc::EntryKind::BlockDevice || e.kind == disc::EntryKind::CharDevice) {
+    size = std::to_string(e.device >> 32) + ", " + std::to_string(e.device & 0xFFFFFFFFu);
+  } else if (e.kind != disc::EntryKind::Directory) {
     // A link's size is its target's length, as ls shows it.
     const uint64_t bytes = e.kind == disc::EntryKind::Symlink && e.size == 0 ? e.linkTarget.size() : e.size;
     size = style.human ? ShortHumanBytes(bytes) : std::to_string(bytes);
   }
   const std::string date = FormatDate(e.modified, style.utc);
   std::string line = ModeText(e);
+  const std::string count = std::to_string(links);
+  line.append(count.size() < 4 ? 4 - count.size() : 1, ' ');
+  line += count;
   line += e.hidden ? " h " : " - ";
   if (size.size() < 12)
     line.append(12 - size.size(), ' ');
@@ -154,7 +160,7 @@ class Lister {
       WriteStdout(style_.end);
     } else {
       if (style_.longForm)
-        WriteStdout(LongColumns(e, style_));
+        WriteStdout(LongColumns(e, LinkCount(e), style_));
       if (style_.layout == Layout::Indented)
         Indent(2 * (depth + 1));
       else if (!prefix_.empty())
@@ -168,6 +174,17 @@ class Lister {
       }
       WriteStdout('\n');
     }
+  }
+
+  // As recorded; where not, a directory's "." and its subdirectories' ".."
+  // as a system counts them, and 1 for anything else.
+  uint32_t LinkCount(const disc::Entry &e) const {
+    if (e.links || e.kind != disc::EntryKind::Directory)
+      return e.links ? e.links : 1;
+    uint32_t links = 2;
+    for (const disc::Entry *child : tree_.Children(e))
+      links += child->kind == disc::EntryKind::Directory;
+    return links;
   }
 
   void WriteName(std::string_view name) {

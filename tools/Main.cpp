@@ -68,23 +68,32 @@ const std::vector<Command> &AllCommands() {
        "run in the extraction's directory checks the extracted files. On a\n"
        "terminal, names that would act on it are quoted as ls quotes them.\n",
        {kExclude, kProgress, kNoProgress}, 1, kAnyNumber, RunSum},
-      {"extract", "IMAGE [PATH...] [-C DIR] [-f | --skip-existing] [--no-links] [--progress | --no-progress]",
+      {"extract", "IMAGE [PATH...] [-C DIR] [-f | --skip-existing] [-p] [--same-owner] [--no-links] [--exclude PATTERN] [--progress | --no-progress]",
        "Copies a file, or a directory and everything below it, into DIR (the\n"
        "current directory by default); the whole image when PATH is left out.\n"
-       "Files keep their modification times and permission bits (never setuid,\n"
-       "setgid or sticky); symbolic links are made as links and never followed;\n"
-       "hard links recorded in the image become hard links. Each file is written\n"
-       "under a temporary name and renamed when complete. Nothing is written\n"
-       "outside DIR: names that are empty, \".\" or \"..\" are skipped, and names\n"
-       "the system cannot hold are written under a safe replacement, each said on\n"
-       "standard error. Links found in DIR are never followed.\n",
+       "Each PATH lands under its own name; what a pattern (\"*.txt\", \"docs/**\")\n"
+       "matches keeps its path from the root. Files keep their modification\n"
+       "times and permission bits (setuid, setgid and sticky only with -p; trees\n"
+       "that record none give r--r--r--, and directories stay writable by their\n"
+       "owner); symbolic links are made as links and never followed; hard links\n"
+       "recorded in the image become hard links. Each file is written under a\n"
+       "temporary name and renamed when complete; those a killed run left (the\n"
+       "process that wrote them is gone) are removed by the next run, which says\n"
+       "so. Nothing is written outside DIR: names that are empty, \".\" or \"..\"\n"
+       "are skipped, and names the system cannot hold are written under a safe\n"
+       "replacement, each said on standard error. Links found in DIR are never\n"
+       "followed.\n",
        {{'C', "directory", true, "where to write", "DIR"},
         kForce,
         {0, "skip-existing", false, "keep files that exist already, quietly"},
+        {'p', "preserve-permissions", false,
+         "keep setuid, setgid and sticky bits, and make FIFOs and device files (devices need root)"},
+        {0, "same-owner", false, "give entries their recorded owner and group (needs root)"},
         {0, "no-links", false, "leave symbolic links out"},
-        {0, "progress", false, "always show the progress line"},
-        {0, "no-progress", false, "never show it (by default it shows on a terminal once the work takes a while)"}},
-       1, 2, RunExtract},
+        kExclude,
+        kProgress,
+        kNoProgress},
+       1, kAnyNumber, RunExtract},
       {"boot", "IMAGE [--list] [--entry N] [-o FILE] [--force]",
        "Lists the El Torito boot catalog (--list), or writes one boot image: the\n"
        "default entry unless --entry says which, to FILE (\"-\" for standard\n"

@@ -79,7 +79,7 @@ done
 run 0 ls "$images/tool-plain.iso" && [ "$(tr '\n' ' ' <"$work/out")" = "BOOT/ DATA/ DOCS/ EMPTYDIR/ HIDDEN.TXT README.TXT " ] ||
   fail "ls of the root: $(cat "$work/out")"
 for name in README.TXT 'README.TXT;1'; do
-  run 0 ls -l "$images/tool-plain.iso" "$name" && grep -Eq '^-[-rwx?]{9} - +15 2021-03-04 05:06:07 README.TXT$' "$work/out" ||
+  run 0 ls -l "$images/tool-plain.iso" "$name" && grep -Eq '^-[-rwx]{9} +1 - +15 2021-03-04 05:06:07 README.TXT$' "$work/out" ||
     fail "ls -l $name: $(cat "$work/out")"
 done
 run 0 ls --json "$images/tool-udf.iso" DATA && py -c '

@@ -12,9 +12,9 @@ src=$images/tool-src
 
 # status | standard output must match (grep -E, each line of it) | arguments
 cases="
-0|^-[-rwx?]{9} - +9.0M 2021-03-04 05:06:07 LARGE.BIN$|ls -lh $udf DATA
-0|^-[-rwx?]{9} - +98K 2020-02-29 12:00:00 RANDOM.BIN$|ls -l -h $udf DATA
-0|^-[-rwx?]{9} - +9437185 2021-03-04 05:06:07 LARGE.BIN$|ls -l $udf DATA --utc
+0|^-[-rwx]{9} +1 - +9.0M 2021-03-04 05:06:07 LARGE.BIN$|ls -lh $udf DATA
+0|^-[-rwx]{9} +1 - +98K 2020-02-29 12:00:00 RANDOM.BIN$|ls -l -h $udf DATA
+0|^-[-rwx]{9} +1 - +9437185 2021-03-04 05:06:07 LARGE.BIN$|ls -l $udf DATA --utc
 0|^README.TXT$|ls $udf --fs udf
 0|^README.TXT$|ls $udf --fs joliet
 0|^README.TXT$|ls $udf --fs iso9660

@@ -45,8 +45,10 @@ assert paths == [e["path"] for e in entries], (paths, [e["path"] for e in entrie
 lines = open(sys.argv[3], encoding="utf-8").read().splitlines()
 assert lines[0] == "/", lines[0]
 for line, e in zip(lines[1:], entries):
-    # mode, hidden flag, size in 12 columns, date in 19, then the indented name
-    kind, hidden, size, date, name = line[0], line[11], line[13:25].strip(), line[26:45].strip(), line[46:]
+    # mode, link count in 4 columns, hidden flag, size in 12, date in 19, then the indented name
+    kind, links, hidden, size, date, name = (line[0], line[10:14].strip(), line[15], line[17:29].strip(),
+                                             line[30:49].strip(), line[50:])
+    assert links == str(e.get("links", links)) and links.isdigit(), line
     depth = e["path"].count("/") + 1
     assert name == " " * (2 * depth) + e["name"] + ("/" if e["type"] == "directory" else ""), (line, e)
     assert (kind == "d") == (e["type"] == "directory"), line

@@ -66,8 +66,9 @@ bool IsFileSystemWord(const std::string &word) {
 const char *TreeKey(disc::TreeKind kind) { return NamesOf(kind).key; }
 const char *TreeTitle(disc::TreeKind kind) { return NamesOf(kind).title; }
 
-OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, OpenedImage &out, std::string &why) {
-  if (!CanReadFile(utf8Path, why))
+OpenStatus OpenImage(const std::string &givenPath, const ImageChoice &choice, OpenedImage &out, std::string &why) {
+  const std::string utf8Path = givenPath == "-" ? StandardInputImage(why) : givenPath;
+  if (utf8Path.empty() || !CanReadFile(utf8Path, why))
     return OpenStatus::CannotOpen;
   disc::OpenResult result;
   out.disc = choice.backend == Backend::Host ? OpenHostDisc(utf8Path, &result) : OpenViewDisc(utf8Path, &result);

@@ -42,7 +42,7 @@ struct OpenedImage {
 
 enum class OpenStatus { Ok, CannotOpen, NoFileSystem, NotServed };
 
-// Opens an image and picks its tree. On anything but Ok, why says what is
+// Opens an image ("-": the one on standard input) and picks its tree. On anything but Ok, why says what is
 // wrong in one line; for NotServed the disc stays open, so that info can
 // still tell about it.
 OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, OpenedImage &out, std::string &why);

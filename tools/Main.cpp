@@ -94,12 +94,15 @@ const std::vector<Command> &AllCommands() {
         kProgress,
         kNoProgress},
        1, kAnyNumber, RunExtract},
-      {"boot", "IMAGE [--list] [--entry N] [-o FILE] [--force]",
-       "Lists the El Torito boot catalog (--list), or writes one boot image: the\n"
-       "default entry unless --entry says which, to FILE (\"-\" for standard\n"
-       "output; by default IMAGE's name with \"-boot\" and the entry number).\n",
+      {"boot", "IMAGE [--list] [--entry N] [--file] [-o FILE] [--force]",
+       "Lists the El Torito boot catalog (--list), with the file of the tree that\n"
+       "holds each boot image, or writes one boot image: the default entry unless\n"
+       "--entry says which, to FILE (\"-\" for standard output; by default IMAGE's\n"
+       "name with \"-boot\" and the entry number). A no-emulation entry records\n"
+       "only the sectors the firmware loads; --file writes the whole file instead.\n",
        {{0, "list", false, "list the catalog's entries"},
         {0, "entry", true, "the entry to write, as --list numbers them", "N"},
+        {0, "file", false, "write the whole file of the tree that holds the boot image"},
         {'o', "output", true, "where to write", "FILE"},
         kForce},
        1, 1, RunBoot},

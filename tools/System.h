@@ -54,6 +54,12 @@ std::string Utf8ToAnsi(const std::string &utf8);
 // not tell letter case apart.
 std::string LowerCaseName(const std::string &utf8);
 
+// A path by which the image on standard input ("-") opens: standard input
+// itself where it is a file, else a copy of it in TMPDIR (TEMP on Windows)
+// that goes when the process ends, also when interrupted (on Windows, at a
+// normal end). Empty, why set, where it cannot be had (no room, say).
+std::string StandardInputImage(std::string &why);
+
 // Whether a UTF-8 path names a regular file this process may read; why
 // says what stands in the way.
 bool CanReadFile(const std::string &utf8Path, std::string &why);

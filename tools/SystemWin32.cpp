@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -156,6 +157,54 @@ std::string LowerCaseName(const std::string &utf8) {
   if (!wide.empty())
     CharLowerBuffW(&wide[0], (DWORD)wide.size());
   return WideToUtf8(wide);
+}
+
+namespace {
+
+std::wstring stdinCopy;
+
+void RemoveStdinCopy() {
+  if (!stdinCopy.empty())
+    DeleteFileW(stdinCopy.c_str());
+}
+
+}  // namespace
+
+std::string StandardInputImage(std::string &why) {
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  if (GetFileType(in) == FILE_TYPE_DISK) {
+    wchar_t path[32768];
+    const DWORD n = GetFinalPathNameByHandleW(in, path, 32768, FILE_NAME_NORMALIZED);
+    if (n > 0 && n < 32768)
+      return WideToUtf8(std::wstring(path, n));
+  }
+  wchar_t dir[MAX_PATH + 1], path[MAX_PATH + 1];
+  if (!GetTempPathW(MAX_PATH + 1, dir) || !GetTempFileNameW(dir, L"dvd", 0, path)) {
+    why = "cannot make a copy of standard input in the TEMP folder: " + ErrorText((int)GetLastError());
+    return std::string();
+  }
+  stdinCopy = path;
+  std::atexit(RemoveStdinCopy);
+  const HANDLE out = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    why = "cannot make a copy of standard input in the TEMP folder: " + ErrorText((int)GetLastError());
+    return std::string();
+  }
+  static char buffer[1 << 16];
+  DWORD got = 0;
+  while (ReadFile(in, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    DWORD written = 0;
+    if (!WriteFile(out, buffer, got, &written, nullptr) || written != got) {
+      const DWORD error = GetLastError();
+      why = (error == ERROR_DISK_FULL ? "no room in the TEMP folder for a copy of the image on standard input: "
+                                      : "cannot copy standard input to the TEMP folder: ") +
+            ErrorText((int)error);
+      CloseHandle(out);
+      return std::string();
+    }
+  }
+  CloseHandle(out);
+  return WideToUtf8(stdinCopy);
 }
 
 bool CanReadFile(const std::string &utf8Path, std::string &why) {

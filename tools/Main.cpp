@@ -14,7 +14,8 @@
 namespace {
 
 const OptionDef kJson{0, "json", false, "write JSON (UTF-8, dates in UTC) instead of text"};
-const OptionDef kLong{'l', "long", false, "mode, hidden flag, size and date before each name"};
+const OptionDef kLong{'l', "long", false,
+                      "mode, link count, hidden flag, size (a device's major, minor) and date before each name"};
 const OptionDef kHuman{'h', "human-readable", false, "sizes as 1.5K, 12M, 3.2G"};
 const OptionDef kForce{'f', "force", false, "replace what exists already"};
 const OptionDef kExclude{0, "exclude", true, "leave out what the pattern names, and all below it (repeatable)", "PATTERN"};
@@ -146,8 +147,11 @@ void PrintOverview() {
     text += "  " + name + " " + command.synopsis + "\n";
   }
   text +=
-      "\nPaths inside an image are names joined by \"/\". \"dvd-image COMMAND --help\"\n"
-      "says more about each command.\n\n"
+      "\nPaths inside an image are names joined by \"/\"; links on the way are\n"
+      "followed. ls, tree, cat, sum and extract take several PATHs, shell-style\n"
+      "patterns ('*.txt', 'docs/**') and --exclude PATTERN. IMAGE \"-\" reads the\n"
+      "image from standard input. \"dvd-image COMMAND --help\" says more about\n"
+      "each command.\n\n"
       "Exit status: 0 done; 1 some part failed (said on standard error); 2 bad\n"
       "command line; 3 the image cannot be opened or is no disc image; 4 the path\n"
       "does not exist in the image.\n";

@@ -68,6 +68,11 @@ run 0 sum "$edges" '**/*.txt' --exclude usr/lib --exclude 'with*' --exclude 'caf
 [ "$(cut -c67- "$work/matched.sums" | paste -sd,)" = "docs/a.txt,docs/sub/c.txt,top.txt" ] &&
   (cd "$work/matched" && sha256sum -c --quiet "$work/matched.sums") || fail "sum of patterns: $(cat "$work/matched.sums")"
 
+# sum shows progress as extract does: here always, on a terminal once it
+# takes a while.
+run 0 sum --progress "$edges" docs && grep -q 'summing: 3 of 3 files, 6 B of 6 B (100%)' "$work/err" ||
+  fail "sum --progress: $(cat "$work/err")"
+
 # "-": the image on standard input, from a file or through a pipe, whose
 # copy is gone once the run ends.
 if [ "$system" != Windows ]; then

@@ -230,6 +230,20 @@ Resolve ResolvePath(const disc::Tree &tree, const std::string &path, Resolved &o
   return Resolve::Ok;
 }
 
+std::vector<std::string_view> PathNames(std::string_view path) {
+  std::vector<std::string_view> names;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos)
+      end = path.size();
+    if (end > start)
+      names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
 void WalkTree(const disc::Tree &tree, const disc::Entry &start, const std::function<bool(const WalkStep &)> &visit,
               const std::function<void(const WalkStep &)> &leave) {
   struct Frame {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "disc/DiscView.h"
 
@@ -61,6 +63,9 @@ struct Resolved {
   std::string shown;  // "/A/B" up to the name that failed
 };
 Resolve ResolvePath(const disc::Tree &tree, const std::string &path, Resolved &out);
+
+// The names of a "/"-joined path, empty ones left out.
+std::vector<std::string_view> PathNames(std::string_view path);
 
 // Depth first in recorded order, without recursion, so that a deep tree
 // costs heap and not stack. visit returns true to walk into a directory;

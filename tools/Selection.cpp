@@ -90,20 +90,6 @@ bool MatchName(std::string_view pattern, std::string_view name, bool ignoreCase)
   return p == pattern.size();
 }
 
-std::vector<std::string_view> Names(std::string_view path) {
-  std::vector<std::string_view> names;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos)
-      end = path.size();
-    if (end > start)
-      names.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return names;
-}
-
 // The names of a pattern against those of a path; "**" tries each count of
 // names it may take, from none. Patterns are short: the depth of this is
 // their number of "**".
@@ -133,7 +119,7 @@ std::string_view Trimmed(std::string_view pattern) {
 }  // namespace
 
 bool MatchesPattern(std::string_view pattern, std::string_view path, bool ignoreCase) {
-  return MatchNames(Names(Trimmed(pattern)), 0, Names(path), 0, ignoreCase);
+  return MatchNames(PathNames(Trimmed(pattern)), 0, PathNames(path), 0, ignoreCase);
 }
 
 bool Selection::Excluded(const disc::Entry &entry, std::string_view pathFromRoot) const {

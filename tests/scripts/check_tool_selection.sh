@@ -30,6 +30,21 @@ done <<'TABLE'
 4||loop-a/x
 4||nothing-*
 TABLE
+# "?" takes a whole UTF-8 character, "\" a wildcard as it is; on plain
+# ISO 9660 patterns ignore letter case as its paths do.
+while IFS='|' read -r want image args; do
+  [ -n "$args" ] || continue
+  # shellcheck disable=SC2086
+  run 0 tree --paths "$images/$image" $args || continue
+  got=$(paste -sd, "$work/out")
+  [ "$got" = "$want" ] || fail "tree --paths $image $args: $got, not $want"
+done <<'TABLE'
+Café crème.txt|tool-names-joliet.iso|Caf??cr?me.txt
+Café crème.txt|tool-names-joliet.iso|[A-C]af[é]*
+a:b*c?.txt|tool-edges.iso|a:b\*c\?.txt
+DOCS/NOTES.TXT|tool-plain.iso|docs/*.txt
+DOCS/DEEP/LEVEL3/FILE.TXT,DOCS/NOTES.TXT|tool-plain.iso|**/*.txt --exclude readme.txt --exclude hidden.txt
+TABLE
 set +f
 
 # A pattern that matches nothing is said, and the rest is still done.

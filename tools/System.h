@@ -56,8 +56,9 @@ std::string LowerCaseName(const std::string &utf8);
 
 // A path by which the image on standard input ("-") opens: standard input
 // itself where it is a file, else a copy of it in TMPDIR (TEMP on Windows)
-// that goes when the process ends, also when interrupted (on Windows, at a
-// normal end). Empty, why set, where it cannot be had (no room, say).
+// that goes when the process ends, also when interrupted (on Windows at a
+// normal end where the image is closed by then, else on the next run that
+// copies one). Empty, why set, where it cannot be had (no room, say).
 std::string StandardInputImage(std::string &why);
 
 // Whether a UTF-8 path names a regular file this process may read; why

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <mutex>
 
 #include "System.h"
@@ -178,14 +179,30 @@ std::string StandardInputImage(std::string &why) {
     if (n > 0 && n < 32768)
       return WideToUtf8(std::wstring(path, n));
   }
-  wchar_t dir[MAX_PATH + 1], path[MAX_PATH + 1];
-  if (!GetTempPathW(MAX_PATH + 1, dir) || !GetTempFileNameW(dir, L"dvd", 0, path)) {
+  wchar_t dir[MAX_PATH + 1];
+  if (!GetTempPathW(MAX_PATH + 1, dir)) {
     why = "cannot make a copy of standard input in the TEMP folder: " + ErrorText((int)GetLastError());
     return std::string();
   }
-  stdinCopy = path;
+  // A copy the image is still open from at exit stays; the next run that
+  // reads standard input removes those whose process is gone.
+  WIN32_FIND_DATAW found;
+  const HANDLE find = FindFirstFileW((std::wstring(dir) + L"dvd-image-stdin-*.tmp").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const DWORD pid = (DWORD)std::wcstoul(found.cFileName + 16, nullptr, 10);
+      const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+      if (process)
+        CloseHandle(process);
+      else if (GetLastError() == ERROR_INVALID_PARAMETER)
+        DeleteFileW((std::wstring(dir) + found.cFileName).c_str());
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+  }
+  stdinCopy = std::wstring(dir) + L"dvd-image-stdin-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
   std::atexit(RemoveStdinCopy);
-  const HANDLE out = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  const HANDLE out =
+      CreateFileW(stdinCopy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
     why = "cannot make a copy of standard input in the TEMP folder: " + ErrorText((int)GetLastError());
     return std::string();

@@ -20,8 +20,11 @@ void ReportShortRead(const disc::Entry &file, uint64_t copied, const std::string
 }
 
 // sha256sum's form: a name holding a backslash or a newline is escaped,
-// and the line then starts with a backslash.
-std::string SumLine(const std::string &digest, const std::string &name) {
+// and the line then starts with a backslash. A terminal gets the name as
+// ls shows it.
+std::string SumLine(const std::string &digest, const std::string &name, bool terminal) {
+  if (terminal && NeedsTerminalQuoting(name))
+    return digest + "  " + TerminalQuoted(name) + "\n";
   if (name.find_first_of("\\\n\r") == std::string::npos)
     return digest + "  " + name + "\n";
   std::string escaped;
@@ -182,8 +185,7 @@ int RunSum(const Arguments &args) {
         failed = true;
         return;
       }
-      WriteStdout(terminal && NeedsTerminalQuoting(written) ? digest.HexDigest() + "  " + TerminalQuoted(written) + "\n"
-                                                            : SumLine(digest.HexDigest(), written));
+      WriteStdout(SumLine(digest.HexDigest(), written, terminal));
     });
   }
   progress.Done();

@@ -13,11 +13,8 @@ inline uint32_t PermissionsOf(const disc::Entry &entry) {
   if (entry.hasMode)
     return entry.mode & 07777;
   switch (entry.kind) {
-    case disc::EntryKind::Directory:
-      return 0555;
-    case disc::EntryKind::Symlink:
-      return 0777;
-    default:
-      return 0444;
+    case disc::EntryKind::Directory: return 0555;
+    case disc::EntryKind::Symlink: return 0777;
+    default: return 0444;
   }
 }

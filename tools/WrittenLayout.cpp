@@ -18,7 +18,8 @@ bool WrittenLayout::Place(const Selected &top, std::vector<Step> &steps) {
     return true;
   std::vector<const disc::Entry *> chain{top.entry};
   if (patterned_)
-    for (const disc::Entry *up = tree_.Get(top.entry->parent); up && up != &tree_.Root(); up = tree_.Get(up->parent))
+    for (const disc::Entry *up = tree_.Get(top.entry->parent); up && up != &tree_.Root();
+         up = tree_.Get(up->parent))
       chain.insert(chain.begin(), up);
   for (const disc::Entry *e : chain) {
     const std::string &name = NameOf(*e, e == top.entry ? top.shown : "/" + tree_.PathOf(*e));

@@ -45,7 +45,6 @@ class WrittenLayout {
 // written under (below dir's own, "/"-joined) and its path in the image
 // from the root; what extract skips (said) and what the selection
 // excludes is left out with everything below it.
-void WalkWritten(const disc::Tree &tree, const disc::Entry &dir, const Selection &selection,
-                 const WrittenLayout::Said &said,
-                 const std::function<void(const disc::Entry &, const std::string &written, const std::string &path)>
-                     &visit);
+void WalkWritten(
+    const disc::Tree &tree, const disc::Entry &dir, const Selection &selection, const WrittenLayout::Said &said,
+    const std::function<void(const disc::Entry &, const std::string &written, const std::string &path)> &visit);

@@ -556,7 +556,7 @@ int RunExtract(const Arguments &args) {
   }
   OnInterrupt(RemoveTemporaries);
 
-  const Progress::Mode mode = ProgressMode(args);
+  const Progress::Mode mode = ProgressModeOf(args);
   unsigned long long files = 0, bytes = 0;
   std::vector<const disc::Entry *> candidates;
   // Without a progress line the walk only looks for hard links.

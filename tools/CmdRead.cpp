@@ -152,7 +152,7 @@ int RunSum(const Arguments &args) {
       f(e, written.empty() ? w : written + "/" + w, path);
     });
   };
-  const Progress::Mode mode = ProgressMode(args);
+  const Progress::Mode mode = ProgressModeOf(args);
   unsigned long long files = 0, bytes = 0;
   if (mode != Progress::Never)
     for (const auto &top : tops)

@@ -12,6 +12,14 @@ bool ChoiceFrom(const Arguments &args, ImageChoice &choice, std::string &error) 
   return true;
 }
 
+Progress::Mode ProgressModeOf(const Arguments &args) {
+  if (args.Has("no-progress"))
+    return Progress::Never;
+  if (args.Has("progress"))
+    return Progress::Always;
+  return StderrIsTerminal() ? Progress::WhenLong : Progress::Never;
+}
+
 int OpenForCommand(const Arguments &args, OpenedImage &image, bool allowUnserved) {
   ImageChoice choice;
   std::string why;
@@ -68,11 +76,3 @@ int OpenImageAndSelection(const Arguments &args, OpenedImage &image, Selection &
 static disc::Disc *volatile keptUntilExit = nullptr;
 
 void KeepUntilExit(OpenedImage &image) { keptUntilExit = image.disc.release(); }
-
-Progress::Mode ProgressMode(const Arguments &args) {
-  if (args.Has("no-progress"))
-    return Progress::Never;
-  if (args.Has("progress"))
-    return Progress::Always;
-  return StderrIsTerminal() ? Progress::WhenLong : Progress::Never;
-}

@@ -30,9 +30,14 @@ int RunCat(const Arguments &args);
 int RunSum(const Arguments &args);
 int RunExtract(const Arguments &args);
 int RunBoot(const Arguments &args);
+int RunVerify(const Arguments &args);
 
 // --fs and --as-host, checked.
 bool ChoiceFrom(const Arguments &args, ImageChoice &choice, std::string &error);
+
+// --progress, --no-progress, or a progress line when standard error is a
+// terminal and the work takes long.
+Progress::Mode ProgressModeOf(const Arguments &args);
 
 // Opens IMAGE (the first operand) with the chosen tree; kExitBadImage when
 // it cannot. A tree that is not served fails unless allowUnserved is set
@@ -52,10 +57,6 @@ int OpenImageAndPath(const Arguments &args, OpenedImage &image, Resolved &target
 // status to end with when some operand names nothing (said already).
 class Selection;
 int OpenImageAndSelection(const Arguments &args, OpenedImage &image, Selection &selection, int &partly);
-
-// --progress and --no-progress; by default a line on a terminal once the
-// work takes a while.
-Progress::Mode ProgressMode(const Arguments &args);
 
 // Leaves the disc's tables for the system to take back at exit: freeing
 // 100,000 entries one by one is work nobody waits for.

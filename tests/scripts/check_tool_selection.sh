@@ -99,6 +99,12 @@ if [ "$system" != Windows ]; then
     [ "$(cut -c67- "$work/out" | paste -sd,)" = "docs/a.txt,docs/b.md,docs/sub/c.txt" ] ||
     fail "sum - through a pipe: $(cat "$work/err")"
   [ -z "$(ls -A "$spool")" ] || fail "the copy of standard input stays: $(ls -A "$spool")"
+  # Nor while it is being made, so that an interruption leaves nothing.
+  { cat "$edges"; sleep 3; } 2>/dev/null | TMPDIR=$spool "$tool_exe" ls - >/dev/null 2>&1 &
+  reader=$!
+  sleep 0.5
+  [ -z "$(ls -A "$spool")" ] || fail "the copy of standard input has a name while it is made: $(ls -A "$spool")"
+  kill -INT "$reader" 2>/dev/null || true
   status=0
   head -c 100000 /dev/zero | TMPDIR=$work/none "$tool_exe" ls - >/dev/null 2>"$work/err" || status=$?
   [ "$status" = 3 ] && grep -q "cannot make a copy of standard input in $work/none" "$work/err" ||

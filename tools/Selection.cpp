@@ -1,6 +1,7 @@
 #include "Selection.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 #include "Commands.h"
@@ -10,34 +11,44 @@ bool HasWildcard(std::string_view operand) { return operand.find_first_of("*?[")
 
 namespace {
 
-char Fold(char c, bool ignoreCase) { return ignoreCase && c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c; }
-
-// One character of a name at name[i]: a whole UTF-8 sequence, or one byte.
-size_t CharAt(std::string_view name, size_t i) {
-  const size_t n = Utf8SequenceAt(name, i);
+// One character of text at text[i]: a whole UTF-8 sequence, or one byte.
+size_t CharAt(std::string_view text, size_t i) {
+  const size_t n = Utf8SequenceAt(text, i);
   return n ? n : 1;
 }
 
-// "[...]" at pattern[p] against the byte c; false with end unset where the
-// set is not closed, and "[" then stands for itself.
-bool InSet(std::string_view pattern, size_t p, char c, bool ignoreCase, bool &matched, size_t &end) {
-  size_t i = p + 1;
+// The character at text[i] as a number to compare (a code point, or the
+// byte), ASCII letters folded where case is ignored; *size its bytes.
+uint32_t CodeAt(std::string_view text, size_t i, bool ignoreCase, size_t *size) {
+  *size = CharAt(text, i);
+  uint32_t code = (unsigned char)text[i];
+  if (*size > 1) {
+    code &= 0x7Fu >> *size;
+    for (size_t k = 1; k < *size; k++)
+      code = (code << 6) | ((unsigned char)text[i + k] & 0x3F);
+  }
+  return ignoreCase && code >= 'A' && code <= 'Z' ? code - 'A' + 'a' : code;
+}
+
+// "[...]" at pattern[p] against the character c; false where the set is
+// not closed, and "[" then stands for itself.
+bool InSet(std::string_view pattern, size_t p, uint32_t c, bool ignoreCase, bool &matched, size_t &end) {
+  size_t i = p + 1, n = 0;
   const bool negate = i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^');
   if (negate)
     i++;
   bool hit = false;
   for (bool first = true; i < pattern.size() && (first || pattern[i] != ']'); first = false) {
-    char low = pattern[i];
-    if (low == '\\' && i + 1 < pattern.size())
-      low = pattern[++i];
-    char high = low;
-    if (i + 2 < pattern.size() && pattern[i + 1] == '-' && pattern[i + 2] != ']') {
-      high = pattern[i + 2];
-      i += 2;
+    if (pattern[i] == '\\' && i + 1 < pattern.size())
+      i++;
+    const uint32_t low = CodeAt(pattern, i, ignoreCase, &n);
+    i += n;
+    uint32_t high = low;
+    if (i + 1 < pattern.size() && pattern[i] == '-' && pattern[i + 1] != ']') {
+      high = CodeAt(pattern, i + 1, ignoreCase, &n);
+      i += 1 + n;
     }
-    i++;
-    const unsigned char f = (unsigned char)Fold(c, ignoreCase);
-    hit = hit || (f >= (unsigned char)Fold(low, ignoreCase) && f <= (unsigned char)Fold(high, ignoreCase));
+    hit = hit || (c >= low && c <= high);
   }
   if (i >= pattern.size())
     return false;
@@ -64,18 +75,20 @@ bool MatchName(std::string_view pattern, std::string_view name, bool ignoreCase)
         continue;
       }
       bool matched = false;
-      size_t end = 0;
-      if (c == '[' && InSet(pattern, p, name[n], ignoreCase, matched, end)) {
+      size_t end = 0, size = 0;
+      const uint32_t here = CodeAt(name, n, ignoreCase, &size);
+      if (c == '[' && InSet(pattern, p, here, ignoreCase, matched, end)) {
         if (matched) {
           p = end;
-          n++;
+          n += size;
           continue;
         }
       } else {
-        const char literal = c == '\\' && p + 1 < pattern.size() ? pattern[p + 1] : c;
-        if (Fold(literal, ignoreCase) == Fold(name[n], ignoreCase)) {
-          p += c == '\\' && p + 1 < pattern.size() ? 2 : 1;
-          n++;
+        const size_t at = c == '\\' && p + 1 < pattern.size() ? p + 1 : p;
+        size_t literal = 0;
+        if (CodeAt(pattern, at, ignoreCase, &literal) == here) {
+          p = at + literal;
+          n += size;
           continue;
         }
       }
@@ -116,16 +129,33 @@ std::string_view Trimmed(std::string_view pattern) {
   return pattern;
 }
 
+// Text that is not UTF-8 matches as listings show it too, its bytes taken
+// as Latin-1.
+template <typename Match>
+bool AsShownToo(std::string_view text, const Match &match) {
+  if (match(text))
+    return true;
+  bool ascii = true;
+  for (char c : text)
+    ascii = ascii && (unsigned char)c < 0x80;
+  if (ascii)
+    return false;
+  const std::string shown = RepairUtf8(std::string(text));
+  return shown != text && match(shown);
+}
+
 }  // namespace
 
 bool MatchesPattern(std::string_view pattern, std::string_view path, bool ignoreCase) {
-  return MatchNames(PathNames(Trimmed(pattern)), 0, PathNames(path), 0, ignoreCase);
+  const std::vector<std::string_view> names = PathNames(Trimmed(pattern));
+  return AsShownToo(path, [&](std::string_view p) { return MatchNames(names, 0, PathNames(p), 0, ignoreCase); });
 }
 
 bool Selection::Excluded(const disc::Entry &entry, std::string_view pathFromRoot) const {
   for (const std::string &pattern : excludes_) {
     const bool whole = pattern.find('/') != std::string::npos;
-    if (whole ? MatchesPattern(pattern, pathFromRoot, ignoreCase_) : MatchName(pattern, entry.name, ignoreCase_))
+    if (whole ? MatchesPattern(pattern, pathFromRoot, ignoreCase_)
+              : AsShownToo(entry.name, [&](std::string_view n) { return MatchName(pattern, n, ignoreCase_); }))
       return true;
   }
   return false;

@@ -16,7 +16,8 @@ bool HasWildcard(std::string_view operand);
 // "*" any run of characters and "?" one character, within a name; "[abc]",
 // "[a-z]" and "[!abc]" one of a set; "**" as a whole name any number of
 // names, none included; "\" takes the next character as it is. ignoreCase
-// folds ASCII letters.
+// folds ASCII letters. A path that is not UTF-8 also matches as listings
+// show it.
 bool MatchesPattern(std::string_view pattern, std::string_view path, bool ignoreCase = false);
 
 struct Selected {

@@ -69,6 +69,9 @@ import json, sys
 print([e["name"] for e in json.load(open(sys.argv[1], encoding="utf-8"))["entries"] if e["name"].startswith("caf")][0])' "$work/out")
 [ "$latin" = "café.txt" ] || fail "the Latin-1 name shows as $latin"
 run 0 cat "$edges" "café.txt" && [ "$(cat "$work/out")" = latin ] || fail "cat by the name --json shows"
+run 0 cat "$edges" 'caf[é].txt' && [ "$(cat "$work/out")" = latin ] || fail "a pattern against the name --json shows"
+run 0 tree --paths "$edges" 'c*' --exclude 'café*' && [ "$(paste -sd, "$work/out")" = climb ] ||
+  fail "--exclude of the name --json shows: $(paste -sd, "$work/out")"
 
 # extract: path operands under their own names, pattern matches under their
 # paths from the root; --exclude below both.

@@ -55,13 +55,6 @@ int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved 
   return kExitNoPath;
 }
 
-int OpenImageAndPath(const Arguments &args, OpenedImage &image, Resolved &target) {
-  const int status = OpenForCommand(args, image);
-  if (status != kExitOk)
-    return status;
-  return ResolveForCommand(*image.tree, args.operands.size() > 1 ? args.operands[1] : "/", target);
-}
-
 int OpenImageAndSelection(const Arguments &args, OpenedImage &image, Selection &selection, int &partly) {
   const int status = OpenForCommand(args, image);
   if (status != kExitOk)

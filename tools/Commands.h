@@ -48,10 +48,6 @@ int OpenForCommand(const Arguments &args, OpenedImage &image, bool allowUnserved
 // nothing, or something other than a directory where it ends in "/".
 int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved &out);
 
-// Both, for the commands whose operands are IMAGE and a path (the root when
-// it is left out).
-int OpenImageAndPath(const Arguments &args, OpenedImage &image, Resolved &target);
-
 // IMAGE, and what the operands after it select less --exclude; kExitOk
 // unless the image cannot be read or nothing is selected. partly is the
 // status to end with when some operand names nothing (said already).

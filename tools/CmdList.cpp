@@ -87,6 +87,12 @@ void WriteJsonEntry(JsonWriter &json, const disc::Entry &e, const std::string *p
     json.Key("links");
     json.Unsigned(e.links);
   }
+  if (e.kind == disc::EntryKind::BlockDevice || e.kind == disc::EntryKind::CharDevice) {
+    json.Key("major");
+    json.Unsigned(e.device >> 32);
+    json.Key("minor");
+    json.Unsigned(e.device & 0xFFFFFFFFu);
+  }
   if (e.kind == disc::EntryKind::Symlink) {
     json.Key("target");
     json.String(e.linkTarget);

@@ -26,6 +26,11 @@ TABLE
 if [ "$root" = yes ]; then
   grep -Eq '^crw-r--r-- +1 - +1, 3 .* null$' "$work/out" && grep -Eq '^brw-r--r-- +1 - +7, 0 .* loop7$' "$work/out" ||
     fail "ls -l shows no device numbers: $(cat "$work/out")"
+  run 0 ls --json "$edges" && py -c '
+import json, sys
+devices = {e["name"]: (e["type"], e["major"], e["minor"]) for e in json.load(open(sys.argv[1]))["entries"] if "major" in e}
+assert devices == {"null": ("chardevice", 1, 3), "loop7": ("blockdevice", 7, 0)}, devices' "$work/out" ||
+    fail "ls --json gives no device numbers"
 fi
 run 0 ls -l "$plain" && grep -Eq '^dr-xr-xr-x +3 - +- .* DOCS/$' "$work/out" &&
   grep -Eq '^-r--r--r-- +1 - +15 .* README.TXT$' "$work/out" && ! grep -q '?' "$work/out" || fail "ls -l of plain ISO 9660: $(cat "$work/out")"

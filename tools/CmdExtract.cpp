@@ -570,8 +570,8 @@ int RunExtract(const Arguments &args) {
   Settings settings;
   settings.force = args.Has("force");
   settings.links = !args.Has("no-links");
-  settings.preserve = args.Has("preserve-permissions");
-  settings.owners = args.Has("same-owner");
+  settings.preserve = args.Has("preserve-permissions") || args.Has("preserve");
+  settings.owners = args.Has("same-owner") || args.Has("preserve");
   Outcomes outcomes(args.Has("skip-existing"));
   {
     WriterPool pool(WriterThreads());

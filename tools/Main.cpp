@@ -69,7 +69,7 @@ const std::vector<Command> &AllCommands() {
        "run in the extraction's directory checks the extracted files. On a\n"
        "terminal, names that would act on it are quoted as ls quotes them.\n",
        {kExclude, kProgress, kNoProgress}, 1, kAnyNumber, RunSum},
-      {"extract", "IMAGE [PATH...] [-C DIR] [-f | --skip-existing] [-p] [--same-owner] [--no-links] [--exclude PATTERN] [--progress | --no-progress]",
+      {"extract", "IMAGE [PATH...] [-C DIR] [-f | --skip-existing] [-p] [--same-owner | --preserve] [--no-links] [--exclude PATTERN] [--progress | --no-progress]",
        "Copies a file, or a directory and everything below it, into DIR (the\n"
        "current directory by default); the whole image when PATH is left out.\n"
        "Each PATH lands under its own name; what a pattern (\"*.txt\", \"docs/**\")\n"
@@ -90,6 +90,7 @@ const std::vector<Command> &AllCommands() {
         {'p', "preserve-permissions", false,
          "keep setuid, setgid and sticky bits, and make FIFOs and device files (devices need root)"},
         {0, "same-owner", false, "give entries their recorded owner and group (needs root)"},
+        {0, "preserve", false, "both -p and --same-owner, everything the image records"},
         {0, "no-links", false, "leave symbolic links out"},
         kExclude,
         kProgress,

@@ -46,15 +46,16 @@ run 0 extract "$edges" fifo setuid.sh shared -C "$work/bare"
 if [ "$system" != Windows ]; then
   [ "$(stat -c %a "$work/bare/setuid.sh") $(stat -c %a "$work/bare/shared")" = "755 775" ] ||
     fail "special bits without -p: $(stat -c '%a %n' "$work/bare/setuid.sh" "$work/bare/shared")"
-  # With -p and --same-owner: all of it; as root, devices and owners too.
-  run 0 extract "$edges" -p --same-owner -C "$work/full"
+  # With --preserve (-p and --same-owner): all of it; as root, devices and
+  # owners too.
+  run 0 extract "$edges" --preserve -C "$work/full"
   got=$(cd "$work/full" && stat -c '%n %F %a' fifo setuid.sh shared tmp | paste -sd,)
   [ "$got" = "fifo fifo 644,setuid.sh regular file 4755,shared directory 2775,tmp directory 1777" ] ||
     fail "extract -p: $got"
   if [ "$root" = yes ]; then
     got=$(cd "$work/full" && stat -c '%n %F %t,%T %u:%g' null loop7 docs/a.txt shared | paste -sd,)
     [ "$got" = "null character special file 1,3 0:0,loop7 block special file 7,0 0:0,docs/a.txt regular file 0,0 1234:5678,shared directory 0,0 1234:5678" ] ||
-      fail "extract -p --same-owner as root: $got"
+      fail "extract --preserve as root: $got"
     # Anyone else is told once that devices need root, and gets the rest.
     if command -v setpriv >/dev/null; then
       mkdir -p "$work/user"

@@ -539,12 +539,11 @@ int RunExtract(const Arguments &args) {
     ReportError("extract: --force and --skip-existing exclude each other (see dvd-image extract --help)");
     return kExitUsage;
   }
-  OpenedImage image;
-  Selection selection;
-  int partly = kExitOk;
-  const int status = OpenImageAndSelection(args, image, selection, partly);
-  if (status != kExitOk)
+  SelectedImage in;
+  if (const int status = OpenSelected(args, in))
     return status;
+  OpenedImage &image = in.image;
+  const Selection &selection = in.selection;
   const disc::Tree &tree = *image.tree;
 
   const std::string into = args.Value("directory", ".");
@@ -644,5 +643,5 @@ int RunExtract(const Arguments &args) {
   }
   progress.Done();
   KeepUntilExit(image);
-  return outcomes.Finish() ? partly : kExitFailure;
+  return outcomes.Finish() ? in.partly : kExitFailure;
 }

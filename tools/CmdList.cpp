@@ -251,12 +251,11 @@ void ListOne(Lister &lister, JsonWriter &json, const ListStyle &style, const dis
 }
 
 int RunListing(const Arguments &args, ListStyle style) {
-  OpenedImage image;
-  Selection selection;
-  int partly = kExitOk;
-  const int status = OpenImageAndSelection(args, image, selection, partly);
-  if (status != kExitOk)
+  SelectedImage in;
+  if (const int status = OpenSelected(args, in))
     return status;
+  OpenedImage &image = in.image;
+  const Selection &selection = in.selection;
   const disc::Tree &tree = *image.tree;
   std::vector<Selected> tops = selection.Tops();
   const bool several = tops.size() > 1 || selection.Patterned();
@@ -282,7 +281,7 @@ int RunListing(const Arguments &args, ListStyle style) {
   if (style.json)
     json.Finish();
   KeepUntilExit(image);
-  return FinishStdout(partly);
+  return FinishStdout(in.partly);
 }
 
 }  // namespace

@@ -75,13 +75,13 @@ bool CatFile(const OpenedImage &image, const disc::Entry &file, const std::strin
 }  // namespace
 
 int RunCat(const Arguments &args) {
-  OpenedImage image;
-  Selection selection;
-  int status = kExitOk;
-  const int opened = OpenImageAndSelection(args, image, selection, status);
-  if (opened != kExitOk)
-    return opened;
+  SelectedImage in;
+  if (const int status = OpenSelected(args, in))
+    return status;
+  OpenedImage &image = in.image;
+  const Selection &selection = in.selection;
   const disc::Tree &tree = *image.tree;
+  int status = in.partly;
   ReadBuffer buffer;
   for (const Selected &top : selection.Tops()) {
     const disc::Entry *file = FollowLinks(tree, *top.entry);
@@ -118,12 +118,11 @@ int RunCat(const Arguments &args) {
 }
 
 int RunSum(const Arguments &args) {
-  OpenedImage image;
-  Selection selection;
-  int partly = kExitOk;
-  const int status = OpenImageAndSelection(args, image, selection, partly);
-  if (status != kExitOk)
+  SelectedImage in;
+  if (const int status = OpenSelected(args, in))
     return status;
+  OpenedImage &image = in.image;
+  const Selection &selection = in.selection;
   const disc::Tree &tree = *image.tree;
   // Named as extract writes them, skipped where it skips them.
   const WrittenLayout::Said said = [](const disc::Entry &, const std::string &shown, const WrittenName &w) {
@@ -189,5 +188,5 @@ int RunSum(const Arguments &args) {
     });
   }
   progress.Done();
-  return FinishStdout(failed ? kExitFailure : partly);
+  return FinishStdout(failed ? kExitFailure : in.partly);
 }

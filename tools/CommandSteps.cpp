@@ -1,5 +1,4 @@
 #include "Commands.h"
-#include "Selection.h"
 #include "System.h"
 
 bool ChoiceFrom(const Arguments &args, ImageChoice &choice, std::string &error) {
@@ -55,13 +54,14 @@ int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved 
   return kExitNoPath;
 }
 
-int OpenImageAndSelection(const Arguments &args, OpenedImage &image, Selection &selection, int &partly) {
-  const int status = OpenForCommand(args, image);
+int OpenSelected(const Arguments &args, SelectedImage &out) {
+  const int status = OpenForCommand(args, out.image);
   if (status != kExitOk)
     return status;
-  partly = selection.Select(*image.tree, std::vector<std::string>(args.operands.begin() + 1, args.operands.end()),
-                            args.Values("exclude"));
-  return selection.Tops().empty() ? partly : kExitOk;
+  out.partly = out.selection.Select(*out.image.tree,
+                                    std::vector<std::string>(args.operands.begin() + 1, args.operands.end()),
+                                    args.Values("exclude"));
+  return out.selection.Tops().empty() ? out.partly : kExitOk;
 }
 
 // Held here, the disc stays reachable, so leak checkers see no leak

@@ -165,10 +165,10 @@ SafeName MakeSafeName(std::string_view name, bool windowsRules) {
     return Skipped("has an empty name");
   if (name == "." || name == "..")
     return Skipped("is named like a directory's link to itself or its parent");
-  if (name.find('\0') != std::string::npos)
-    return Skipped("holds a NUL character");
   SafeName s;
   s.name = std::string(name);
+  for (size_t at = s.name.find('\0'); at != std::string::npos; at = s.name.find('\0', at + 1))
+    Replace(s, s.name[at], "holds a NUL character");
   if (!windowsRules) {
     // "/" alone is replaced here: looked for where it stands, not at
     // every byte, as every name of a tree comes through.

@@ -78,9 +78,7 @@ dvd_disc_status dvd_disc_stat(const dvd_disc_tree *handle, dvd_disc_id id, dvd_d
     out->has_mode = e->hasMode;
     out->has_owner = e->hasOwner;
     out->hidden = e->hidden;
-    // The view serves no deleted entries yet: OpenOptions::deleted is taken
-    // but not acted on.
-    out->deleted = 0;
+    out->deleted = e->deleted;
     return DVD_DISC_OK;
   });
 }

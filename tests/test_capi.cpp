@@ -13,6 +13,7 @@
 #include "dvd_disc.h"
 #include "support/IsoImageBuilder.h"
 #include "support/TestPaths.h"
+#include "support/UdfImageBuilder.h"
 
 namespace {
 
@@ -297,6 +298,44 @@ TEST(CApi, CallbackReadsGiveTheBytesAFileGivesAndSayWhenTheyFail) {
   EXPECT_EQ(s.closes, 0);
   dvd_disc_close(d);
   EXPECT_EQ(s.closes, 1);
+}
+
+// The open options reach the view: a UDF file marked deleted is left out
+// unless asked for, and then comes marked.
+TEST(CApi, OpenOptionsReachTheViewAndEntriesCarryTheDeletedMark) {
+  udf_image::Volume v;
+  const uint32_t root = v.AllocBlocks(1);
+  const uint32_t live = v.AddFile({'l'}), gone = v.AddFile({'g'});
+  v.PutDirectory(root,
+                 {v.ParentEntry(root), v.Entry(u"gone.txt", gone, udf_image::kCharDeleted),
+                  v.Entry(u"live.txt", live)},
+                 udf_image::Alloc::Inline);
+  v.fileSet.rootBlock = root;
+  Served s;
+  s.bytes = v.Build();
+  for (const bool asked : {false, true}) {
+    dvd_disc_options options;
+    dvd_disc_options_init(&options);
+    options.deleted = asked;
+    dvd_disc_source source = s.Source();
+    Opened o;
+    ASSERT_EQ(dvd_disc_open_source(&source, &options, &o.disc), DVD_DISC_OK) << dvd_disc_last_error();
+    const dvd_disc_tree *tree;
+    ASSERT_EQ(dvd_disc_get_tree(o.disc, DVD_DISC_TREE_AUTO, &tree), DVD_DISC_OK);
+    EXPECT_EQ(dvd_disc_tree_kind_of(tree), DVD_DISC_TREE_UDF);
+    dvd_disc_listing *listing;
+    ASSERT_EQ(dvd_disc_list(tree, DVD_DISC_ROOT, &listing), DVD_DISC_OK);
+    std::vector<std::string> seen;
+    for (size_t i = 0; i < listing->count; i++) {
+      dvd_disc_entry e;
+      ASSERT_EQ(dvd_disc_stat(tree, listing->ids[i], &e), DVD_DISC_OK);
+      seen.push_back(std::string(e.name) + (e.deleted ? " deleted" : ""));
+    }
+    dvd_disc_listing_free(listing);
+    const std::vector<std::string> expected =
+        asked ? std::vector<std::string>{"gone.txt deleted", "live.txt"} : std::vector<std::string>{"live.txt"};
+    EXPECT_EQ(seen, expected);
+  }
 }
 
 TEST(CApi, ThreadsReadOneDiscAtOnceAndKeepTheirOwnLastError) {

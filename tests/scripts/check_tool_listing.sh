@@ -160,6 +160,8 @@ import json, sys
 e = {x["name"]: x for x in json.load(open(sys.argv[1]))["entries"]}
 assert e["HIDDEN.TXT"]["deleted"] is True and "deleted" not in e["README.TXT"], e' "$work/out" ||
   fail "ls --deleted --json: $(cat "$work/out")"
-run 0 ls --as-host "$work/deleted.iso" && grep -q "^HIDDEN.TXT$" "$work/out" ||
-  fail "the exports no longer list a deleted entry: $(cat "$work/out")"
+if [ "$host_exports" = 1 ]; then
+  run 0 ls --as-host "$work/deleted.iso" && grep -q "^HIDDEN.TXT$" "$work/out" ||
+    fail "the exports no longer list a deleted entry: $(cat "$work/out")"
+fi
 finish

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "Udf/UdfReader.h"
-#include "Udf/UdfAdapter.h"
+#include "exports/udf/UdfAdapter.h"
 #include "support/UdfPaths.h"
-#include "api/Handles.h"
+#include "exports/Handles.h"
 #include "platform/Platform.h"
 #include "support/IsoExportImage.h"
 #include "support/UdfImageBuilder.h"

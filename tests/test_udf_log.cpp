@@ -14,9 +14,9 @@
 #include <windows.h>
 #endif
 
-#include "Iso/IsoAdapter.h"
-#include "Udf/UdfAdapter.h"
-#include "api/Handles.h"
+#include "exports/iso/IsoAdapter.h"
+#include "exports/udf/UdfAdapter.h"
+#include "exports/Handles.h"
 #include "platform/Platform.h"
 #include "support/DiagnosticLog.h"
 #include "support/TestPaths.h"

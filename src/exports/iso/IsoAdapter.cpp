@@ -3,12 +3,12 @@
 
 #include <cstring>
 
-#include "../api/ImageOpen.h"
-#include "../stream/InFileStream.h"
-#include "../support/TextConvert.h"
-#include "../support/TimeConvert.h"
+#include "../ImageOpen.h"
+#include "../../stream/InFileStream.h"
+#include "../../support/TextConvert.h"
+#include "../../support/TimeConvert.h"
 #include "IsoAdapterLookup.h"
-#include "IsoReader.h"
+#include "../../Iso/IsoReader.h"
 
 using namespace NArchive::NIso;
 

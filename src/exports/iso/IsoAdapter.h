@@ -2,7 +2,7 @@
 // the reader's tree.
 #pragma once
 
-#include "../api/ImageAdapter.h"
+#include "../ImageAdapter.h"
 
 class IsoAdapter : public ImageAdapter {
  public:

@@ -2,11 +2,11 @@
 // from the image at the file's extent.
 #include <climits>
 
-#include "../platform/Builtins.h"
-#include "../support/TimeConvert.h"
+#include "../../platform/Builtins.h"
+#include "../../support/TimeConvert.h"
 #include "IsoAdapter.h"
 #include "IsoAdapterLookup.h"
-#include "IsoReader.h"
+#include "../../Iso/IsoReader.h"
 
 using namespace NArchive::NIso;
 

@@ -1,6 +1,6 @@
 #include "IsoAdapterLookup.h"
 
-#include "IsoReader.h"
+#include "../../Iso/IsoReader.h"
 
 namespace NArchive {
 namespace NIso {

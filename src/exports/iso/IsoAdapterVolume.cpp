@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "../../include/dvd_image.h"
-#include "../support/TimeConvert.h"
+#include "../../../include/dvd_image.h"
+#include "../../support/TimeConvert.h"
 #include "IsoAdapter.h"
-#include "IsoReader.h"
+#include "../../Iso/IsoReader.h"
 
 using namespace NArchive::NIso;
 

@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "../api/ImageOpen.h"
-#include "../platform/Platform.h"
-#include "../stream/InFileStream.h"
-#include "../support/DiagnosticLog.h"
-#include "../support/TextConvert.h"
-#include "UdfDString.h"
-#include "UdfReader.h"
+#include "../ImageOpen.h"
+#include "../../platform/Platform.h"
+#include "../../stream/InFileStream.h"
+#include "../../support/DiagnosticLog.h"
+#include "../../support/TextConvert.h"
+#include "../../Udf/UdfDString.h"
+#include "../../Udf/UdfReader.h"
 
 using namespace NArchive::NUdf;
 

@@ -2,9 +2,9 @@
 // reader's model.
 #pragma once
 
-#include "../api/ImageAdapter.h"
+#include "../ImageAdapter.h"
 #include "UdfIndex.h"
-#include "UdfProgress.h"
+#include "../../Udf/UdfProgress.h"
 
 namespace NArchive {
 namespace NUdf {

@@ -4,9 +4,9 @@
 // the reader knows nothing of it.
 #pragma once
 
-#include "../common/MyString.h"
-#include "../common/MyTypes.h"
-#include "../common/MyVector.h"
+#include "../../common/MyString.h"
+#include "../../common/MyTypes.h"
+#include "../../common/MyVector.h"
 
 namespace NArchive {
 namespace NUdf {

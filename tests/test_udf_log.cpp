@@ -94,7 +94,7 @@ TEST_F(Log, ForeignImageMakesGetRootDirWriteItsEntry) {
   ASSERT_FALSE(ModuleName().empty());
   UdfAdapter adapter;
   IsoAdapter other;
-  dvd_image_t foreign = {nullptr, nullptr, nullptr, &other};
+  dvd_image_t foreign = {nullptr, &other};
   NPlatform::SystemTime before;
   NPlatform::GetLocalTime(&before);
   NPlatform::SetLastError(0xBEEF);

@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "../ImageOpen.h"
+#include "../../Udf/UdfDString.h"
+#include "../../Udf/UdfReader.h"
 #include "../../platform/Platform.h"
 #include "../../stream/InFileStream.h"
 #include "../../support/DiagnosticLog.h"
 #include "../../support/TextConvert.h"
-#include "../../Udf/UdfDString.h"
-#include "../../Udf/UdfReader.h"
+#include "../ImageOpen.h"
 
 using namespace NArchive::NUdf;
 
@@ -45,7 +45,9 @@ void CopyTerminated(const char *text, size_t length, char *dest, Int32 size) {
   }
 }
 
-void CopyTerminated(const AString &text, char *dest, Int32 size) { CopyTerminated(text.data(), text.size(), dest, size); }
+void CopyTerminated(const AString &text, char *dest, Int32 size) {
+  CopyTerminated(text.data(), text.size(), dest, size);
+}
 
 // A name as WideToAnsi gives it, converted in one call on the stack; the
 // general conversion only where that call does not succeed. False when
@@ -59,8 +61,8 @@ bool CopyChildName(const CByteSpan &identifier, char *dest, Int32 size) {
   }
   char text[kNameTextBytes];
   int usedDefault = 0;
-  const int n = NPlatform::WideCharToMultiByte(NPlatform::kCpAcp, 0, units, (int)count, text, (int)sizeof text, "_",
-                                               &usedDefault);
+  const int n = NPlatform::WideCharToMultiByte(NPlatform::kCpAcp, 0, units, (int)count, text, (int)sizeof text,
+                                               "_", &usedDefault);
   if (n > 0) {
     CopyTerminated(text, (size_t)n, dest, size);
     return true;
@@ -83,8 +85,11 @@ void LogForeignImage() {
 
 }  // namespace
 
+UdfAdapter::UdfAdapter() = default;
+UdfAdapter::~UdfAdapter() = default;
+
 CVolumeReader *UdfAdapter::OwnReader(const dvd_image_t *img) const {
-  return img && img->adapter == this ? img->udfReader : nullptr;
+  return img && img->adapter == this ? _reader.get() : nullptr;
 }
 CVolumeReader *UdfAdapter::OwnReader(const dvd_dir_t *dir) const { return dir ? OwnReader(dir->image) : nullptr; }
 CVolumeReader *UdfAdapter::OwnReader(const dvd_file_t *file) const {
@@ -93,11 +98,15 @@ CVolumeReader *UdfAdapter::OwnReader(const dvd_file_t *file) const {
 
 dvd_image_t *UdfAdapter::Open(const char *path) {
   ReadProgress progress;
-  return OpenImageRecord(*this, path, &dvd_image_t::udfReader,
-                         [&progress](CVolumeReader &reader, IInStream *stream) { return reader.Open(stream, &progress); });
+  return OpenImageRecord(*this, path, _reader, [&progress](CVolumeReader &reader, IInStream *stream) {
+    return reader.Open(stream, &progress);
+  });
 }
 
-void UdfAdapter::Close(dvd_image_t *img) { DestroyImageRecord(img); }
+void UdfAdapter::Close(dvd_image_t *img) {
+  _reader.reset();
+  DestroyImageRecord(img);
+}
 
 void UdfAdapter::GetVolume(dvd_image_t *img, char *label, Int32 labelSize) {
   const CVolumeReader *reader = OwnReader(img);

@@ -2,9 +2,11 @@
 // reader's model.
 #pragma once
 
+#include <memory>
+
+#include "../../Udf/UdfProgress.h"
 #include "../ImageAdapter.h"
 #include "UdfIndex.h"
-#include "../../Udf/UdfProgress.h"
 
 namespace NArchive {
 namespace NUdf {
@@ -21,6 +23,9 @@ class ReadProgress : public NArchive::NUdf::CProgressVirt {
 
 class UdfAdapter : public ImageAdapter {
  public:
+  UdfAdapter();
+  ~UdfAdapter() override;
+
   dvd_image_t *Open(const char *path) override;
   void Close(dvd_image_t *image) override;
   void GetVolume(dvd_image_t *image, char *label, Int32 labelSize) override;
@@ -45,8 +50,11 @@ class UdfAdapter : public ImageAdapter {
 
   // Built on the first GetRootDir.
   const NArchive::NUdf::CAdapterIndex &Index() const { return _index; }
+  // The reader of the image this adapter opened; null before Open.
+  const NArchive::NUdf::CVolumeReader *Reader() const { return _reader.get(); }
 
  private:
+  std::unique_ptr<NArchive::NUdf::CVolumeReader> _reader;
   NArchive::NUdf::CAdapterIndex _index;
 
   // The reader of an image this adapter opened; null for any other image.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 #include "../common/ReadFailure.h"
 #include "ImageBytes.h"
 

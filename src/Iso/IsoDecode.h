@@ -3,7 +3,7 @@
 // reader does not tolerate fails with its reason (IsoFailure.h).
 #pragma once
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 #include "IsoRecords.h"
 
 namespace NArchive {

@@ -2,8 +2,8 @@
 // directory tree of the main descriptor and the El Torito boot catalog.
 #pragma once
 
-#include "../common/MyTypes.h"
-#include "../common/MyVector.h"
+#include "../common/ResultCodes.h"
+#include "../common/Vectors.h"
 #include "../common/ReadFailure.h"
 #include "../platform/Platform.h"
 #include "../stream/StreamInterfaces.h"

@@ -2,10 +2,10 @@
 // adapter serves.
 #pragma once
 
-#include "../common/MyBuffer.h"
-#include "../common/MyString.h"
-#include "../common/MyTypes.h"
-#include "../common/MyVector.h"
+#include "../common/OwnedBuffer.h"
+#include "../common/Strings.h"
+#include "../common/ResultCodes.h"
+#include "../common/Vectors.h"
 #include "../support/TimeConvert.h"
 #include "ElToritoLayout.h"
 #include "IsoFileId.h"

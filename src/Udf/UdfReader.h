@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "../common/MyString.h"
+#include "../common/Strings.h"
 #include "../common/ReadFailure.h"
 #include "../platform/Platform.h"
 #include "../stream/StreamInterfaces.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 
 namespace disc {
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <map>
 
-#include "../common/MyString.h"
-#include "../common/MyTypes.h"
+#include "../common/Strings.h"
+#include "../common/ResultCodes.h"
 
 class CInFileStream;
 class ImageAdapter;

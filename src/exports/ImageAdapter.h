@@ -2,7 +2,7 @@
 // from it; the exports and the registry know only this class.
 #pragma once
 
-#include "../common/MyString.h"
+#include "../common/Strings.h"
 #include "../platform/Platform.h"
 #include "Handles.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 
 struct GUID_ {
   UInt32 Data1;

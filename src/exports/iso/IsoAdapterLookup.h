@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "../Handles.h"
-#include "../../common/MyString.h"
+#include "../../common/Strings.h"
 #include "../../Iso/IsoRecords.h"
 
 namespace NArchive {

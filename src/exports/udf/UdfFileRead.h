@@ -3,7 +3,7 @@
 // code: the reader only reads bytes at an offset.
 #pragma once
 
-#include "../../common/MyTypes.h"
+#include "../../common/ResultCodes.h"
 #include "../../platform/Platform.h"
 
 namespace NArchive {

@@ -38,7 +38,7 @@ struct COpenOptions {
 
 class CVolumeReader {
  public:
-  CMyComPtr<IInStream> Stream;
+  CRefPtr<IInStream> Stream;
   CDir RootDir;
   bool BootRecordSeen = false;
   CBootRecordDescriptor BootRecord;

@@ -39,7 +39,7 @@ struct CDataPiece {
 
 class CVolumeReader {
  public:
-  CMyComPtr<IInStream> Stream;
+  CRefPtr<IInStream> Stream;
   CProgressVirt *Progress = nullptr;
   CReadOptions Options;
   // Why the last Open failed; None after a successful one.

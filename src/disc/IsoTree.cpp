@@ -435,7 +435,7 @@ BuiltTree BuildIsoTree(const std::shared_ptr<const ImageSource> &source, TreeKin
   TreeInfo &info = built.info;
   info.kind = kind;
   CVolumeReader reader;
-  CMyComPtr<IInStream> stream(NewSourceStream(source));
+  CRefPtr<IInStream> stream(NewSourceStream(source));
   COpenOptions options;
   options.Tree = kind == TreeKind::Joliet ? ETreeSource::Exports : ETreeSource::Primary;
   // The records are walked here, into the table alone.

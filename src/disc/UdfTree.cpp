@@ -346,7 +346,7 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
   built.info.kind = TreeKind::Udf;
   CVolumeReader reader;
   QuietProgress progress;
-  CMyComPtr<IInStream> stream(NewSourceStream(source));
+  CRefPtr<IInStream> stream(NewSourceStream(source));
   CReadOptions options;
   options.AllRevisions = true;
   options.ImageFile = source->File();

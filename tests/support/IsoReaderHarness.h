@@ -22,7 +22,7 @@ struct MemoryReader {
 // A stream passing every call to the stream over memory it wraps, for
 // tests that watch or disturb the reader's reads and seeks.
 class ForwardingStream : public IInStream, public CMyUnknownImp {
-  CMyComPtr<IInStream> _inner;
+  CRefPtr<IInStream> _inner;
 
  public:
   ForwardingStream(const std::vector<uint8_t> &bytes);

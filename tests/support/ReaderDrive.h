@@ -37,7 +37,7 @@ inline void ReadIsoBootImage(NArchive::NIso::CVolumeReader &reader) {
 
 // S_OK when the bytes opened as ISO 9660.
 inline HRESULT DriveIsoReader(const uint8_t *data, size_t size) {
-  CMyComPtr<IInStream> stream = new CMemoryInStream(data, size);
+  CRefPtr<IInStream> stream = new CMemoryInStream(data, size);
   NArchive::NIso::CVolumeReader reader;
   const HRESULT result = reader.Open(stream);
   if (result == S_OK) {
@@ -74,7 +74,7 @@ inline void ReadUdfItems(NArchive::NUdf::CVolumeReader &reader) {
 // S_OK when the bytes opened as UDF as the exports read it; then read
 // again at every revision, as the disc view does, with every item's data.
 inline HRESULT DriveUdfReader(const uint8_t *data, size_t size) {
-  CMyComPtr<IInStream> stream = new CMemoryInStream(data, size);
+  CRefPtr<IInStream> stream = new CMemoryInStream(data, size);
   CNoProgress progress;
   NArchive::NUdf::CVolumeReader reader;
   const HRESULT result = reader.Open(stream, &progress);

@@ -23,13 +23,6 @@ namespace {
 
 using namespace NArchive::NUdf;
 
-class QuietProgress : public CProgressVirt {
- public:
-  HRESULT ReportTotal(UInt64) override { return S_OK; }
-  HRESULT CheckCancel() override { return S_OK; }
-  HRESULT ReportCompleted(UInt64) override { return S_OK; }
-};
-
 // "2.01" from the domain suffix's BCD revision 0x0201.
 std::string RevisionText(UInt16 revision) {
   if (revision == 0)
@@ -345,12 +338,11 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
   BuiltTree built;
   built.info.kind = TreeKind::Udf;
   CVolumeReader reader;
-  QuietProgress progress;
   CRefPtr<IInStream> stream(NewSourceStream(source));
   CReadOptions options;
   options.AllRevisions = true;
   options.ImageFile = source->File();
-  const HRESULT result = reader.Open(stream, &progress, options);
+  const HRESULT result = reader.Open(stream, nullptr, options);
   if (result != S_OK) {
     built.info.reason = RefusalReason(reader, result);
     return built;

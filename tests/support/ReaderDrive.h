@@ -47,13 +47,6 @@ inline HRESULT DriveIsoReader(const uint8_t *data, size_t size) {
   return result;
 }
 
-class CNoProgress : public NArchive::NUdf::CProgressVirt {
- public:
-  HRESULT ReportTotal(UInt64) override { return S_OK; }
-  HRESULT CheckCancel() override { return S_OK; }
-  HRESULT ReportCompleted(UInt64) override { return S_OK; }
-};
-
 // Every item's data, read through the reader's mapping of its partition
 // and as pieces, and every symbolic link's target; a megabyte at most each.
 inline void ReadUdfItems(NArchive::NUdf::CVolumeReader &reader) {
@@ -75,13 +68,12 @@ inline void ReadUdfItems(NArchive::NUdf::CVolumeReader &reader) {
 // again at every revision, as the disc view does, with every item's data.
 inline HRESULT DriveUdfReader(const uint8_t *data, size_t size) {
   CRefPtr<IInStream> stream = new CMemoryInStream(data, size);
-  CNoProgress progress;
   NArchive::NUdf::CVolumeReader reader;
-  const HRESULT result = reader.Open(stream, &progress);
+  const HRESULT result = reader.Open(stream, nullptr);
   NArchive::NUdf::CVolumeReader all;
   NArchive::NUdf::CReadOptions options;
   options.AllRevisions = true;
-  if (all.Open(stream, &progress, options) == S_OK)
+  if (all.Open(stream, nullptr, options) == S_OK)
     ReadUdfItems(all);
   return result;
 }

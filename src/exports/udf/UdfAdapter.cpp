@@ -97,10 +97,8 @@ CVolumeReader *UdfAdapter::OwnReader(const dvd_file_t *file) const {
 }
 
 dvd_image_t *UdfAdapter::Open(const char *path) {
-  ReadProgress progress;
-  return OpenImageRecord(*this, path, _reader, [&progress](CVolumeReader &reader, IInStream *stream) {
-    return reader.Open(stream, &progress);
-  });
+  return OpenImageRecord(*this, path, _reader,
+                         [](CVolumeReader &reader, IInStream *stream) { return reader.Open(stream, nullptr); });
 }
 
 void UdfAdapter::Close(dvd_image_t *img) {
@@ -135,8 +133,6 @@ dvd_dir_t *UdfAdapter::OpenDir(dvd_dir_t *dir, const char *name) {
   const Int32 found = _index.FindChildNode(dir->udfFileIndex, wideName);
   return found < 0 ? nullptr : NewDirHandle(dir->image, found);
 }
-
-void UdfAdapter::CloseDir(dvd_dir_t *dir) { ImageAdapter::CloseDir(dir); }
 
 Int32 UdfAdapter::GetDirChildCount(dvd_dir_t *dir) {
   const CVolumeReader *reader = OwnReader(dir);

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "../../Udf/UdfProgress.h"
 #include "../ImageAdapter.h"
 #include "UdfIndex.h"
 
@@ -13,13 +12,6 @@ namespace NUdf {
 class CVolumeReader;
 }
 }  // namespace NArchive
-
-class ReadProgress : public NArchive::NUdf::CProgressVirt {
- public:
-  HRESULT ReportTotal(UInt64) override { return S_OK; }
-  HRESULT CheckCancel() override { return S_OK; }
-  HRESULT ReportCompleted(UInt64) override { return S_OK; }
-};
 
 class UdfAdapter : public ImageAdapter {
  public:
@@ -31,7 +23,6 @@ class UdfAdapter : public ImageAdapter {
   void GetVolume(dvd_image_t *image, char *label, Int32 labelSize) override;
   dvd_dir_t *GetRootDir(dvd_image_t *image) override;
   dvd_dir_t *OpenDir(dvd_dir_t *dir, const char *name) override;
-  void CloseDir(dvd_dir_t *dir) override;
   dvd_file_t *OpenFile(dvd_dir_t *dir, const char *name) override;
   void CloseFile(dvd_file_t *file) override;
   Int64 GetFileSize(dvd_file_t *file) override;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../Udf/UdfReader.h"
+#include "../common/Utf8.h"
 #include "../platform/Builtins.h"
 #include "DiscLayout.h"
 #include "DiscText.h"
@@ -317,7 +318,7 @@ class EntryMaker {
       UString target;
       if (_reader.ReadSymlink(*item, target) == FailReason::None) {
         std::string text;
-        AppendUtf16(text, target.data(), target.size());
+        utf8::AppendUtf16(text, target.data(), target.size());
         e.linkTarget = _tree.Keep(text);
       }
     }

@@ -11,6 +11,7 @@
 #include "../Iso/IsoReader.h"
 #include "../Iso/IsoRecordTree.h"
 #include "../Iso/RockRidge.h"
+#include "../common/Utf8.h"
 #include "DiscText.h"
 #include "DiscTime.h"
 #include "IsoNames.h"
@@ -294,7 +295,7 @@ class IsoBuilder : public CRecordVisitor {
     r.block = _fields.ChildLinkBlock;
     r.hasName = _fields.HasName;
     if (r.hasName)
-      r.name = std::string(_fields.NameText());
+      r.name = utf8::ValidOrLatin1(_fields.NameText());
     r.plainName = IsoPlainName(c.FileId, c.FileIdSize);
     for (unsigned k = 0; k < dir.NumExtents(c); k++)
       r.extents.push_back(dir.GetExtent(c, k));

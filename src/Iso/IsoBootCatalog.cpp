@@ -5,7 +5,6 @@
 #include "../common/ByteOrder.h"
 #include "../stream/StreamUtils.h"
 #include "ElToritoLayout.h"
-#include "IsoFailure.h"
 #include "IsoReader.h"
 
 namespace NArchive {
@@ -25,27 +24,27 @@ bool CVolumeReader::GetBootCatalogBlock(UInt32 &block) const {
   return true;
 }
 
-void CVolumeReader::ReadBootCatalog() {
+FailReason CVolumeReader::ReadBootCatalog() {
   UInt32 block;
   if (!GetBootCatalogBlock(block))
-    return;
-  SeekToBlock(block);
-  ReadBlock(_block);
+    return FailReason::None;
+  RETURN_IF_FAILED(SeekToBlock(block));
+  RETURN_IF_FAILED(ReadBlock(_block));
   const Byte *c = _block;
   // The platform ID, the ID string and the checksum are not looked at.
   if (c[kValHeaderId] != kValHeaderIdValue)
-    return;
+    return FailReason::None;
   if (GetLe16(c + kValReserved) != 0 || c[kValKey55] != kKeyByte55 || c[kValKeyAA] != kKeyByteAA)
-    Fail(FailReason::BadBootCatalog);
+    return FailReason::BadBootCatalog;
 
   // The initial entry follows the validation entry; in it the bytes from
   // the selection criteria's place on are unused.
   const Byte *e = c + kEntrySize;
   const Byte indicator = e[kEntBootIndicator];
   if (indicator != kBootable && indicator != kNotBootable)
-    return;
+    return FailReason::None;
   if (e[kEntUnused] != 0 || e[kEntSelectionCriteria] != 0)
-    Fail(FailReason::BadBootCatalog);
+    return FailReason::BadBootCatalog;
   CBootInitialEntry entry;
   entry.Bootable = indicator == kBootable;
   entry.MediaType = e[kEntMediaType];
@@ -54,6 +53,7 @@ void CVolumeReader::ReadBootCatalog() {
   entry.SectorCount = GetLe16(e + kEntSectorCount);
   entry.LoadRba = GetLe32(e + kEntLoadRba);
   BootCatalogEntries.Add(entry);
+  return FailReason::None;
 }
 
 UInt64 CVolumeReader::GetBootImageSize(const CBootInitialEntry &e) const {

@@ -6,7 +6,6 @@
 
 #include "../stream/StreamUtils.h"
 #include "IsoDecode.h"
-#include "IsoFailure.h"
 #include "IsoReader.h"
 #include "IsoWalkLimits.h"
 
@@ -47,9 +46,10 @@ class CExtentWindow {
   // The bytes of the extent from offset up to end, held; end - offset is
   // at most 256 and offset never goes back. load(block, dest, blocks)
   // reads whole blocks from the extent's block block on, where the last
-  // load ended.
+  // load ended, and gives its failure; then Hold gives null and the
+  // failure is in failure.
   template <class TLoad>
-  const Byte *Hold(UInt64 offset, UInt64 end, TLoad load) {
+  const Byte *Hold(UInt64 offset, UInt64 end, TLoad load, FailReason &failure) {
     while (End() < end) {
       // The block holding offset and what follows it go to the front.
       const size_t keep = (size_t)((offset - _start) / kBlockSize * kBlockSize);
@@ -61,7 +61,9 @@ class CExtentWindow {
       // Past the extent's blocks only the one a record runs into.
       const unsigned room = kBlocks + 1 - (unsigned)(_held / kBlockSize);
       const unsigned want = _unread == 0 ? 1 : (unsigned)std::min<UInt64>(room, _unread);
-      load(_read, _bytes + _held, want);
+      failure = load(_read, _bytes + _held, want);
+      if (failure != FailReason::None)
+        return nullptr;
       _read += want;
       _held += (size_t)want * kBlockSize;
       _unread -= std::min<UInt64>(_unread, want);
@@ -121,25 +123,27 @@ class CRunJoiner {
 
 }  // namespace
 
-void CVolumeReader::ReadBlocks(UInt64 first, Byte *dest, unsigned blocks) {
+FailReason CVolumeReader::ReadBlocks(UInt64 first, Byte *dest, unsigned blocks) {
   size_t size = (size_t)blocks * kBlockSize;
   if (ReadUpTo(Stream, dest, &size) == S_OK && size == (size_t)blocks * kBlockSize)
-    return;
+    return FailReason::None;
   // Again block by block, so that the pass fails at the block it would
   // have failed at reading one at a time.
   for (unsigned i = 0; i < blocks; i++) {
     if (Stream->Seek((Int64)((first + i) * kBlockSize), NPlatform::kFileBegin, nullptr) != S_OK)
-      Fail(FailReason::ReadError);
-    ReadBlock(dest + (size_t)i * kBlockSize);
+      return FailReason::ReadError;
+    RETURN_IF_FAILED(ReadBlock(dest + (size_t)i * kBlockSize));
   }
+  return FailReason::None;
 }
 
-void CVolumeReader::ReadDirectoryExtent(CDir &d, Byte *buffer) {
-  SeekToBlock(d.ExtentLocation);
+FailReason CVolumeReader::ReadDirectoryExtent(CDir &d, Byte *buffer) {
+  RETURN_IF_FAILED(SeekToBlock(d.ExtentLocation));
   CExtentWindow window(buffer, d.DataLength);
   const auto load = [this, &d](UInt64 block, Byte *dest, unsigned blocks) {
-    ReadBlocks(d.ExtentLocation + block, dest, blocks);
+    return ReadBlocks(d.ExtentLocation + block, dest, blocks);
   };
+  FailReason failure = FailReason::None;
   CRunJoiner runs;
   // The records of each window are counted as it comes, so that the
   // children's slots grow once a window rather than once a few records.
@@ -148,7 +152,10 @@ void CVolumeReader::ReadDirectoryExtent(CDir &d, Byte *buffer) {
   unsigned slots = 0;
   // A record that begins inside the length is read whole.
   for (UInt64 offset = 0; offset < d.DataLength;) {
-    const unsigned length = window.Hold(offset, offset + 1, load)[kDrLength];
+    const Byte *first = window.Hold(offset, offset + 1, load, failure);
+    if (!first)
+      return failure;
+    const unsigned length = first[kDrLength];
     // Up to here the extent's bytes are held.
     const UInt64 held = std::min<UInt64>(d.DataLength, window.End());
     if (counted < held) {
@@ -170,10 +177,12 @@ void CVolumeReader::ReadDirectoryExtent(CDir &d, Byte *buffer) {
         offset++;
       continue;
     }
-    const Byte *p = window.Hold(offset, offset + length, load);
+    const Byte *p = window.Hold(offset, offset + length, load, failure);
+    if (!p)
+      return failure;
     offset += length;
     CRecordFields f;
-    DecodeRecordFields(p, length, f);
+    RETURN_IF_FAILED(DecodeRecordFields(p, length, f));
     // "." and ".." take no place among the children.
     if (IsSelfOrParentId(p + f.FileIdOffset, f.FileIdSize)) {
       runs.Break();
@@ -184,19 +193,20 @@ void CVolumeReader::ReadDirectoryExtent(CDir &d, Byte *buffer) {
     node.FileId.Share(_ids.Keep(p + f.FileIdOffset, f.FileIdSize), f.FileIdSize);
     runs.Next(d.Children);
   }
+  return FailReason::None;
 }
 
-void CVolumeReader::ReadDirectory(CDir &d, unsigned depth) {
+FailReason CVolumeReader::ReadDirectory(CDir &d, unsigned depth) {
   if (!d.IsDir())
-    return;
+    return FailReason::None;
   CWalkLimits limits(BlocksOf(ImageSize) + kDirBlockBudgetSlack);
   std::vector<CWalkFrame> path;
   const auto onPath = [&path](UInt32 extent) {
     return std::any_of(path.begin(), path.end(), [&](const CWalkFrame &f) { return f.Dir->ExtentLocation == extent; });
   };
   std::vector<Byte> window((CExtentWindow::kBlocks + 1) * kBlockSize);
-  limits.Charge(d.ExtentLocation, d.DataLength, onPath);
-  ReadDirectoryExtent(d, window.data());
+  RETURN_IF_FAILED(limits.Charge(d.ExtentLocation, d.DataLength, onPath));
+  RETURN_IF_FAILED(ReadDirectoryExtent(d, window.data()));
   path.push_back({&d, 0});
   while (!path.empty()) {
     CWalkFrame &top = path.back();
@@ -208,11 +218,12 @@ void CVolumeReader::ReadDirectory(CDir &d, unsigned depth) {
     if (!child.IsDir())
       continue;
     if (depth + path.size() > kMaxDirDepth)
-      Fail(FailReason::TooDeep);
-    limits.Charge(child.ExtentLocation, child.DataLength, onPath);
-    ReadDirectoryExtent(child, window.data());
+      return FailReason::TooDeep;
+    RETURN_IF_FAILED(limits.Charge(child.ExtentLocation, child.DataLength, onPath));
+    RETURN_IF_FAILED(ReadDirectoryExtent(child, window.data()));
     path.push_back({&child, 0});
   }
+  return FailReason::None;
 }
 
 }  // namespace NIso

@@ -78,20 +78,21 @@ class CVolumeReader {
   // The identifiers of RootDir's tree.
   CFileIdStore _ids;
 
-  // Whole blocks from where the stream stands, or the reader's failure.
-  void ReadBlock(Byte *dest);
-  void SeekToBlock(UInt32 block);
+  // Each step of Open gives its failure, None when it went through.
+  // Whole blocks from where the stream stands.
+  [[nodiscard]] FailReason ReadBlock(Byte *dest);
+  [[nodiscard]] FailReason SeekToBlock(UInt32 block);
   // From the descriptor set, where the stream stands, to the boot catalog.
-  void ScanVolume(const COpenOptions &options);
+  [[nodiscard]] FailReason ScanVolume(const COpenOptions &options);
   // Reads the subtree of d, a node at the given depth, depth first.
-  void ReadDirectory(CDir &d, unsigned depth);
+  [[nodiscard]] FailReason ReadDirectory(CDir &d, unsigned depth);
   // One pass over d's extent, appending its entries to d.Children;
   // buffer holds the pass's window.
-  void ReadDirectoryExtent(CDir &d, Byte *buffer);
+  [[nodiscard]] FailReason ReadDirectoryExtent(CDir &d, Byte *buffer);
   // blocks whole blocks from where the stream stands, the image's block
-  // first, or the reader's failure.
-  void ReadBlocks(UInt64 first, Byte *dest, unsigned blocks);
-  void ReadBootCatalog();
+  // first.
+  [[nodiscard]] FailReason ReadBlocks(UInt64 first, Byte *dest, unsigned blocks);
+  [[nodiscard]] FailReason ReadBootCatalog();
   UInt64 GetBootImageSize(const CBootInitialEntry &e) const;
 };
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "../Iso/IsoDecode.h"
-#include "../Iso/IsoFailure.h"
 #include "../Iso/IsoReader.h"
 #include "../Iso/IsoRecordTree.h"
 #include "../Iso/RockRidge.h"
@@ -317,16 +316,13 @@ class IsoBuilder : public CRecordVisitor {
   void Show(size_t k, const DirRecordAt &at) {
     Byte bytes[256];
     CRecordRef target;
-    try {
-      if (!_source->ReadExactAt(at.position, bytes, at.length)) {
-        _failure = FailReason::ReadError;
-        return;
-      }
-      DecodeRecordFields(bytes, at.length, target);
-    } catch (const CIsoFailure &f) {
-      _failure = f.Reason;
+    if (!_source->ReadExactAt(at.position, bytes, at.length)) {
+      _failure = FailReason::ReadError;
       return;
     }
+    _failure = DecodeRecordFields(bytes, at.length, target);
+    if (_failure != FailReason::None)
+      return;
     target.SystemUse = bytes + target.SystemUseOffset;
     CRockRidgeFields moved;
     if (!Decode(target, moved))

@@ -93,7 +93,7 @@ class CVolumeReader {
   // first.
   [[nodiscard]] FailReason ReadBlocks(UInt64 first, Byte *dest, unsigned blocks);
   [[nodiscard]] FailReason ReadBootCatalog();
-  UInt64 GetBootImageSize(const CBootInitialEntry &e) const;
+  UInt64 BootImageSize(const CBootInitialEntry &e) const;
 };
 
 }  // namespace NIso

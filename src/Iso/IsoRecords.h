@@ -157,8 +157,6 @@ struct CBootInitialEntry {
   Byte SystemType = 0;
   UInt16 SectorCount = 0;
   UInt32 LoadRba = 0;
-
-  UInt64 GetSize() const { return (UInt64)SectorCount * NElTorito::kVirtualSectorSize; }
 };
 
 }  // namespace NIso

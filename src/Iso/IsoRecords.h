@@ -111,6 +111,10 @@ struct CDir : public CDirRecord {
   unsigned FindExtent(UInt64 offset) const;
 };
 
+// Whether a supplementary descriptor with these volume flags and escape
+// sequences (its three first bytes) is Joliet, as the exports take it.
+bool IsJolietDescriptor(Byte volumeFlags, const Byte *escapeSequences);
+
 struct CVolumeDescriptor {
   Byte VolumeFlags = 0;
   Byte SystemId[32] = {};

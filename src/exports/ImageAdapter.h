@@ -10,11 +10,16 @@ struct ISOVolumeDiscriptor;
 
 class ImageAdapter {
  public:
+  // Which reader the adapter owns, so that an adapter can tell its own
+  // kind of image from another without a cast that asks the type system.
+  enum class Format { Iso, Udf };
+
   dvd_image_t *image = nullptr;
   AString path;
   Int32 refCount = 0;
+  const Format format;
 
-  ImageAdapter() = default;
+  explicit ImageAdapter(Format f) : format(f) {}
   ImageAdapter(const ImageAdapter &) = delete;
   ImageAdapter &operator=(const ImageAdapter &) = delete;
 

@@ -27,14 +27,15 @@ void CopyLabel(const char *text, size_t length, char *label, Int32 labelSize) {
 
 }  // namespace
 
-IsoAdapter::IsoAdapter() = default;
+IsoAdapter::IsoAdapter() : ImageAdapter(Format::Iso) {}
 IsoAdapter::~IsoAdapter() = default;
 
 CVolumeReader *IsoAdapter::ReaderOf(const dvd_image_t *image) {
   // Any ISO adapter's image will do: the host may hand one adapter's
   // handles to the operations of another.
-  const IsoAdapter *owner = image ? dynamic_cast<const IsoAdapter *>(image->adapter) : nullptr;
-  return owner ? owner->_reader.get() : nullptr;
+  if (!image || !image->adapter || image->adapter->format != Format::Iso)
+    return nullptr;
+  return static_cast<const IsoAdapter *>(image->adapter)->_reader.get();
 }
 
 const CDir *DirOf(const dvd_dir_t *dir) { return dir ? static_cast<const CDir *>(dir->isoDir) : nullptr; }

@@ -85,7 +85,7 @@ void LogForeignImage() {
 
 }  // namespace
 
-UdfAdapter::UdfAdapter() = default;
+UdfAdapter::UdfAdapter() : ImageAdapter(Format::Udf) {}
 UdfAdapter::~UdfAdapter() = default;
 
 CVolumeReader *UdfAdapter::OwnReader(const dvd_image_t *img) const {

@@ -115,17 +115,35 @@ uint32_t Decode(const uint8_t *s, size_t size, size_t &i) {
 }
 
 bool IsValid(const char *text, size_t size) {
-  // Most names are ASCII throughout: a plain scan decides them.
+  // Most names are ASCII throughout, and the rest mostly ASCII between
+  // their other characters: eight bytes a step pass those runs and find
+  // where each ends, and one step over the last eight bytes the tail.
+  const Byte *p = reinterpret_cast<const Byte *>(text);
   size_t i = 0;
-  while (i < size && (unsigned char)text[i] < 0x80)
-    i++;
-  while (i < size) {
+  for (;;) {
+    UInt64 high = 0;
+    while (size - i >= 8 && (high = GetLe64(p + i) & kHighBits) == 0)
+      i += 8;
+    if (high) {
+      i += BytesBefore(high);
+    } else {
+      if (size >= 8 && (GetLe64(p + size - 8) & kHighBits) == 0)
+        return true;
+      while (i < size && p[i] < 0x80)
+        i++;
+      if (i == size)
+        return true;
+    }
+    // Two-byte characters (Latin letters with accents) most of all.
+    if (p[i] >= 0xC2 && p[i] <= 0xDF && size - i >= 2 && (p[i + 1] & 0xC0) == 0x80) {
+      i += 2;
+      continue;
+    }
     const size_t n = SequenceAt(text, size, i);
     if (n == 0)
       return false;
     i += n;
   }
-  return true;
 }
 
 std::string Repair(std::string_view text) {

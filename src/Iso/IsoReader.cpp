@@ -86,7 +86,7 @@ FailReason CVolumeReader::ScanVolume(const COpenOptions &options) {
     return FailReason::BadBlockSize;
   static_cast<CDirRecord &>(RootDir) = main.RootDirRecord;
   if (options.ReadTree)
-    RETURN_IF_FAILED(ReadDirectory(RootDir, 0));
+    RETURN_IF_FAILED(ReadDirectory(RootDir));
   if (options.ReadBootCatalog)
     RETURN_IF_FAILED(ReadBootCatalog());
   return FailReason::None;

@@ -84,14 +84,8 @@ class CVolumeReader {
   [[nodiscard]] FailReason SeekToBlock(UInt32 block);
   // From the descriptor set, where the stream stands, to the boot catalog.
   [[nodiscard]] FailReason ScanVolume(const COpenOptions &options);
-  // Reads the subtree of d, a node at the given depth, depth first.
-  [[nodiscard]] FailReason ReadDirectory(CDir &d, unsigned depth);
-  // One pass over d's extent, appending its entries to d.Children;
-  // buffer holds the pass's window.
-  [[nodiscard]] FailReason ReadDirectoryExtent(CDir &d, Byte *buffer);
-  // blocks whole blocks from where the stream stands, the image's block
-  // first.
-  [[nodiscard]] FailReason ReadBlocks(UInt64 first, Byte *dest, unsigned blocks);
+  // Reads the tree below root, depth first (IsoRecordTree.h).
+  [[nodiscard]] FailReason ReadDirectory(CDir &root);
   [[nodiscard]] FailReason ReadBootCatalog();
   UInt64 BootImageSize(const CBootInitialEntry &e) const;
 };

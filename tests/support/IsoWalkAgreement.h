@@ -1,7 +1,7 @@
-// The ISO reader's two directory walks over the same bytes: the exports'
-// (CVolumeReader's tree) and the view's (WalkRecordTree), each as the
-// records it yields in the order it meets them, and why it stopped. Until
-// the exports' tree is built over the record walk, the two must agree.
+// The ISO directory hierarchy as the exports get it (CVolumeReader's tree)
+// and as the view gets it (WalkRecordTree), each as the records in the
+// order the walk meets them, and why it stopped. The two must agree: the
+// exports' tree is the record walk's, built by a visitor.
 #pragma once
 
 #include <cstdint>

@@ -18,7 +18,7 @@ bool SameId(const CRecordRef &a, const CRecordRef &b) {
   return a.FileIdSize == b.FileIdSize && std::memcmp(a.FileId, b.FileId, a.FileIdSize) == 0;
 }
 
-// As the reader's walk does: a complete run of one identifier's file
+// A complete run of one identifier's file
 // records, every one but the last flagged, becomes its first record.
 class CRunJoiner {
   static const size_t kNone = ~(size_t)0;

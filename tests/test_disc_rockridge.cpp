@@ -3,10 +3,15 @@
 // ISO 9660 tree served.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include "common/Utf8.h"
 #include "support/DiscViewTest.h"
 #include "support/IsoImageBuilder.h"
 #include "support/SystemUseBuilder.h"
+#include "support/TestPaths.h"
 
 using namespace disc;
 using namespace iso_test;
@@ -249,6 +254,29 @@ TEST(DiscRockRidge, NamesAndTargetsThatAreNotUtf8ComeOutAsLatin1) {
   for (const std::string &path : Listing(*plain))
     EXPECT_TRUE(utf8::IsValid(path)) << path;
   EXPECT_NE(plain->Find(utf8::ValidOrLatin1("A\xE0\x80\xAF")), nullptr);
+}
+
+// The same on an image xorriso made: its NM entry for "Mixed Case File.TXT"
+// patched to begin with an overlong "/" still lists as UTF-8.
+TEST(DiscRockRidge, AMasteredNamePatchedToAnOverlongSlashListsAsUtf8) {
+  std::ifstream in(TestImagePath("rr-xorriso.iso"), std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  const std::string name = "Mixed Case File.TXT";
+  // NM, its length, version 1, no flags, then the name (RRIP 1.12 4.1.4).
+  std::string entry = std::string("NM") + (char)(5 + name.size()) + '\1' + '\0' + name;
+  auto at = std::search(bytes.begin(), bytes.end(), entry.begin(), entry.end());
+  ASSERT_NE(at, bytes.end());
+  const size_t name0 = (size_t)(at - bytes.begin()) + 5;
+  bytes[name0] = 0xE0, bytes[name0 + 1] = 0x80, bytes[name0 + 2] = 0xAF;
+  const std::string patched = "\xE0\x80\xAF" + name.substr(3);
+  auto m = OpenBytes(bytes);
+  ASSERT_TRUE(m.disc);
+  const Tree *t = m.disc->GetTree(TreeKind::RockRidge);
+  ASSERT_TRUE(t);
+  for (const std::string &path : Listing(*t))
+    EXPECT_TRUE(utf8::IsValid(path)) << path;
+  EXPECT_NE(t->Find(utf8::ValidOrLatin1(patched)), nullptr);
 }
 
 }  // namespace

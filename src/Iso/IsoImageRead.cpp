@@ -36,7 +36,7 @@ HRESULT CVolumeReader::ReadFileData(const CDir &file, UInt64 offset, void *buffe
     const UInt64 left = part.Length - into;
     const UInt32 want = size - processed < left ? size - processed : (UInt32)left;
     // A failed seek would read other bytes than the file's.
-    RINOK(Stream->Seek((Int64)((UInt64)part.Extent * kBlockSize + into), NPlatform::kFileBegin, nullptr));
+    RETURN_IF_NOT_OK(Stream->Seek((Int64)((UInt64)part.Extent * kBlockSize + into), NPlatform::kFileBegin, nullptr));
     UInt32 got = 0;
     const HRESULT result = Stream->Read(static_cast<Byte *>(buffer) + processed, want, &got);
     if (result != S_OK)

@@ -15,11 +15,11 @@ HRESULT CVolumeReader::Open(IInStream *stream, const COpenOptions &options) {
   Stream = stream;
   Failure = FailReason::ReadError;
   UInt64 start = 0;
-  RINOK(Stream->Seek(0, NPlatform::kFileCurrent, &start));
-  RINOK(Stream->Seek(0, NPlatform::kFileEnd, &ImageSize));
-  RINOK(Stream->Seek((Int64)start, NPlatform::kFileBegin, nullptr));
+  RETURN_IF_NOT_OK(Stream->Seek(0, NPlatform::kFileCurrent, &start));
+  RETURN_IF_NOT_OK(Stream->Seek(0, NPlatform::kFileEnd, &ImageSize));
+  RETURN_IF_NOT_OK(Stream->Seek((Int64)start, NPlatform::kFileBegin, nullptr));
   Clear();
-  RINOK(Stream->Seek(kDescriptorSetOffset, NPlatform::kFileCurrent, nullptr));
+  RETURN_IF_NOT_OK(Stream->Seek(kDescriptorSetOffset, NPlatform::kFileCurrent, nullptr));
   try {
     Failure = ScanVolume(options);
     if (Failure == FailReason::None)

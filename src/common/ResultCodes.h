@@ -34,7 +34,7 @@ inline HRESULT HResultFromWin32(UInt32 code) {
   return (Int32)code <= 0 ? (HRESULT)code : (HRESULT)((code & 0x0000FFFF) | 0x80070000u);
 }
 
-#define RINOK(x)                  \
+#define RETURN_IF_NOT_OK(x)                  \
   {                               \
     const HRESULT result_ = (x);  \
     if (result_ != S_OK)          \

@@ -338,7 +338,8 @@ TEST_P(MutationSweep, BothIsoDirectoryWalksAgreeOnEveryCorruption) {
       failures++;
       ADD_FAILURE() << "mutation " << n << " (" << m.what << "): " << disagreement;
     }
-    std::copy(image.bytes.begin() + m.offset, image.bytes.begin() + m.offset + m.bytes.size(), bytes.begin() + m.offset);
+    const auto original = image.bytes.begin() + m.offset;
+    std::copy(original, original + m.bytes.size(), bytes.begin() + m.offset);
   }
 }
 

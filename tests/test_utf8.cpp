@@ -43,7 +43,10 @@ const std::vector<Case> &Cases() {
       // Surrogates, alone or paired, are no UTF-8.
       {"high surrogate", "\xED\xA0\x80", false, {R, R, R}, L(0xED) + L(0xA0) + L(0x80)},
       {"low surrogate", "\xED\xBF\xBF", false, {R, R, R}, L(0xED) + L(0xBF) + L(0xBF)},
-      {"surrogate pair", "\xED\xA0\xBD\xED\xB8\x80", false, {R, R, R, R, R, R},
+      {"surrogate pair",
+       "\xED\xA0\xBD\xED\xB8\x80",
+       false,
+       {R, R, R, R, R, R},
        L(0xED) + L(0xA0) + L(0xBD) + L(0xED) + L(0xB8) + L(0x80)},
       // Past U+10FFFF.
       {"above the last", "\xF4\x90\x80\x80", false, {R, R, R, R}, L(0xF4) + L(0x90) + L(0x80) + L(0x80)},
@@ -110,7 +113,10 @@ TEST(Utf8, Utf16AndLatin1Conversions) {
   const char16_t units[] = {u'a', 0xD83D, 0xDE00, 0xDC00, u'b', 0xD800};
   std::string out = ">";
   utf8::AppendUtf16(out, units, 6);
-  EXPECT_EQ(">a\xF0\x9F\x98\x80\xEF\xBF\xBD" "b\xEF\xBF\xBD", out);
+  EXPECT_EQ(
+      ">a\xF0\x9F\x98\x80\xEF\xBF\xBD"
+      "b\xEF\xBF\xBD",
+      out);
   // Big-endian bytes stop at a zero unit and drop an odd last byte.
   const uint8_t be[] = {0, 'x', 0xD8, 0x3D, 0xDE, 0x00, 0x00, 0xE9, 0, 0, 0, 'y'};
   char room[3 * 6];
@@ -123,7 +129,8 @@ TEST(Utf8, Utf16AndLatin1Conversions) {
   char wide[2 * 64];
   const std::string all(wide, utf8::FromLatin1(wide, p, text.size()));
   EXPECT_EQ(std::string("plain ascii \xC3\xA9t\xC3\xA9 and more") + '\0' + "tail", all);
-  EXPECT_EQ("plain ascii \xC3\xA9t\xC3\xA9 and more", std::string(wide, utf8::FromLatin1ToZero(wide, p, text.size())));
+  EXPECT_EQ("plain ascii \xC3\xA9t\xC3\xA9 and more",
+            std::string(wide, utf8::FromLatin1ToZero(wide, p, text.size())));
 }
 
 }  // namespace

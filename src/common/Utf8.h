@@ -15,7 +15,9 @@ const uint32_t kReplacement = 0xFFFD;
 
 inline bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u < 0xDC00; }
 inline bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u < 0xE000; }
-inline uint32_t FromSurrogates(uint32_t high, uint32_t low) { return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00); }
+inline uint32_t FromSurrogates(uint32_t high, uint32_t low) {
+  return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
 
 // Writes c, a scalar value, at out; gives the bytes written (1 to 4).
 inline size_t Encode(char *out, uint32_t c) {

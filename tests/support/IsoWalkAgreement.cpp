@@ -93,7 +93,8 @@ std::string WalkDisagreement(const std::vector<uint8_t> &bytes) {
     if (a.records[i] != b.records[i])
       return "record " + std::to_string(i) + ": exports " + a.records[i] + ", record walk " + b.records[i];
   if (a.records.size() != b.records.size())
-    return "exports " + std::to_string(a.records.size()) + " records, record walk " + std::to_string(b.records.size());
+    return "exports " + std::to_string(a.records.size()) + " records, record walk " +
+           std::to_string(b.records.size());
   return "";
 }
 

@@ -54,11 +54,14 @@ int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved 
   return kExitNoPath;
 }
 
-int OpenImageAndPath(const Arguments &args, OpenedImage &image, Resolved &target) {
-  const int status = OpenForCommand(args, image);
+int OpenSelected(const Arguments &args, SelectedImage &out) {
+  const int status = OpenForCommand(args, out.image);
   if (status != kExitOk)
     return status;
-  return ResolveForCommand(*image.tree, args.operands.size() > 1 ? args.operands[1] : "/", target);
+  out.partly = out.selection.Select(*out.image.tree,
+                                    std::vector<std::string>(args.operands.begin() + 1, args.operands.end()),
+                                    args.Values("exclude"));
+  return out.selection.Tops().empty() ? out.partly : kExitOk;
 }
 
 // Held here, the disc stays reachable, so leak checkers see no leak

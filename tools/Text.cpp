@@ -211,3 +211,12 @@ std::string NumberedName(const std::string &name, unsigned n) {
     return name + suffix;
   return name.substr(0, dot) + suffix + name.substr(dot);
 }
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); i++)
+    if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i]))
+      return false;
+  return true;
+}

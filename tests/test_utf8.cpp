@@ -117,20 +117,20 @@ TEST(Utf8, Utf16AndLatin1Conversions) {
       ">a\xF0\x9F\x98\x80\xEF\xBF\xBD"
       "b\xEF\xBF\xBD",
       out);
-  // Big-endian bytes stop at a zero unit and drop an odd last byte.
-  const uint8_t be[] = {0, 'x', 0xD8, 0x3D, 0xDE, 0x00, 0x00, 0xE9, 0, 0, 0, 'y'};
-  char room[3 * 6];
-  EXPECT_EQ("x\xF0\x9F\x98\x80\xC3\xA9", std::string(room, utf8::FromUtf16Be(room, be, sizeof be)));
+  // Big-endian bytes: a zero unit is a character, an odd last byte is
+  // dropped.
+  const uint8_t be[] = {0, 'x', 0xD8, 0x3D, 0xDE, 0x00, 0x00, 0xE9, 0, 0, 0, 'y', 0x20};
+  char room[3 * 7];
+  EXPECT_EQ(std::string("x\xF0\x9F\x98\x80\xC3\xA9") + '\0' + "y",
+            std::string(room, utf8::FromUtf16Be(room, be, sizeof be)));
   EXPECT_EQ("x", std::string(room, utf8::FromUtf16Be(room, be, 3)));
-  // Latin-1 on both sides of the eight-byte steps, with and without a zero.
+  // Latin-1 on both sides of the eight-byte steps, a zero among them.
   const char literal[] = "plain ascii \xE9t\xE9 and more\0tail";
   const std::string text(literal, sizeof literal - 1);
   const auto *p = reinterpret_cast<const uint8_t *>(text.data());
   char wide[2 * 64];
   const std::string all(wide, utf8::FromLatin1(wide, p, text.size()));
   EXPECT_EQ(std::string("plain ascii \xC3\xA9t\xC3\xA9 and more") + '\0' + "tail", all);
-  EXPECT_EQ("plain ascii \xC3\xA9t\xC3\xA9 and more",
-            std::string(wide, utf8::FromLatin1ToZero(wide, p, text.size())));
 }
 
 }  // namespace

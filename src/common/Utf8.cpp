@@ -15,7 +15,6 @@ const UInt64 kUnitOnes = 0x0001000100010001ull;
 const UInt64 kUnitHighBits = 0x8000800080008000ull;
 const UInt64 kLowWords = 0x0000FFFF0000FFFFull;
 const UInt64 kHighBits = 0x8080808080808080ull;
-const UInt64 kByteOnes = 0x0101010101010101ull;
 
 // Of eight bytes with a top bit set among them, the bytes before the
 // first: that bit alone, its byte's low bit brought to byte 0's place,
@@ -26,15 +25,12 @@ unsigned BytesBefore(UInt64 topBits) {
 
 // Eight bytes a step: the ASCII ones are copied as they are, up to a byte
 // to take alone.
-template <bool toZero>
 char *Latin1ToUtf8(char *o, const Byte *p, size_t size) {
   size_t i = 0;
   while (i < size) {
     if (size - i >= 8) {
       const UInt64 v = GetLe64(p + i);
-      // A zero byte borrows into its top bit; a borrow goes up only, so the
-      // lowest bit set is a byte to take alone.
-      const UInt64 alone = (toZero ? v | (v - kByteOnes) : v) & kHighBits;
+      const UInt64 alone = v & kHighBits;
       std::memcpy(o, p + i, 8);
       if (!alone) {
         o += 8;
@@ -48,14 +44,12 @@ char *Latin1ToUtf8(char *o, const Byte *p, size_t size) {
       // The last step goes back over bytes already copied as they are.
       const size_t back = i - (size - 8);
       const UInt64 v = GetLe64(p + size - 8);
-      if (!((toZero ? v | (v - kByteOnes) : v) & kHighBits)) {
+      if (!(v & kHighBits)) {
         std::memcpy(o - back, p + size - 8, 8);
         o += size - i;
         break;
       }
     }
-    if (toZero && p[i] == 0)
-      break;
     o += Encode(o, p[i++]);
   }
   return o;
@@ -170,8 +164,7 @@ std::string ValidOrLatin1(std::string_view text) {
   return out;
 }
 
-char *FromLatin1(char *out, const uint8_t *p, size_t size) { return Latin1ToUtf8<false>(out, p, size); }
-char *FromLatin1ToZero(char *out, const uint8_t *p, size_t size) { return Latin1ToUtf8<true>(out, p, size); }
+char *FromLatin1(char *out, const uint8_t *p, size_t size) { return Latin1ToUtf8(out, p, size); }
 
 void AssignLatin1(std::string &out, const uint8_t *p, size_t size) {
   out.resize(2 * size);
@@ -197,8 +190,9 @@ void AppendUtf16(std::string &out, const char16_t *units, size_t count) {
 }
 
 char *FromUtf16Be(char *o, const uint8_t *p, size_t size) {
-  // In one pass into room for the longest result; names are mostly ASCII,
-  // which goes four units a step.
+  // A zero unit is a character like any other. In one pass into room for
+  // the longest result; names are mostly ASCII, which goes four units a
+  // step.
   const size_t units = size / 2;
   for (size_t i = 0; i < units; i++) {
     while (units - i >= 4) {
@@ -218,8 +212,6 @@ char *FromUtf16Be(char *o, const uint8_t *p, size_t size) {
     if (i == units)
       break;
     const char16_t u = (char16_t)GetBe16(p + 2 * i);
-    if (u == 0)
-      break;
     if (u < 0x80) {
       *o++ = (char)u;
       continue;

@@ -62,18 +62,15 @@ std::string Repair(std::string_view text);
 std::string ValidOrLatin1(std::string_view text);
 
 // Each byte a code point below 256, written at out, which has room for two
-// bytes a byte; gives the end. The ToZero form stops before the first zero
-// byte, as d-characters end.
+// bytes a byte; gives the end.
 char *FromLatin1(char *out, const uint8_t *p, size_t size);
-char *FromLatin1ToZero(char *out, const uint8_t *p, size_t size);
 void AssignLatin1(std::string &out, const uint8_t *p, size_t size);
 
 // UTF-16 units appended; a pair of surrogates is one character, a lone
 // surrogate (which no UTF-8 can carry) becomes U+FFFD.
 void AppendUtf16(std::string &out, const char16_t *units, size_t count);
-// Big-endian UTF-16 bytes up to the first zero unit, written at out, which
-// has room for three bytes a unit; gives the end. An odd last byte is half
-// a unit and is dropped.
+// Big-endian UTF-16 bytes, written at out, which has room for three bytes
+// a unit; gives the end. An odd last byte is half a unit and is dropped.
 char *FromUtf16Be(char *out, const uint8_t *p, size_t size);
 
 }  // namespace utf8

@@ -14,6 +14,14 @@ void TrimSpaces(std::string &s) {
     s.pop_back();
 }
 
+// The end of the text from begin to end without the zeros that pad it: a
+// zero inside a name is kept, for whoever writes the name to say so.
+char *WithoutTrailingZeros(char *begin, char *end) {
+  while (end > begin && end[-1] == '\0')
+    end--;
+  return end;
+}
+
 }  // namespace
 
 std::string FromUtf16Be(const Byte *p, size_t size) {
@@ -24,7 +32,7 @@ std::string FromUtf16Be(const Byte *p, size_t size) {
 
 void AssignUtf16Be(std::string &out, const Byte *p, size_t size) {
   out.resize(3 * (size / 2));
-  out.resize((size_t)(utf8::FromUtf16Be(&out[0], p, size) - out.data()));
+  out.resize((size_t)(WithoutTrailingZeros(&out[0], utf8::FromUtf16Be(&out[0], p, size)) - out.data()));
 }
 
 std::string FromDChars(const Byte *p, size_t size) {
@@ -40,11 +48,11 @@ size_t DCharsToUtf8(char *out, const Byte *p, size_t size) {
   if (size == 0)
     return 0;
   if (p[0] == kCompression16)
-    return (size_t)(utf8::FromUtf16Be(out, p + 1, size - 1) - out);
+    return (size_t)(WithoutTrailingZeros(out, utf8::FromUtf16Be(out, p + 1, size - 1)) - out);
   if (p[0] != kCompression8)
     return 0;
   // Compression id 8: each byte is a code point below 256.
-  return (size_t)(utf8::FromLatin1ToZero(out, p + 1, size - 1) - out);
+  return (size_t)(WithoutTrailingZeros(out, utf8::FromLatin1(out, p + 1, size - 1)) - out);
 }
 
 void AssignDChars(std::string &out, const Byte *p, size_t size) {

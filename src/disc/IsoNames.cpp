@@ -23,9 +23,9 @@ std::string IsoPlainName(const Byte *id, size_t size) {
 }
 
 void AssignIsoPlainName(std::string &out, const Byte *id, size_t size) {
-  const void *zero = size ? std::memchr(id, 0, size) : nullptr;
-  if (zero)
-    size = (size_t)(static_cast<const Byte *>(zero) - id);
+  // Zeros that end it pad it; one inside stays, for a writer to say.
+  while (size > 0 && id[size - 1] == 0)
+    size--;
   // A name that is not UTF-8 is read as Latin-1, whole.
   if (utf8::IsValid(reinterpret_cast<const char *>(id), size))
     out.assign(reinterpret_cast<const char *>(id), size);

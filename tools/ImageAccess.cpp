@@ -120,15 +120,6 @@ OpenStatus OpenImage(const std::string &givenPath, const ImageChoice &choice, Op
 
 namespace {
 
-bool EqualIgnoringCase(const std::string &a, const std::string &b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); i++)
-    if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i]))
-      return false;
-  return true;
-}
-
 // "NAME;1" -> "NAME"; the name itself when it carries no version.
 std::string WithoutVersion(const std::string &name) {
   const size_t semicolon = name.rfind(';');
@@ -161,7 +152,7 @@ const disc::Entry *FindChild(const disc::Tree &tree, const disc::Entry &dir, con
   // Plain ISO 9660 names are upper case by definition: "readme.txt" means
   // README.TXT. The first match in recorded order wins.
   for (const disc::Entry *child : tree.Children(dir))
-    if (EqualIgnoringCase(child->name, bare))
+    if (EqualIgnoringAsciiCase(child->name, bare))
       return child;
   return nullptr;
 }

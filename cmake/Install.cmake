@@ -1,13 +1,24 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-if(TARGET dvd_image)
-  install(TARGETS dvd_image EXPORT dvd_imageTargets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES include/dvd_image.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-endif()
+# The prefix is found from the .pc file's own place, so that it stays right
+# for any --prefix given to cmake --install.
+file(RELATIVE_PATH DVD_PC_TO_PREFIX /x/${CMAKE_INSTALL_LIBDIR}/pkgconfig /x)
+string(REGEX REPLACE "/$" "" DVD_PC_TO_PREFIX "${DVD_PC_TO_PREFIX}")
+# Each library that is built (the exports, the C API over the view), with
+# its header and .pc file, in one CMake package: dvd_image::dvd_image and
+# dvd_image::dvd_disc.
+foreach(library dvd_image dvd_disc)
+  if(TARGET ${library})
+    install(TARGETS ${library} EXPORT dvd_imageTargets
+      LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+      ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+      RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES include/${library}.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/${library}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${library}.pc @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${library}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  endif()
+endforeach()
 install(EXPORT dvd_imageTargets NAMESPACE dvd_image:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/dvd_image)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/dvd_imageConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/dvd_imageConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/dvd_image)
@@ -15,24 +26,6 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/dvd_imageConfigVers
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/dvd_imageConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/dvd_imageConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/dvd_image)
-# The prefix is found from the .pc file's own place, so that it stays right
-# for any --prefix given to cmake --install.
-file(RELATIVE_PATH DVD_PC_TO_PREFIX /x/${CMAKE_INSTALL_LIBDIR}/pkgconfig /x)
-string(REGEX REPLACE "/$" "" DVD_PC_TO_PREFIX "${DVD_PC_TO_PREFIX}")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/dvd_image.pc.in ${CMAKE_CURRENT_BINARY_DIR}/dvd_image.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/dvd_image.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-
-# The C API over the view: its own library, header and .pc file, in the
-# same CMake package (dvd_image::dvd_disc).
-if(TARGET dvd_disc)
-  install(TARGETS dvd_disc EXPORT dvd_imageTargets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES include/dvd_disc.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/dvd_disc.pc.in ${CMAKE_CURRENT_BINARY_DIR}/dvd_disc.pc @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/dvd_disc.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-endif()
 
 # The Python package, where Debian's python3 looks: lib/python3/dist-packages
 # under /usr, lib/python3.X/dist-packages under any other prefix (as

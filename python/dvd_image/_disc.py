@@ -298,6 +298,7 @@ class Tree:
             lib.dvd_disc_listing_free(listing)
 
     def exists(self, path: PathType) -> bool:
+        """Whether path names an entry (links are not followed)."""
         try:
             self._find(path)
             return True

@@ -259,11 +259,9 @@ bool CVolumeReader::ParseExtentList(int volIndex, const Byte *ad, UInt32 adLengt
 }
 
 bool CVolumeReader::LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft, UInt32 ahead) {
-  if (Files.Size() % kProgressFilesStep == 0 && Progress) {
-    const HRESULT result = Progress->ReportCompleted(Files.Size());
-    if (result != S_OK)
-      return Fail(FailReason::Cancelled, result);
-  }
+  if (Files.Size() % kProgressFilesStep == 0 && Progress &&
+      !ProgressResult(Progress->ReportCompleted(Files.Size())))
+    return false;
   if (depthLeft == 0)
     return Fail(FailReason::TooDeep);
   const int p = PartitionIndexOf(volIndex, icb.PartitionRef);
@@ -448,11 +446,8 @@ bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, in
 }
 
 bool CVolumeReader::BuildRefs(CFileSet &fileSet, Int32 fileIndex, Int32 parentRef, int depthLeft) {
-  if (NumRefs % kCancelRefsStep == 0 && Progress) {
-    const HRESULT result = Progress->CheckCancel();
-    if (result != S_OK)
-      return Fail(FailReason::Cancelled, result);
-  }
+  if (NumRefs % kCancelRefsStep == 0 && Progress && !ProgressResult(Progress->CheckCancel()))
+    return false;
   if (depthLeft == 0)
     return Fail(FailReason::TooDeep);
   if (NumRefs >= kMaxRefs || (UInt64)NumRefs >= ImageSize / kMinFidSize)

@@ -45,18 +45,20 @@ HRESULT CVolumeReader::Open(IInStream *stream, CProgressVirt *progress, const CR
   Progress = progress;
   Stream = stream;
   Failure = FailReason::None;
-  _failCode = S_OK;
+  _callResult = S_OK;
   _readAhead.Free();
   try {
-    if (!ReadVolumeStructure() && _failCode == S_OK)
+    if (!ReadVolumeStructure())
       Fail(FailReason::BadDescriptor);
   } catch (...) {
     Clear();
     Failure = FailReason::OutOfMemory;
-    _failCode = S_FALSE;
+    _callResult = S_OK;
   }
   _readAhead.Free();
-  return _failCode;
+  if (Failure == FailReason::None)
+    return S_OK;
+  return _callResult != S_OK ? _callResult : S_FALSE;
 }
 
 void CVolumeReader::Clear() {
@@ -76,11 +78,14 @@ void CVolumeReader::Clear() {
 }
 
 // Damage of one entry, as opposed to the volume's structure, the bounds or
-// the stream: the entry can be left out.
+// the stream: the entry can be left out. A short read is the image ending
+// early, which is damage too.
 bool CVolumeReader::Recoverable() const {
-  if (!Options.AllRevisions || _failCode != S_FALSE)
+  if (!Options.AllRevisions)
     return false;
   switch (Failure) {
+    case FailReason::None:
+    case FailReason::ReadError:
     case FailReason::TooManyEntries:
     case FailReason::DirectoryBudget:
     case FailReason::TooDeep:
@@ -92,16 +97,11 @@ bool CVolumeReader::Recoverable() const {
   }
 }
 
-void CVolumeReader::Recover() {
-  Failure = FailReason::None;
-  _failCode = S_OK;
-}
+void CVolumeReader::Recover() { Failure = FailReason::None; }
 
-bool CVolumeReader::Fail(FailReason reason, HRESULT code) {
-  if (_failCode == S_OK) {
+bool CVolumeReader::Fail(FailReason reason) {
+  if (Failure == FailReason::None)
     Failure = reason;
-    _failCode = code;
-  }
   return false;
 }
 
@@ -110,7 +110,15 @@ bool CVolumeReader::Fail(FailReason reason, HRESULT code) {
 bool CVolumeReader::StreamResult(HRESULT result) {
   if (result == S_OK)
     return true;
-  return Fail(result == S_FALSE ? FailReason::Truncated : FailReason::ReadError, result);
+  _callResult = result;
+  return Fail(result == S_FALSE ? FailReason::Truncated : FailReason::ReadError);
+}
+
+bool CVolumeReader::ProgressResult(HRESULT result) {
+  if (result == S_OK)
+    return true;
+  _callResult = result;
+  return Fail(FailReason::Cancelled);
 }
 
 bool CVolumeReader::ReadImage(UInt64 offset, UInt32 size, Byte *dest) {
@@ -147,11 +155,8 @@ bool CVolumeReader::ReadVolumeStructure() {
   for (unsigned i = 0; i < LogVols.Size(); i++)
     if (!LoadMapTables((int)i))
       return false;
-  if (Progress) {
-    const HRESULT result = Progress->ReportTotal(totalBytes);
-    if (result != S_OK)
-      return Fail(FailReason::Cancelled, result);
-  }
+  if (Progress && !ProgressResult(Progress->ReportTotal(totalBytes)))
+    return false;
   for (unsigned i = 0; i < LogVols.Size(); i++)
     if (!ReadFileSet((int)i))
       return false;

@@ -108,14 +108,17 @@ class CVolumeReader {
   bool BuildRefs(CFileSet &fileSet, Int32 fileIndex, Int32 parentRef, int depthLeft);
 
  private:
-  HRESULT _failCode = S_OK;
+  // The result of the last stream or progress call that failed; Open
+  // gives it where that failure ended the open.
+  HRESULT _callResult = S_OK;
   CByteBuffer _entryBlock;  // a File Entry no window holds; reused
   CReadAhead _readAhead;  // metadata only, and only while opening
 
-  // The one way to fail: keeps the first reason and the code Open gives.
-  bool Fail(FailReason reason, HRESULT code = S_FALSE);
+  // The one way to fail: keeps the first reason.
+  bool Fail(FailReason reason);
   bool Check(FailReason reason) { return reason == FailReason::None || Fail(reason); }
   bool StreamResult(HRESULT result);
+  bool ProgressResult(HRESULT result);
   bool ReadImage(UInt64 offset, UInt32 size, Byte *dest);
 
   bool Recoverable() const;

@@ -244,7 +244,7 @@ bool CVolumeReader::ParseExtentList(int volIndex, const Byte *ad, UInt32 adLengt
     if (!Check(ExtentCheck(volIndex, e.PartitionRef, e.BlockPos, length)))
       return false;
     extent.Alloc(length);
-    if (!ReadBlocks(volIndex, e.PartitionRef, e.BlockPos, length, extent))
+    if (!Check(ReadBlocks(volIndex, e.PartitionRef, e.BlockPos, length, extent)))
       return false;
     CTag tag;
     if (!Check(tag.Parse(extent, length)))
@@ -260,7 +260,7 @@ bool CVolumeReader::ParseExtentList(int volIndex, const Byte *ad, UInt32 adLengt
 
 bool CVolumeReader::LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft, UInt32 ahead) {
   if (Files.Size() % kProgressFilesStep == 0 && Progress &&
-      !ProgressResult(Progress->ReportCompleted(Files.Size())))
+      !Check(ProgressResult(Progress->ReportCompleted(Files.Size()))))
     return false;
   if (depthLeft == 0)
     return Fail(FailReason::TooDeep);
@@ -358,7 +358,7 @@ bool CVolumeReader::ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd 
     return false;
   const CLongAd entryBlock = {length, icb.BlockPos, icb.PartitionRef};
   const Byte *entry;
-  if (!ViewBlock(volIndex, entryBlock, entry, false, ahead))
+  if (!Check(ViewBlock(volIndex, entryBlock, entry, false, ahead)))
     return false;
   if (!ParseFileEntry(volIndex, icb, item, entry, length)) {
     // A metadata partition's mirror holds a copy of every entry.
@@ -367,7 +367,8 @@ bool CVolumeReader::ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd 
       return false;
     Recover();
     item = CItem();
-    if (!ViewBlock(volIndex, entryBlock, entry, true) || !ParseFileEntry(volIndex, icb, item, entry, length))
+    if (!Check(ViewBlock(volIndex, entryBlock, entry, true)) ||
+        !ParseFileEntry(volIndex, icb, item, entry, length))
       return false;
   }
   if (!IsServedType(item.IcbTag.FileType, Options.AllRevisions))
@@ -393,7 +394,7 @@ bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, in
     return Fail(FailReason::DirectoryBudget);
   DirectoryBytes += dir.Size;
   CByteBuffer data;
-  if (!ReadItemData(volIndex, dir, data))
+  if (!Check(ReadItemData(volIndex, dir, data)))
     return false;
   dir.Size = 0;
   DropExtents(dir);
@@ -446,7 +447,7 @@ bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, in
 }
 
 bool CVolumeReader::BuildRefs(CFileSet &fileSet, Int32 fileIndex, Int32 parentRef, int depthLeft) {
-  if (NumRefs % kCancelRefsStep == 0 && Progress && !ProgressResult(Progress->CheckCancel()))
+  if (NumRefs % kCancelRefsStep == 0 && Progress && !Check(ProgressResult(Progress->CheckCancel())))
     return false;
   if (depthLeft == 0)
     return Fail(FailReason::TooDeep);

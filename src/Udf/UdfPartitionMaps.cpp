@@ -115,7 +115,7 @@ bool CVolumeReader::LoadSparingTable(CPartitionMap &map) {
     // The copy must lie in the image.
     if (at > ImageSize || ImageSize - at < size)
       continue;
-    if (!ReadImage(at, size, table))
+    if (!Check(ReadImage(at, size, table)))
       return false;
     CTag tag;
     if (tag.Parse(table, size) != FailReason::None || tag.Id != kIdSparingTable ||
@@ -160,7 +160,7 @@ bool CVolumeReader::LoadVat(int volIndex, CPartitionMap &map) {
   CByteBuffer sector(vol.BlockSize);
   for (UInt64 s = count; s > 0 && count - s < kVatSearchSectors && s - 1 >= partition.StartSector; s--) {
     const UInt64 place = s - 1;
-    if (!ReadImage(place << SectorSizeLog, vol.BlockSize, sector))
+    if (!Check(ReadImage(place << SectorSizeLog, vol.BlockSize, sector)))
       return false;
     CTag tag;
     if (tag.Parse(sector, vol.BlockSize) != FailReason::None ||
@@ -176,7 +176,7 @@ bool CVolumeReader::LoadVat(int volIndex, CPartitionMap &map) {
     if (vat.Size > kMaxVatSize)
       return Fail(FailReason::BadVirtualTable);
     CByteBuffer data;
-    if (!ReadItemData(volIndex, vat, data))
+    if (!Check(ReadItemData(volIndex, vat, data)))
       return false;
     DropExtents(vat);
     const size_t size = data.Size();
@@ -211,7 +211,7 @@ bool CVolumeReader::LoadMetadataFile(int volIndex, CPartitionMap &map, UInt32 lo
   if (!Check(ExtentCheck(volIndex, icb.PartitionRef, icb.BlockPos, icb.GetLength())))
     return false;
   const Byte *entry;
-  if (!ViewBlock(volIndex, icb, entry, false))
+  if (!Check(ViewBlock(volIndex, icb, entry, false)))
     return false;
   CItem file;
   if (!ParseFileEntry(volIndex, icb, file, entry, vol.BlockSize))

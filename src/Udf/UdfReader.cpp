@@ -107,29 +107,28 @@ bool CVolumeReader::Fail(FailReason reason) {
 
 // A short read is the image ending early; anything else the stream's own
 // error.
-bool CVolumeReader::StreamResult(HRESULT result) {
+FailReason CVolumeReader::StreamResult(HRESULT result) {
   if (result == S_OK)
-    return true;
+    return FailReason::None;
   _callResult = result;
-  return Fail(result == S_FALSE ? FailReason::Truncated : FailReason::ReadError);
+  return result == S_FALSE ? FailReason::Truncated : FailReason::ReadError;
 }
 
-bool CVolumeReader::ProgressResult(HRESULT result) {
+FailReason CVolumeReader::ProgressResult(HRESULT result) {
   if (result == S_OK)
-    return true;
+    return FailReason::None;
   _callResult = result;
-  return Fail(FailReason::Cancelled);
+  return FailReason::Cancelled;
 }
 
-bool CVolumeReader::ReadImage(UInt64 offset, UInt32 size, Byte *dest) {
-  if (!StreamResult(Stream->Seek((Int64)offset, NPlatform::kFileBegin, nullptr)))
-    return false;
+FailReason CVolumeReader::ReadImage(UInt64 offset, UInt32 size, Byte *dest) {
+  RETURN_IF_FAILED(StreamResult(Stream->Seek((Int64)offset, NPlatform::kFileBegin, nullptr)));
   return StreamResult(ReadExact(Stream, dest, size));
 }
 
 bool CVolumeReader::ReadVolumeStructure() {
   Clear();
-  if (!StreamResult(Stream->Seek(0, NPlatform::kFileEnd, &ImageSize)))
+  if (!Check(StreamResult(Stream->Seek(0, NPlatform::kFileEnd, &ImageSize))))
     return false;
   if (Options.ImageFile && Options.ImageFile->IsOpen() && Options.ImageFile->Size() == ImageSize)
     _readAhead.SetFile(Options.ImageFile);
@@ -155,7 +154,7 @@ bool CVolumeReader::ReadVolumeStructure() {
   for (unsigned i = 0; i < LogVols.Size(); i++)
     if (!LoadMapTables((int)i))
       return false;
-  if (Progress && !ProgressResult(Progress->ReportTotal(totalBytes)))
+  if (Progress && !Check(ProgressResult(Progress->ReportTotal(totalBytes))))
     return false;
   for (unsigned i = 0; i < LogVols.Size(); i++)
     if (!ReadFileSet((int)i))
@@ -171,7 +170,7 @@ bool CVolumeReader::FindAnchor(CByteBuffer &sector) {
     if (ImageSize < size)
       return Fail(FailReason::NoSignature);
     sector.Alloc(size);
-    if (!ReadImage(ImageSize - size, size, sector))
+    if (!Check(ReadImage(ImageSize - size, size, sector)))
       return false;
     CTag tag;
     if (tag.Parse(sector, size) == FailReason::None && tag.Id == kIdAnchor)
@@ -193,7 +192,7 @@ bool CVolumeReader::FindAnchorAnywhere(CByteBuffer &sector) {
     for (const UInt64 place : places) {
       if (count == 0 || place >= count)
         continue;
-      if (!ReadImage(place << sizeLog, size, sector))
+      if (!Check(ReadImage(place << sizeLog, size, sector)))
         return false;
       CTag tag;
       if (tag.Parse(sector, size) == FailReason::None && tag.Id == kIdAnchor &&
@@ -208,7 +207,7 @@ bool CVolumeReader::FindAnchorAnywhere(CByteBuffer &sector) {
 // first bad tag or at the end of the image.
 bool CVolumeReader::ReadSequence(UInt32 location, CByteBuffer &sector) {
   for (UInt64 n = location;; n++) {
-    if (!ReadImage(n << SectorSizeLog, (UInt32)sector.Size(), sector))
+    if (!Check(ReadImage(n << SectorSizeLog, (UInt32)sector.Size(), sector)))
       return false;
     CTag tag;
     if (!Check(tag.Parse(sector, sector.Size())))
@@ -354,7 +353,7 @@ bool CVolumeReader::ReadFileSet(int volIndex) {
   if (!Check(ExtentCheck(volIndex, location.PartitionRef, location.BlockPos, length)))
     return false;
   CByteBuffer buffer(length);
-  if (!ReadLongAd(volIndex, location, buffer))
+  if (!Check(ReadLongAd(volIndex, location, buffer)))
     return false;
   CTag tag;
   if (!Check(tag.Parse(buffer, length)))

@@ -117,9 +117,11 @@ class CVolumeReader {
   // The one way to fail: keeps the first reason.
   bool Fail(FailReason reason);
   bool Check(FailReason reason) { return reason == FailReason::None || Fail(reason); }
-  bool StreamResult(HRESULT result);
-  bool ProgressResult(HRESULT result);
-  bool ReadImage(UInt64 offset, UInt32 size, Byte *dest);
+  // The reason a failing stream or progress call gives; its code is kept
+  // for Open.
+  [[nodiscard]] FailReason StreamResult(HRESULT result);
+  [[nodiscard]] FailReason ProgressResult(HRESULT result);
+  [[nodiscard]] FailReason ReadImage(UInt64 offset, UInt32 size, Byte *dest);
 
   bool Recoverable() const;
   void Recover();
@@ -151,12 +153,12 @@ class CVolumeReader {
   // None when the extent lies in its partition and in the image.
   FailReason ExtentCheck(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length) const;
   bool ItemExtentsInPartition(int volIndex, const CItem &item) const;
-  bool ReadBlocks(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length, Byte *buffer,
-                  UInt32 ahead = CReadAhead::kWindowSize);
-  bool ReadLongAd(int volIndex, const CLongAd &longAd, Byte *buffer);
+  [[nodiscard]] FailReason ReadBlocks(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length,
+                                      Byte *buffer, UInt32 ahead = CReadAhead::kWindowSize);
+  [[nodiscard]] FailReason ReadLongAd(int volIndex, const CLongAd &longAd, Byte *buffer);
   // ahead: as ViewBlock takes it.
   void PrefetchEntry(int volIndex, const CLongAd &icb, UInt32 ahead) const;
-  bool ReadItemData(int volIndex, const CItem &item, CByteBuffer &buffer);
+  [[nodiscard]] FailReason ReadItemData(int volIndex, const CItem &item, CByteBuffer &buffer);
   FailReason ReadExtentPart(const CMyExtent &extent, UInt32 offset, Byte *buffer, UInt32 size);
 
   // Files, directories and the reference tree.
@@ -169,8 +171,8 @@ class CVolumeReader {
   void DropExtents(CItem &item);
   // The bytes the item's descriptors cover, or its inline data.
   UInt64 ChunkSize(const CItem &item) const;
-  bool ViewBlock(int volIndex, const CLongAd &icb, const Byte *&p, bool mirror,
-                 UInt32 ahead = CReadAhead::kWindowSize);
+  [[nodiscard]] FailReason ViewBlock(int volIndex, const CLongAd &icb, const Byte *&p, bool mirror,
+                                     UInt32 ahead = CReadAhead::kWindowSize);
   bool ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, int depthLeft);
 };
 

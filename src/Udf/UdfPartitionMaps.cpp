@@ -79,11 +79,11 @@ bool CVolumeReader::LoadMapTables(int volIndex) {
       case EMapKind::Metadata:
         // The mirror stands in for a damaged metadata file.
         if (!LoadMetadataFile(volIndex, map, map.MetadataFileLocation, map.Metadata)) {
-          if (!Recoverable())
+          if (!Recoverable(Failure))
             return false;
           Recover();
           if (!LoadMetadataFile(volIndex, map, map.MetadataMirrorLocation, map.Metadata)) {
-            if (!Recoverable())
+            if (!Recoverable(Failure))
               return false;
             Recover();
             return Fail(FailReason::BadMetadataFile);
@@ -91,7 +91,7 @@ bool CVolumeReader::LoadMapTables(int volIndex) {
         } else if (map.MetadataMirrorLocation != map.MetadataFileLocation) {
           const UInt64 size = map.MetadataSize;
           if (!LoadMetadataFile(volIndex, map, map.MetadataMirrorLocation, map.Mirror)) {
-            if (!Recoverable())
+            if (!Recoverable(Failure))
               return false;
             Recover();
             map.Mirror.Clear();
@@ -171,7 +171,7 @@ bool CVolumeReader::LoadVat(int volIndex, CPartitionMap &map) {
       continue;
     CItem vat;
     const CLongAd icb = {vol.BlockSize, (UInt32)(place - partition.StartSector), (UInt16)map.PhysicalRef};
-    if (!ParseFileEntry(volIndex, icb, vat, sector, vol.BlockSize))
+    if (!Check(ParseFileEntry(volIndex, icb, vat, sector, vol.BlockSize)))
       return false;
     if (vat.Size > kMaxVatSize)
       return Fail(FailReason::BadVirtualTable);
@@ -214,7 +214,7 @@ bool CVolumeReader::LoadMetadataFile(int volIndex, CPartitionMap &map, UInt32 lo
   if (!Check(ViewBlock(volIndex, icb, entry, false)))
     return false;
   CItem file;
-  if (!ParseFileEntry(volIndex, icb, file, entry, vol.BlockSize))
+  if (!Check(ParseFileEntry(volIndex, icb, file, entry, vol.BlockSize)))
     return false;
   if (file.IsInline)
     return Fail(FailReason::BadMetadataFile);

@@ -80,10 +80,10 @@ void CVolumeReader::Clear() {
 // Damage of one entry, as opposed to the volume's structure, the bounds or
 // the stream: the entry can be left out. A short read is the image ending
 // early, which is damage too.
-bool CVolumeReader::Recoverable() const {
+bool CVolumeReader::Recoverable(FailReason reason) const {
   if (!Options.AllRevisions)
     return false;
-  switch (Failure) {
+  switch (reason) {
     case FailReason::None:
     case FailReason::ReadError:
     case FailReason::TooManyEntries:
@@ -139,7 +139,7 @@ bool CVolumeReader::ReadVolumeStructure() {
   const UInt32 reserve = GetLe32(sector + kAnchorReserveSequence + kExtentAdLocation);
   if (!ReadSequence(sequence, sector)) {
     // The reserve sequence is a copy of the main one, for when it is damaged.
-    if (!Recoverable() || reserve == sequence)
+    if (!Recoverable(Failure) || reserve == sequence)
       return false;
     Recover();
     Partitions.Clear();
@@ -368,9 +368,9 @@ bool CVolumeReader::ReadFileSet(int volIndex) {
   const int fileSetIndex = (int)LogVols[(unsigned)volIndex].FileSets.Size() - 1;
   const Int32 rootIndex = (Int32)Files.Size();
   Files.AddNew();
-  if (!LoadFileItem(volIndex, fileSetIndex, fileSet.RootDirIcb, kMaxDepth))
+  if (!Check(LoadFileItem(volIndex, fileSetIndex, fileSet.RootDirIcb, kMaxDepth)))
     return false;
-  return BuildRefs(fileSet, rootIndex, -1, kMaxDepth);
+  return Check(BuildRefs(fileSet, rootIndex, -1, kMaxDepth));
 }
 
 UString CVolumeReader::GetVolumeName() const {

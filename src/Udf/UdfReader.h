@@ -100,12 +100,13 @@ class CVolumeReader {
                               : CExtentSpan(nullptr, 0);
   }
 
-  // Steps of Open, open to tests that repeat one on an opened reader; a
-  // failure sets Failure as in Open.
+  // Steps of Open, open to tests that repeat one on an opened reader; each
+  // gives its failure, as every step of Open does, None when it went
+  // through.
   // ahead: how many bytes from the entry are worth reading with it.
-  bool ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft,
-                     UInt32 ahead = CReadAhead::kWindowSize);
-  bool BuildRefs(CFileSet &fileSet, Int32 fileIndex, Int32 parentRef, int depthLeft);
+  [[nodiscard]] FailReason ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft,
+                                         UInt32 ahead = CReadAhead::kWindowSize);
+  [[nodiscard]] FailReason BuildRefs(CFileSet &fileSet, Int32 fileIndex, Int32 parentRef, int depthLeft);
 
  private:
   // The result of the last stream or progress call that failed; Open
@@ -123,7 +124,7 @@ class CVolumeReader {
   [[nodiscard]] FailReason ProgressResult(HRESULT result);
   [[nodiscard]] FailReason ReadImage(UInt64 offset, UInt32 size, Byte *dest);
 
-  bool Recoverable() const;
+  bool Recoverable(FailReason reason) const;
   void Recover();
 
   bool ReadVolumeStructure();
@@ -162,18 +163,20 @@ class CVolumeReader {
   FailReason ReadExtentPart(const CMyExtent &extent, UInt32 offset, Byte *buffer, UInt32 size);
 
   // Files, directories and the reference tree.
-  bool LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft,
-                    UInt32 ahead = CReadAhead::kWindowSize);
-  bool ParseFileEntry(int volIndex, const CLongAd &icb, CItem &item, const Byte *p, UInt32 size);
-  bool ParseExtents(int volIndex, const Byte *ad, UInt32 adLength, bool isLong, UInt32 icbPartitionRef, CItem &item);
-  bool ParseExtentList(int volIndex, const Byte *ad, UInt32 adLength, UInt32 step, UInt32 icbPartitionRef,
-                       CItem &item);
+  [[nodiscard]] FailReason LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft,
+                                        UInt32 ahead = CReadAhead::kWindowSize);
+  [[nodiscard]] FailReason ParseFileEntry(int volIndex, const CLongAd &icb, CItem &item, const Byte *p,
+                                          UInt32 size);
+  [[nodiscard]] FailReason ParseExtents(int volIndex, const Byte *ad, UInt32 adLength, bool isLong,
+                                        UInt32 icbPartitionRef, CItem &item);
+  [[nodiscard]] FailReason ParseExtentList(int volIndex, const Byte *ad, UInt32 adLength, UInt32 step,
+                                           UInt32 icbPartitionRef, CItem &item);
   void DropExtents(CItem &item);
   // The bytes the item's descriptors cover, or its inline data.
   UInt64 ChunkSize(const CItem &item) const;
   [[nodiscard]] FailReason ViewBlock(int volIndex, const CLongAd &icb, const Byte *&p, bool mirror,
                                      UInt32 ahead = CReadAhead::kWindowSize);
-  bool ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, int depthLeft);
+  [[nodiscard]] FailReason ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, int depthLeft);
 };
 
 }  // namespace NUdf

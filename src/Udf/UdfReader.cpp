@@ -152,7 +152,7 @@ bool CVolumeReader::ReadVolumeStructure() {
   if (!BindPartitions(totalBytes))
     return false;
   for (unsigned i = 0; i < LogVols.Size(); i++)
-    if (!LoadMapTables((int)i))
+    if (!Check(LoadMapTables((int)i)))
       return false;
   if (Progress && !Check(ProgressResult(Progress->ReportTotal(totalBytes))))
     return false;
@@ -282,7 +282,7 @@ bool CVolumeReader::AddLogVol(const Byte *p, size_t size) {
     CPartitionMap &map = vol.PartitionMaps.AddNew();
     map.Type = type;
     if (type == kMapTypeOther) {
-      if (!AddOtherMap(map, p + pos, length))
+      if (!Check(AddOtherMap(map, p + pos, length)))
         return false;
     } else {
       map.PartitionNumber = GetLe16(p + pos + kMapPartitionNumber);

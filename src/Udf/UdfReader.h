@@ -134,12 +134,13 @@ class CVolumeReader {
   bool AddPrimaryVolume(const Byte *p, size_t size);
   bool AddPartition(const Byte *p);
   bool AddLogVol(const Byte *p, size_t size);
-  bool AddOtherMap(CPartitionMap &map, const Byte *p, size_t length);
+  [[nodiscard]] FailReason AddOtherMap(CPartitionMap &map, const Byte *p, size_t length);
   bool BindPartitions(UInt64 &totalBytes);
-  bool LoadMapTables(int volIndex);
-  bool LoadSparingTable(CPartitionMap &map);
-  bool LoadVat(int volIndex, CPartitionMap &map);
-  bool LoadMetadataFile(int volIndex, CPartitionMap &map, UInt32 location, CRecordVector<CMyExtent> &extents);
+  [[nodiscard]] FailReason LoadMapTables(int volIndex);
+  [[nodiscard]] FailReason LoadSparingTable(CPartitionMap &map);
+  [[nodiscard]] FailReason LoadVat(int volIndex, CPartitionMap &map);
+  [[nodiscard]] FailReason LoadMetadataFile(int volIndex, CPartitionMap &map, UInt32 location,
+                                            CRecordVector<CMyExtent> &extents);
   bool ReadFileSet(int volIndex);
 
   // Partitions and extents.

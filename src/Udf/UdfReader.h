@@ -101,8 +101,7 @@ class CVolumeReader {
   }
 
   // Steps of Open, open to tests that repeat one on an opened reader; each
-  // gives its failure, as every step of Open does, None when it went
-  // through.
+  // returns its failure, None when it went through.
   // ahead: how many bytes from the entry are worth reading with it.
   [[nodiscard]] FailReason ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft,
                                          UInt32 ahead = CReadAhead::kWindowSize);
@@ -115,33 +114,33 @@ class CVolumeReader {
   CByteBuffer _entryBlock;  // a File Entry no window holds; reused
   CReadAhead _readAhead;  // metadata only, and only while opening
 
-  // The one way to fail: keeps the first reason.
-  bool Fail(FailReason reason);
-  bool Check(FailReason reason) { return reason == FailReason::None || Fail(reason); }
-  // The reason a failing stream or progress call gives; its code is kept
-  // for Open.
+  // Each step of Open gives its failure, None when it went through. A
+  // failing stream or progress call gives a reason too, and its code is
+  // kept for Open to return.
   [[nodiscard]] FailReason StreamResult(HRESULT result);
   [[nodiscard]] FailReason ProgressResult(HRESULT result);
   [[nodiscard]] FailReason ReadImage(UInt64 offset, UInt32 size, Byte *dest);
 
+  // Where every revision is read: damage that leaves an entry out, or
+  // gives way to a copy (the reserve sequence, a mirror), instead of
+  // refusing the tree.
   bool Recoverable(FailReason reason) const;
-  void Recover();
 
-  bool ReadVolumeStructure();
-  bool FindAnchor(CByteBuffer &sector);
-  bool FindAnchorAnywhere(CByteBuffer &sector);
-  bool ReadSequence(UInt32 location, CByteBuffer &sector);
-  bool AddPrimaryVolume(const Byte *p, size_t size);
-  bool AddPartition(const Byte *p);
-  bool AddLogVol(const Byte *p, size_t size);
+  [[nodiscard]] FailReason ReadVolumeStructure();
+  [[nodiscard]] FailReason FindAnchor(CByteBuffer &sector);
+  [[nodiscard]] FailReason FindAnchorAnywhere(CByteBuffer &sector);
+  [[nodiscard]] FailReason ReadSequence(UInt32 location, CByteBuffer &sector);
+  void AddPrimaryVolume(const Byte *p, size_t size);
+  [[nodiscard]] FailReason AddPartition(const Byte *p);
+  [[nodiscard]] FailReason AddLogVol(const Byte *p, size_t size);
   [[nodiscard]] FailReason AddOtherMap(CPartitionMap &map, const Byte *p, size_t length);
-  bool BindPartitions(UInt64 &totalBytes);
+  [[nodiscard]] FailReason BindPartitions(UInt64 &totalBytes);
   [[nodiscard]] FailReason LoadMapTables(int volIndex);
   [[nodiscard]] FailReason LoadSparingTable(CPartitionMap &map);
   [[nodiscard]] FailReason LoadVat(int volIndex, CPartitionMap &map);
   [[nodiscard]] FailReason LoadMetadataFile(int volIndex, CPartitionMap &map, UInt32 location,
                                             CRecordVector<CMyExtent> &extents);
-  bool ReadFileSet(int volIndex);
+  [[nodiscard]] FailReason ReadFileSet(int volIndex);
 
   // Partitions and extents.
   int PartitionIndexOf(int volIndex, UInt32 partitionRef) const;

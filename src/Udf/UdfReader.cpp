@@ -44,7 +44,6 @@ HRESULT CVolumeReader::Open(IInStream *stream, CProgressVirt *progress, const CR
   Options = options;
   Progress = progress;
   Stream = stream;
-  Failure = FailReason::None;
   _callResult = S_OK;
   _readAhead.Free();
   try {

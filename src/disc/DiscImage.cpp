@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "../platform/PositionalFile.h"
+#include "../source/Decompress.h"
 #include "BootCatalog.h"
 #include "DiscProbe.h"
 #include "TreeBuild.h"
@@ -126,10 +127,9 @@ std::unique_ptr<Disc> OpenSource(std::shared_ptr<const ImageSource> source, Open
 }  // namespace
 
 std::unique_ptr<Disc> Disc::Open(const std::string &utf8Path, OpenResult *result, const OpenOptions &options) {
-  (void)options;
   int error = 0;
-  std::shared_ptr<ImageSource> source = OpenFileSource(utf8Path, &error);
-  if (!source) {
+  std::shared_ptr<ImageSource> file = OpenFileSource(utf8Path, &error);
+  if (!file) {
     if (result) {
       result->status = OpenResult::CannotOpen;
       result->error = error;
@@ -137,7 +137,16 @@ std::unique_ptr<Disc> Disc::Open(const std::string &utf8Path, OpenResult *result
     }
     return nullptr;
   }
-  return OpenSource(std::move(source), result);
+  std::string why;
+  std::shared_ptr<const ImageSource> image = source::Decompressed(std::move(file), &why, options.progress);
+  if (!image) {
+    if (result) {
+      result->status = OpenResult::NoFileSystem;
+      result->message = why;
+    }
+    return nullptr;
+  }
+  return OpenSource(std::move(image), result);
 }
 
 std::unique_ptr<Disc> Disc::OpenMemory(const void *data, size_t size, OpenResult *result,

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -170,6 +171,8 @@ struct OpenOptions {
   // UDF entries marked deleted are served, with Entry::deleted set, rather
   // than left out as a file system leaves them.
   bool deleted = false;
+  // Told how far the first pass over a compressed image has come.
+  std::function<void(uint64_t done, uint64_t total)> progress;
 };
 
 class Disc {

@@ -391,7 +391,7 @@ TEST(BrokenFiles, TheViewSaysWhyItRefusesOne) {
   std::ofstream(path, std::ios::binary).write((const char *)gz.data(), (std::streamsize)gz.size() / 2);
   disc::OpenResult result;
   EXPECT_EQ(disc::Disc::Open(path, &result), nullptr);
-  EXPECT_EQ(result.status, disc::OpenResult::NoFileSystem);
+  EXPECT_EQ(result.status, disc::OpenResult::Refused);
   EXPECT_EQ(result.message, "gzip: the compressed data is cut short");
 }
 

@@ -27,10 +27,14 @@ const TreeNames &NamesOf(disc::TreeKind kind) {
   return kTreeNames[3];
 }
 
-std::unique_ptr<disc::Disc> OpenViewDisc(const std::string &utf8Path, disc::OpenResult *result) {
+std::unique_ptr<disc::Disc> OpenViewDisc(const std::string &utf8Path, const ImageChoice &choice,
+                                         disc::OpenResult *result) {
 #ifdef DVD_TOOL_HAVE_VIEW
-  return disc::Disc::Open(utf8Path, result);
+  disc::OpenOptions options;
+  options.progress = choice.progress;
+  return disc::Disc::Open(utf8Path, result, options);
 #else
+  (void)choice;
   // Until the view is built in, the exports serve.
   return OpenHostDisc(utf8Path, result);
 #endif
@@ -68,11 +72,15 @@ OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, Ope
   if (!CanReadFile(utf8Path, why))
     return OpenStatus::CannotOpen;
   disc::OpenResult result;
-  out.disc = choice.backend == Backend::Host ? OpenHostDisc(utf8Path, &result) : OpenViewDisc(utf8Path, &result);
+  out.disc = choice.backend == Backend::Host ? OpenHostDisc(utf8Path, &result) : OpenViewDisc(utf8Path, choice, &result);
   if (!out.disc) {
     if (result.status == disc::OpenResult::CannotOpen) {
       why = result.message;
       return OpenStatus::CannotOpen;
+    }
+    if (result.status == disc::OpenResult::Refused) {
+      why = result.message;
+      return OpenStatus::NoFileSystem;
     }
     why = "not a UDF or ISO 9660 disc image";
     return OpenStatus::NoFileSystem;

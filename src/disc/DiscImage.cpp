@@ -141,7 +141,7 @@ std::unique_ptr<Disc> Disc::Open(const std::string &utf8Path, OpenResult *result
   std::shared_ptr<const ImageSource> image = source::Decompressed(std::move(file), &why, options.progress);
   if (!image) {
     if (result) {
-      result->status = OpenResult::NoFileSystem;
+      result->status = OpenResult::Refused;
       result->message = why;
     }
     return nullptr;

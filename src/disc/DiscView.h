@@ -154,7 +154,8 @@ class Tree {
 };
 
 struct OpenResult {
-  enum Status { Ok, CannotOpen, NoFileSystem } status = Ok;
+  // Refused: a compressed image that cannot be read.
+  enum Status { Ok, CannotOpen, NoFileSystem, Refused } status = Ok;
   int error = 0;               // errno (POSIX) or the Win32 error for CannotOpen
   std::string message;         // one line for anything but Ok
 };

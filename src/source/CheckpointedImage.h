@@ -5,6 +5,8 @@
 // on from where a read stopped never starts over.
 #pragma once
 
+#include <condition_variable>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -33,6 +35,12 @@ class Cursor {
 
 // The decoded bytes stream formats cache windows of.
 const uint32_t kStreamWindow = 256u << 10;
+// Windows passed over on the way to a read that are kept in the cache: the
+// readers look around the end of an image, up to 8 MiB before it, for
+// anchors and a last session.
+const unsigned kKeptBehind = 48;
+// How many windows make a long way, whose end is worth keeping.
+const unsigned kLongWay = 4 * kKeptBehind;
 
 class CheckpointedImage : public DecodedImage {
  public:
@@ -47,14 +55,37 @@ class CheckpointedImage : public DecodedImage {
   virtual std::unique_ptr<Cursor> CursorAt(size_t i, std::string *reason) const = 0;
 
  private:
+  // A decode under way, from a decoded offset to the window it is for.
+  struct Flight {
+    uint64_t from, to;
+  };
+  // A window a reader waits for while a flight passes it.
+  struct Want {
+    uint64_t offset;
+    uint8_t *out;
+    size_t count;
+    bool done;
+  };
   bool DecodeWindow(uint64_t offset, uint8_t *out, size_t count, std::string *reason) const override;
-  std::unique_ptr<Cursor> TakeCursor(uint64_t from, uint64_t to) const;
-  void KeepCursor(std::unique_ptr<Cursor> cursor) const;
+  // Gives a window passed over to the readers waiting for it.
+  void HandOver(uint64_t offset, const uint8_t *bytes, size_t count) const;
+  bool Decode(size_t i, uint64_t offset, uint8_t *out, size_t count, std::unique_ptr<Cursor> &cursor,
+              std::string *reason) const;
+  // All count bytes from cursor, or false with *reason.
+  static bool Fill(Cursor &cursor, uint8_t *out, size_t count, std::string *reason);
+  std::unique_ptr<Cursor> TakeCursorLocked(uint64_t from, uint64_t to) const;
+  // Whether a decode under way passes offset and keeps its window.
+  bool PassesLocked(uint64_t offset) const;
+  // Ends a flight, keeping its cursor idle when it is still good.
+  void Land(std::list<Flight>::iterator flight, std::unique_ptr<Cursor> cursor) const;
 
   const std::vector<uint64_t> _checkpoints;
   const size_t _maxIdle;
   mutable std::mutex _idleLock;
+  mutable std::condition_variable _landed;
   mutable std::vector<std::unique_ptr<Cursor>> _idle;  // oldest first
+  mutable std::list<Flight> _flights;
+  mutable std::vector<Want *> _wants;
 };
 
 // The checkpoints of a first pass, kept within a fixed count however long

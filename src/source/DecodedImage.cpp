@@ -42,6 +42,26 @@ int64_t DecodedImage::ReadAt(uint64_t offset, void *buffer, size_t count) const 
   return (int64_t)count;
 }
 
+void DecodedImage::Keep(uint64_t offset, const uint8_t *bytes, size_t count) const {
+  const uint64_t w = offset / _window;
+  std::lock_guard<std::mutex> hold(_lock);
+  Slot *victim = nullptr;
+  for (Slot &s : _slots) {
+    if (s.window == w)
+      return;
+    if (!s.loading && s.readers == 0 && (!victim || s.used < victim->used))
+      victim = &s;
+  }
+  if (!victim)
+    return;
+  if (!victim->bytes)
+    victim->bytes.reset(new uint8_t[_window]);
+  // Copied under the lock: no reader can see the slot half filled.
+  std::memcpy(victim->bytes.get(), bytes, count);
+  victim->window = w;
+  victim->used = ++_clock;
+}
+
 bool DecodedImage::CopyWindow(uint64_t w, size_t within, uint8_t *dest, size_t count) const {
   const uint64_t start = w * _window;
   const size_t length = (size_t)std::min<uint64_t>(_window, _size - start);

@@ -30,6 +30,12 @@ class DecodedImage : public ImageSource {
   // multiple of the window; false with *reason. Called by many threads.
   virtual bool DecodeWindow(uint64_t offset, uint8_t *out, size_t count, std::string *reason) const = 0;
 
+  // Offers the decoded bytes of a whole window that decoding passed over
+  // to the cache, where a slot is free or idle; offset a multiple of the
+  // window, count the window's length.
+  void Keep(uint64_t offset, const uint8_t *bytes, size_t count) const;
+  uint32_t Window() const { return _window; }
+
   const std::shared_ptr<const ImageSource> _file;
 
  private:

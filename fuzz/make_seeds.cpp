@@ -1,11 +1,13 @@
 // Writes the crafted seed images of the corpus: small trees that use the
 // structures the mastering tools leave out (inline UDF data, long
 // allocation descriptors, several extents, hidden and deleted entries, a
-// floppy-emulation boot entry, metadata, sparable and virtual partitions).
+// floppy-emulation boot entry, metadata, sparable and virtual partitions),
+// and CSO/ZSO files, which no packaged tool writes.
 // Built and run by make_corpus.sh.
 #include <cstdio>
 #include <string>
 
+#include "support/CsoBuilder.h"
 #include "support/IsoImageBuilder.h"
 #include "support/UdfImageBuilder.h"
 #include "support/UdfMappedImages.h"
@@ -51,6 +53,17 @@ bool WriteIsoTree(const std::string &path) {
   return WriteFile(path, BuildImage(root, o).bytes);
 }
 
+// The ISO tree as CSO v1, CSO v2 and ZSO, with and without an index shift.
+bool WriteCsoSeeds(const std::string &out) {
+  using namespace iso_test;
+  Node root = Node::Dir("", {Node::File("A.TXT;1", std::string(5000, 'a')), Node::File("B.TXT;1", "beta")});
+  const std::vector<uint8_t> plain = BuildImage(root, Options()).bytes;
+  using cso_test::Kind;
+  return WriteFile(out + "/crafted-v1.cso", cso_test::BuildCso(plain, {Kind::CsoV1, 2048, 0})) &&
+         WriteFile(out + "/crafted-v2-shift.cso", cso_test::BuildCso(plain, {Kind::CsoV2, 2048, 2})) &&
+         WriteFile(out + "/crafted.zso", cso_test::BuildCso(plain, {Kind::Zso, 4096, 0}));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -59,7 +72,8 @@ int main(int argc, char **argv) {
     return 2;
   }
   const std::string out = argv[1];
-  return WriteUdfTree(out + "/crafted-udf.img") && WriteMappedTrees(out) && WriteIsoTree(out + "/crafted-iso.iso")
+  return WriteUdfTree(out + "/crafted-udf.img") && WriteMappedTrees(out) &&
+                 WriteIsoTree(out + "/crafted-iso.iso") && WriteCsoSeeds(out)
              ? 0
              : 1;
 }

@@ -5,6 +5,10 @@
 // block, is the block's CRC. The first pass finds the blocks by their
 // 48-bit magic and decodes each that way, which checks every block's CRC
 // and leaves a checkpoint at each block's start.
+#ifdef DVD_HAVE_BZ2
+
+#include <bzlib.h>
+
 #include <cstring>
 #include <vector>
 
@@ -12,20 +16,7 @@
 #include "CompressedFormats.h"
 #include "CompressedLayout.h"
 
-#ifdef DVD_HAVE_BZ2
-#include <bzlib.h>
-#endif
-
 namespace source {
-
-#ifndef DVD_HAVE_BZ2
-
-Opened OpenBzip2(std::shared_ptr<const ImageSource>, std::string *reason, const PassProgress &, const DecodeLimits &) {
-  *reason = "bzip2: not in this build";
-  return nullptr;
-}
-
-#else
 
 namespace {
 
@@ -350,6 +341,6 @@ Opened OpenBzip2(std::shared_ptr<const ImageSource> file, std::string *reason, c
   return std::make_shared<Bzip2Image>(std::move(file), total, std::move(starts), std::move(blocks));
 }
 
-#endif
-
 }  // namespace source
+
+#endif

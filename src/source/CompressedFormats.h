@@ -1,7 +1,8 @@
 // The openers of each compressed format, which Decompressed() picks by
 // the file's magic bytes. Each refuses with a one-line reason, before
 // allocating anything a header or index asks for beyond what the file's
-// size bounds.
+// size bounds. xz, zstd and bzip2 are there where their library is built
+// in (DVD_HAVE_LZMA, DVD_HAVE_ZSTD, DVD_HAVE_BZ2).
 #pragma once
 
 #include <memory>

@@ -50,13 +50,25 @@ std::shared_ptr<const ImageSource> Decompressed(std::shared_ptr<const ImageSourc
       opened = OpenGzip(std::move(file), &why, progress, limits);
       break;
     case Format::Xz:
+#ifdef DVD_HAVE_LZMA
       opened = OpenXz(std::move(file), &why, progress, limits);
+#else
+      why = "xz: not in this build";
+#endif
       break;
     case Format::Zstd:
+#ifdef DVD_HAVE_ZSTD
       opened = OpenZstd(std::move(file), &why, progress, limits);
+#else
+      why = "zstd: not in this build";
+#endif
       break;
     case Format::Bzip2:
+#ifdef DVD_HAVE_BZ2
       opened = OpenBzip2(std::move(file), &why, progress, limits);
+#else
+      why = "bzip2: not in this build";
+#endif
       break;
   }
   if (!opened && reason)

@@ -4,6 +4,10 @@
 // the checkpoints are the block starts: a file written with
 // `xz --block-size` or `xz -T` reads at random, a single-block one from
 // its start or from where an earlier read left off.
+#ifdef DVD_HAVE_LZMA
+
+#include <lzma.h>
+
 #include <cstring>
 #include <vector>
 
@@ -11,20 +15,7 @@
 #include "CompressedFormats.h"
 #include "CompressedLayout.h"
 
-#ifdef DVD_HAVE_LZMA
-#include <lzma.h>
-#endif
-
 namespace source {
-
-#ifndef DVD_HAVE_LZMA
-
-Opened OpenXz(std::shared_ptr<const ImageSource>, std::string *reason, const PassProgress &, const DecodeLimits &) {
-  *reason = "xz: not in this build";
-  return nullptr;
-}
-
-#else
 
 namespace {
 
@@ -322,6 +313,6 @@ Opened OpenXz(std::shared_ptr<const ImageSource> file, std::string *reason, cons
   return std::make_shared<XzImage>(std::move(file), total, std::move(starts), std::move(blocks));
 }
 
-#endif
-
 }  // namespace source
+
+#endif

@@ -4,6 +4,10 @@
 // frames (`zstd` on concatenated inputs, the seekable format, whose seek
 // table is a skippable frame that decoding passes over) reads at random,
 // a single-frame one from its start or from where an earlier read left off.
+#ifdef DVD_HAVE_ZSTD
+
+#include <zstd.h>
+
 #include <cstring>
 #include <vector>
 
@@ -11,20 +15,7 @@
 #include "CompressedFormats.h"
 #include "CompressedLayout.h"
 
-#ifdef DVD_HAVE_ZSTD
-#include <zstd.h>
-#endif
-
 namespace source {
-
-#ifndef DVD_HAVE_ZSTD
-
-Opened OpenZstd(std::shared_ptr<const ImageSource>, std::string *reason, const PassProgress &, const DecodeLimits &) {
-  *reason = "zstd: not in this build";
-  return nullptr;
-}
-
-#else
 
 namespace {
 
@@ -178,6 +169,6 @@ Opened OpenZstd(std::shared_ptr<const ImageSource> file, std::string *reason, co
   return std::make_shared<ZstdImage>(std::move(file), total, std::move(starts), std::move(frames));
 }
 
-#endif
-
 }  // namespace source
+
+#endif

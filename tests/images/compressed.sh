@@ -13,6 +13,9 @@
 #                                format ends with
 #   compressed.iso.bz2           bzip2 -9
 #   compressed-small.iso.bz2     bzip2 -1 (100 kB blocks) in two streams
+#   compressed-sweep.iso(.gz, .xz, .zst, .bz2)
+#                                a small Joliet and Rock Ridge image, plain
+#                                and compressed, for the mutation sweep
 set -euo pipefail
 out=$1
 mkdir -p "$out"
@@ -56,3 +59,16 @@ printf '\x5e\x2a\x4d\x18\x09\x00\x00\x00\x00\x00\x00\x00\x00\xb1\xea\x92\x8f' >>
 bzip2 -9 -c "$plain" >"$c.iso.bz2"
 head -c 1500000 "$plain" | bzip2 -1 -c >"$c-small.iso.bz2"
 tail -c +1500001 "$plain" | bzip2 -1 -c >>"$c-small.iso.bz2"
+
+sweep="$out/compressed-sweep-src"
+rm -rf "$sweep"
+mkdir -p "$sweep/sub"
+for i in $(seq 300); do echo "line $i"; done >"$sweep/lines.txt"
+head -c 5000 /dev/zero | tr '\0' 'z' >"$sweep/sub/z.bin"
+printf 'x' >"$sweep/sub/x"
+s="$out/compressed-sweep.iso"
+genisoimage -quiet -no-pad -J -R -V SWEEP -o "$s" "$sweep"
+gzip -9 -n -c "$s" >"$s.gz"
+xz -c --block-size=8KiB "$s" >"$s.xz"
+zstd -q -c "$s" >"$s.zst"
+bzip2 -1 -c "$s" >"$s.bz2"

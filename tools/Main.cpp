@@ -122,8 +122,9 @@ void PrintOverview() {
     text += "  " + name + " " + command.synopsis + "\n";
   }
   text +=
-      "\nPaths inside an image are names joined by \"/\". \"dvd-image COMMAND --help\"\n"
-      "says more about each command.\n\n"
+      "\nAn image may be compressed (CSO, ZSO, .gz, .xz, .zst, .bz2): it is read as the\n"
+      "image it holds. Paths inside an image are names joined by \"/\".\n"
+      "\"dvd-image COMMAND --help\" says more about each command.\n\n"
       "Exit status: 0 done; 1 some part failed (said on standard error); 2 bad\n"
       "command line; 3 the image cannot be opened or is no disc image; 4 the path\n"
       "does not exist in the image.\n";

@@ -322,6 +322,10 @@ Opened OpenBzip2(std::shared_ptr<const ImageSource> file, std::string *reason, c
         break;
       }
       combined = (combined << 1 | combined >> 31) ^ crc;
+      if (decoded && blocks.size() == kMostBlocks) {
+        why = "bzip2: more than " + std::to_string(kMostBlocks) + " blocks";
+        break;
+      }
       if (decoded)
         blocks.push_back(b);
       bit = b.end;

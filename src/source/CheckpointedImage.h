@@ -41,6 +41,10 @@ const uint32_t kStreamWindow = 256u << 10;
 const unsigned kKeptBehind = 48;
 // How many windows make a long way, whose end is worth keeping.
 const unsigned kLongWay = 4 * kKeptBehind;
+// Blocks that a decoder must know every one of to read on (xz, bzip2):
+// more than any disc image is cut into (a 128 GB disc in 64 KiB blocks is
+// 2^21), so that a file of countless tiny ones is refused.
+const size_t kMostBlocks = 1u << 22;
 
 class CheckpointedImage : public DecodedImage {
  public:

@@ -56,11 +56,9 @@ std::string ZlibWhy(const z_stream &z, int rc) {
   return z.msg ? z.msg : rc == Z_MEM_ERROR ? "out of memory" : "invalid data";
 }
 
-class GzipImage;
-
 class GzipCursor : public Cursor {
  public:
-  GzipCursor(const ImageSource &file) : _file(file), _in(kInput) {}
+  explicit GzipCursor(const ImageSource &file) : _file(file), _in(kInput) {}
   ~GzipCursor() override {
     if (_started)
       inflateEnd(&_z);

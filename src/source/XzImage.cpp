@@ -290,10 +290,15 @@ Opened OpenXz(std::shared_ptr<const ImageSource> file, std::string *reason, cons
   if (total == 0 || total > limits.maxDecoded) {
     why = "xz: an image of " + std::to_string(total) + " bytes";
   } else {
-    // Every record took bytes of the file, so the count is sized by it.
+    // Every record took bytes of the file, so the count is sized by it,
+    // and bounded.
     lzma_index_iter it;
     lzma_index_iter_init(&it, all);
-    while (!lzma_index_iter_next(&it, LZMA_INDEX_ITER_NONEMPTY_BLOCK)) {
+    while (why.empty() && !lzma_index_iter_next(&it, LZMA_INDEX_ITER_NONEMPTY_BLOCK)) {
+      if (blocks.size() == kMostBlocks) {
+        why = "xz: more than " + std::to_string(kMostBlocks) + " blocks";
+        break;
+      }
       Block b;
       b.in = it.block.compressed_file_offset;
       b.unpadded = it.block.unpadded_size;

@@ -21,6 +21,7 @@ namespace {
 
 const size_t kInput = 128u << 10;
 const size_t kIdleCursors = 2;
+const size_t kMostCheckpoints = 1u << 16;
 // Windows up to 128 MiB, as the zstd tool decodes without --memory.
 const int kWindowLogMax = 27;
 
@@ -113,8 +114,11 @@ Opened OpenZstd(std::shared_ptr<const ImageSource> file, std::string *reason, co
     return nullptr;
   }
   std::vector<uint8_t> in(kInput), out(ZSTD_DStreamOutSize());
-  // One a frame: each took bytes of the file, so the count is sized by it.
-  std::vector<Frame> frames{Frame()};
+  // A frame's start at most every so many decoded bytes: a decoder reads
+  // on across frames, so frames between two checkpoints cost only time.
+  CheckpointList<Frame> frames(1, kMostCheckpoints);
+  frames.Add(0, Frame());
+  uint64_t last = 0;  // decoded bytes at the last frame's end
   ProgressSteps steps(progress, fileSize);
   uint64_t next = 0, total = 0;
   size_t rc = 0;
@@ -148,8 +152,11 @@ Opened OpenZstd(std::shared_ptr<const ImageSource> file, std::string *reason, co
       break;
     }
     // A frame is done and flushed: the next one starts where input stops.
-    if (rc == 0 && total > frames.back().out)
-      frames.push_back(Frame{next - (buffer.size - buffer.pos), total});
+    if (rc == 0 && total > last) {
+      last = total;
+      if (frames.Due(total))
+        frames.Add(total, Frame{next - (buffer.size - buffer.pos), total});
+    }
   }
   ZSTD_freeDCtx(z);
   if (!why.empty()) {
@@ -160,13 +167,14 @@ Opened OpenZstd(std::shared_ptr<const ImageSource> file, std::string *reason, co
     *reason = "zstd: holds no bytes";
     return nullptr;
   }
-  if (frames.back().out == total)
-    frames.pop_back();  // the end of the last frame, where nothing starts
+  std::vector<Frame> &points = frames.Points();
+  if (points.back().out == total)
+    points.pop_back();  // the end of the last frame, where nothing starts
   steps.Done();
   std::vector<uint64_t> starts;
-  for (const Frame &f : frames)
+  for (const Frame &f : points)
     starts.push_back(f.out);
-  return std::make_shared<ZstdImage>(std::move(file), total, std::move(starts), std::move(frames));
+  return std::make_shared<ZstdImage>(std::move(file), total, std::move(starts), std::move(points));
 }
 
 }  // namespace source

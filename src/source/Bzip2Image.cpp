@@ -35,7 +35,7 @@ struct Block {
   unsigned level = 9;
 };
 
-// The most bytes a block of level takes in the file.
+// The most bytes a block of level takes in the file, with room to spare.
 uint64_t MostBlockBytes(unsigned level) { return (uint64_t)level * L::kLevelBytes * 5 / 4 + 4096; }
 
 class BitWriter {

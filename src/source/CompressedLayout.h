@@ -44,7 +44,6 @@ const uint8_t kHeaderMagic[6] = {0xFD, '7', 'z', 'X', 'Z', 0x00};
 const uint8_t kFooterMagic[2] = {'Y', 'Z'};
 const size_t kStreamHeader = 12;
 const size_t kStreamFooter = 12;
-const size_t kFooterBackwardSize = 4;  // u32: (index size / 4) - 1
 const size_t kPadding = 4;             // streams and their padding align to 4 bytes
 }  // namespace xz
 
@@ -54,7 +53,6 @@ namespace zstd {
 const uint32_t kFrameMagic = 0xFD2FB528u;      // u32 LE at the start of a frame
 const uint32_t kSkippableMagic = 0x184D2A50u;  // low nibble free
 const uint32_t kSkippableMask = 0xFFFFFFF0u;
-const size_t kSkippableHeader = 8;  // magic, u32 frame size
 }  // namespace zstd
 
 // bzip2 streams: "BZh" and the block size level, then blocks each opened
@@ -67,11 +65,10 @@ const uint64_t kBlockMagic = 0x314159265359ull;
 const uint64_t kEndMagic = 0x177245385090ull;
 const unsigned kMagicBits = 48;
 const unsigned kCrcBits = 32;
-// A block holds at most level x 100000 bytes before its run-length step,
-// which encodes up to 255 bytes in 5; compressed, it stays within that
-// plus the coding tables (bzip2's own bound is about 1.01 x + 600).
+// A block holds at most level x 100000 bytes once run-length coded;
+// compressed, it stays within that plus the coding tables (bzip2's own
+// bound is about 1.01 x + 600).
 const uint32_t kLevelBytes = 100000;
-const uint32_t kMaxRunFactor = 51;
 }  // namespace bzip2
 
 }  // namespace layout

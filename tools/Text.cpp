@@ -165,10 +165,10 @@ SafeName MakeSafeName(std::string_view name, bool windowsRules) {
     return Skipped("has an empty name");
   if (name == "." || name == "..")
     return Skipped("is named like a directory's link to itself or its parent");
-  if (name.find('\0') != std::string::npos)
-    return Skipped("holds a NUL character");
   SafeName s;
   s.name = std::string(name);
+  for (size_t at = s.name.find('\0'); at != std::string::npos; at = s.name.find('\0', at + 1))
+    Replace(s, s.name[at], "holds a NUL character");
   if (!windowsRules) {
     // "/" alone is replaced here: looked for where it stands, not at
     // every byte, as every name of a tree comes through.
@@ -176,6 +176,13 @@ SafeName MakeSafeName(std::string_view name, bool windowsRules) {
       Replace(s, s.name[at], "holds a path separator");
     s.action = s.why.empty() ? SafeName::Keep : SafeName::Rename;
     return s;
+  }
+  // Names there are UTF-16: bytes that are not UTF-8 are taken as Latin-1,
+  // as listings show them, rather than lost.
+  const std::string repaired = RepairUtf8(s.name);
+  if (repaired != s.name) {
+    s.name = repaired;
+    s.why = "is not UTF-8";
   }
   if (IsDrivePrefix(s.name))
     Replace(s, s.name[1], "has a drive prefix");
@@ -203,4 +210,13 @@ std::string NumberedName(const std::string &name, unsigned n) {
   if (dot == std::string::npos || dot == 0)
     return name + suffix;
   return name.substr(0, dot) + suffix + name.substr(dot);
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); i++)
+    if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i]))
+      return false;
+  return true;
 }

@@ -13,6 +13,16 @@ head -c 1048576 /dev/zero >"$work/udf.img"
 mkudffs --media-type=dvd "$work/udf.img" >/dev/null 2>&1
 head -c 300000 "$work/udf.img" >"$work/udf-cut.img"
 mkdir "$work/folder"
+# The boot catalog's default entry (El Torito 2.2) sent past the image's end.
+cp "$plain" "$work/boot-far.iso"
+py - "$work/boot-far.iso" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+record = next(s for s in range(16, 32) if data[s * 2048:s * 2048 + 6] == b"\0CD001")
+catalog = struct.unpack_from("<I", data, record * 2048 + 0x47)[0]
+struct.pack_into("<I", data, catalog * 2048 + 32 + 8, 0x7FFFFFF0)
+open(sys.argv[1], "wb").write(data)
+PY
 
 # status | what standard error says | arguments (split on spaces)
 cases="
@@ -22,7 +32,7 @@ cases="
 2|option -C needs a value|extract $plain -C
 2|option --json takes no value|info $plain --json=yes
 2|missing operand|cat $plain
-2|too many operands|ls $plain DOCS DATA
+2|too many operands|info $plain DOCS
 2|--fs takes auto, udf, rockridge, joliet or iso9660|ls $plain --fs=hfs
 2|-0 goes with --paths|tree $plain -0
 2|--force and --skip-existing exclude each other|extract $plain -f --skip-existing -C $work/x
@@ -46,6 +56,7 @@ cases="
 3|holds no Rock Ridge tree|ls $images/tool-joliet.iso --fs rockridge
 1|not bootable|boot $images/tool-joliet.iso -o $work/boot.img
 1|UDF serves this image|boot $udf -o $work/boot.img --as-host
+1|its load block 2147483632 lies beyond the end of the image|boot $work/boot-far.iso -o $work/boot.img
 "
 while IFS='|' read -r status message words; do
   [ -n "$status" ] || continue

@@ -3,13 +3,15 @@
 // as a stream of its own: a stream header, the block's bits moved to a
 // byte boundary, and an end-of-stream mark whose combined CRC, for one
 // block, is the block's CRC. The first pass finds the blocks by their
-// 48-bit magic and decodes each that way, which checks every block's CRC
-// and leaves a checkpoint at each block's start.
+// 48-bit magic and decodes each that way, a few at once, which checks
+// every block's CRC and leaves a checkpoint at each block's start.
 #ifdef DVD_HAVE_BZ2
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "CheckpointedImage.h"
@@ -260,6 +262,74 @@ bool TryBlock(const std::vector<uint8_t> &stream, std::vector<uint8_t> &scratch,
   }
 }
 
+// Decodes the blocks ahead of the first pass on threads of their own, each
+// from its start to the next magic, as the pass's first try would; the
+// pass takes the results in order and tries again itself only where one
+// failed.
+class Lookahead {
+ public:
+  Lookahead(const ImageSource &file, unsigned level) : _file(file), _level(level) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    _threads = std::max(1u, std::min(kMostThreads, cores));
+  }
+  // The first try at the block whose magic is at bit: true with its end
+  // and decoded size when it is a valid block.
+  bool Take(uint64_t bit, uint64_t *end, uint64_t *decoded) {
+    if (_threads < 2)
+      return false;
+    if (_next >= _ready.size() || _ready[_next].bit != bit)
+      Fill(bit);
+    if (_next >= _ready.size() || _ready[_next].bit != bit)
+      return false;
+    const Result &r = _ready[_next++];
+    *end = r.end;
+    *decoded = r.decoded;
+    return r.valid;
+  }
+
+ private:
+  static const unsigned kMostThreads = 4;
+  struct Result {
+    uint64_t bit = 0, end = 0, decoded = 0;
+    bool valid = false;
+    std::vector<uint8_t> stream;
+  };
+
+  void Fill(uint64_t bit) {
+    _ready.clear();
+    _next = 0;
+    std::vector<uint8_t> bytes;
+    uint64_t base = 0;
+    for (unsigned k = 0; k < _threads; k++) {
+      Result r;
+      r.bit = bit;
+      if (!ReadBlockBytes(_file, bit, _level, &bytes, &base) ||
+          bit + L::kMagicBits + L::kCrcBits > base + bytes.size() * 8 ||
+          BitsAt(bytes, base, bit, L::kMagicBits) != L::kBlockMagic ||
+          !NextMagic(bytes, base, bit + L::kMagicBits + L::kCrcBits, &r.end))
+        break;
+      r.stream = BlockStream(bytes, base, r.bit, r.end, _level);
+      _ready.push_back(std::move(r));
+      bit = _ready.back().end;
+    }
+    std::vector<std::thread> running;
+    for (Result &r : _ready)
+      running.emplace_back([&r] {
+        std::vector<uint8_t> scratch(1u << 20);
+        r.valid = TryBlock(r.stream, scratch, &r.decoded);
+        r.stream = std::vector<uint8_t>();
+      });
+    for (std::thread &t : running)
+      t.join();
+  }
+
+  const ImageSource &_file;
+  const unsigned _level;
+  unsigned _threads = 1;
+  std::vector<Result> _ready;
+  size_t _next = 0;
+};
+
 }  // namespace
 
 Opened OpenBzip2(std::shared_ptr<const ImageSource> file, std::string *reason, const PassProgress &progress,
@@ -282,6 +352,7 @@ Opened OpenBzip2(std::shared_ptr<const ImageSource> file, std::string *reason, c
     const unsigned level = head[3] - '0';
     uint64_t bit = (pos + L::kStreamHeader) * 8;
     uint32_t combined = 0;
+    Lookahead ahead(*file, level);
     for (;;) {
       uint64_t base = 0;
       if (!ReadBlockBytes(*file, bit, level, &bytes, &base) ||
@@ -306,7 +377,7 @@ Opened OpenBzip2(std::shared_ptr<const ImageSource> file, std::string *reason, c
       b.out = total;
       b.level = level;
       uint64_t decoded = 0;
-      bool valid = false;
+      bool valid = ahead.Take(bit, &b.end, &decoded);
       uint64_t from = bit + L::kMagicBits + L::kCrcBits;
       for (unsigned tries = 0; !valid && tries < kMostTries && NextMagic(bytes, base, from, &b.end); tries++) {
         valid = TryBlock(BlockStream(bytes, base, b.bit, b.end, level), scratch, &decoded);

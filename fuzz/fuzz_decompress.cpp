@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (uint64_t at = 0; at < total; at += a.size()) {
     const int64_t n = image->ReadAt(at, a.data(), a.size());
     if (n < 0) {
-      if (source::LastReadFailure().empty())
+      if (source::LastReadFailure(*image).empty())
         std::abort();
       break;
     }

@@ -55,7 +55,7 @@ std::string CompareReads(const ImageSource &image, uint32_t seed, unsigned reads
     const int64_t n = image.ReadAt(at, buf.data(), 200000);
     const size_t want = (size_t)std::min<uint64_t>(200000, plain.size() - at);
     if (n != (int64_t)want || std::memcmp(buf.data(), &plain[at], want) != 0)
-      return "in order at " + std::to_string(at) + ": " + source::LastReadFailure();
+      return "in order at " + std::to_string(at) + ": " + source::LastReadFailure(image);
   }
   std::mt19937 rng(seed);
   for (unsigned i = 0; i < reads; i++) {
@@ -64,7 +64,7 @@ std::string CompareReads(const ImageSource &image, uint32_t seed, unsigned reads
     const int64_t n = image.ReadAt(at, buf.data(), count);
     const size_t want = at >= plain.size() ? 0 : (size_t)std::min<uint64_t>(count, plain.size() - at);
     if (n != (int64_t)want)
-      return "read at " + std::to_string(at) + " gave " + std::to_string(n) + ": " + source::LastReadFailure();
+      return "read at " + std::to_string(at) + " gave " + std::to_string(n) + ": " + source::LastReadFailure(image);
     if (want && std::memcmp(buf.data(), &plain[at], want) != 0)
       return "bytes differ at " + std::to_string(at);
   }
@@ -367,7 +367,7 @@ void CheckBroken(const Broken &c) {
     for (uint64_t at = 0; at < image->Size() && !failed; at += buf.size())
       failed = image->ReadAt(at, buf.data(), buf.size()) < 0;
     ASSERT_TRUE(failed) << "every read succeeded";
-    reason = source::LastReadFailure();
+    reason = source::LastReadFailure(*image);
   }
   EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
   EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
@@ -394,6 +394,25 @@ TEST(BrokenFiles, TheViewSaysWhyItRefusesOne) {
   EXPECT_EQ(result.status, disc::OpenResult::Refused);
   EXPECT_EQ(result.message, "gzip: the compressed data is cut short");
 }
+
+#ifdef DVD_HAVE_LZMA
+TEST(BrokenFiles, AFileReadThatMeetsDamageSaysWhere) {
+  const std::string path = MakeTempDir("compressed") + "/damaged.iso.xz";
+  std::vector<uint8_t> xz = ReadBytes(TestImagePath("compressed-blocks.iso.xz"));
+  xz[xz.size() / 2] ^= 0x55;  // in the data of noise.bin, the bulk of the image
+  std::ofstream(path, std::ios::binary).write((const char *)xz.data(), (std::streamsize)xz.size());
+  auto d = disc::Disc::Open(path);
+  ASSERT_NE(d, nullptr);
+  const disc::Tree *tree = d->DefaultTree();
+  ASSERT_NE(tree, nullptr);
+  const disc::Entry *noise = tree->Find("noise.bin");
+  ASSERT_NE(noise, nullptr);
+  std::vector<uint8_t> buf(noise->size);
+  std::string reason;
+  EXPECT_EQ(tree->Read(*noise, 0, buf.data(), buf.size(), &reason), -1);
+  EXPECT_NE(reason.find("xz block"), std::string::npos) << reason;
+}
+#endif
 
 // However long the stream, the checkpoints stay within their count and
 // keep covering it evenly.

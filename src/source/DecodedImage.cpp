@@ -8,15 +8,17 @@
 namespace source {
 
 namespace {
+thread_local const ImageSource *tFailedImage = nullptr;
 thread_local std::string tLastFailure;
-}
+}  // namespace
 
-void NoteReadFailure(const std::string &reason) {
+void NoteReadFailure(const ImageSource *image, const std::string &reason) {
+  tFailedImage = image;
   tLastFailure = reason;
   WriteLog("compressed image: %s", reason.c_str());
 }
 
-std::string LastReadFailure() { return tLastFailure; }
+std::string LastReadFailure(const ImageSource &image) { return tFailedImage == &image ? tLastFailure : std::string(); }
 
 DecodedImage::DecodedImage(std::shared_ptr<const ImageSource> file, uint64_t size, uint32_t window)
     : _file(std::move(file)), _size(size), _window(window) {
@@ -94,7 +96,7 @@ bool DecodedImage::CopyWindow(uint64_t w, size_t within, uint8_t *dest, size_t c
       hold.unlock();
       std::unique_ptr<uint8_t[]> own(new uint8_t[length]);
       if (!DecodeWindow(start, own.get(), length, &reason)) {
-        NoteReadFailure(reason);
+        NoteReadFailure(this, reason);
         return false;
       }
       std::memcpy(dest, own.get() + within, count);
@@ -113,7 +115,7 @@ bool DecodedImage::CopyWindow(uint64_t w, size_t within, uint8_t *dest, size_t c
       victim->window = UINT64_MAX;
       victim->used = 0;
       hold.unlock();
-      NoteReadFailure(reason);
+      NoteReadFailure(this, reason);
       return false;
     }
     victim->used = ++_clock;

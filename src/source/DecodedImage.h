@@ -58,8 +58,8 @@ class DecodedImage : public ImageSource {
   mutable uint64_t _clock = 0;
 };
 
-// Keeps reason as the calling thread's LastReadFailure().
-void NoteReadFailure(const std::string &reason);
+// Keeps reason as the calling thread's LastReadFailure(*image).
+void NoteReadFailure(const ImageSource *image, const std::string &reason);
 
 // Reports a first pass's progress at most every step bytes, and at its end.
 class ProgressSteps {

@@ -26,7 +26,8 @@ std::shared_ptr<const ImageSource> Decompressed(std::shared_ptr<const ImageSourc
                                                 const PassProgress &progress = nullptr,
                                                 const DecodeLimits &limits = DecodeLimits());
 
-// Why the calling thread's last read of a decompressed source failed.
-std::string LastReadFailure();
+// Why the calling thread's last failed read of image failed, when image
+// is a decompressed source that failed it; empty otherwise.
+std::string LastReadFailure(const ImageSource &image);
 
 }  // namespace source

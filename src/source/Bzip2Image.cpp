@@ -288,7 +288,7 @@ class Lookahead {
   }
 
  private:
-  static const unsigned kMostThreads = 4;
+  static constexpr unsigned kMostThreads = 4;
   struct Result {
     uint64_t bit = 0, end = 0, decoded = 0;
     bool valid = false;

@@ -77,7 +77,7 @@ class ProgressSteps {
   }
 
  private:
-  static const uint64_t kStep = 4u << 20;
+  static constexpr uint64_t kStep = 4u << 20;
   const PassProgress &_progress;
   const uint64_t _total;
   uint64_t _next = 0;

@@ -52,7 +52,6 @@ class CheckpointedImage : public DecodedImage {
   // decoders may be kept between reads (each holds its format's state).
   CheckpointedImage(std::shared_ptr<const ImageSource> file, uint64_t size, std::vector<uint64_t> checkpoints,
                     size_t idle);
-  size_t Checkpoints() const { return _checkpoints.size(); }
 
  protected:
   // A decoder at checkpoint i; null with *reason.

@@ -322,7 +322,12 @@ std::vector<Broken> BrokenStreams() {
   PutLe32(backward, backward.size() - 8, 0x7FFFFFFF);  // index size; its CRC no longer matches
   cases.push_back({"xz index size", backward, Met::Refused, "xz:"});
   cases.push_back({"xz header", Flip(xz, 7), Met::Refused, "header"});
-  cases.push_back({"xz block data", Flip(xz, xz.size() / 2), Met::ReadFails, "xz block"});
+  // The blocks of an image's last 12 MiB are decoded on opening it: here,
+  // all of them.
+  cases.push_back({"xz block data", Flip(xz, xz.size() / 2), Met::Refused, "xz block"});
+  // Before them, damage fails the read that meets it.
+  cases.push_back({"xz block data before the tail", Flip(ReadBytes(TestImagePath("compressed-zeros.xz")), 40),
+                   Met::ReadFails, "xz block 0:"});
   std::vector<uint8_t> zeros(64, 0);
   std::copy(xz.begin(), xz.begin() + 12, zeros.begin());
   cases.push_back({"xz header then zeros", zeros, Met::Refused, "xz:"});
@@ -395,12 +400,19 @@ TEST(BrokenFiles, TheViewSaysWhyItRefusesOne) {
   EXPECT_EQ(result.message, "gzip: the compressed data is cut short");
 }
 
-#ifdef DVD_HAVE_LZMA
 TEST(BrokenFiles, AFileReadThatMeetsDamageSaysWhere) {
-  const std::string path = MakeTempDir("compressed") + "/damaged.iso.xz";
-  std::vector<uint8_t> xz = ReadBytes(TestImagePath("compressed-blocks.iso.xz"));
-  xz[xz.size() / 2] ^= 0x55;  // in the data of noise.bin, the bulk of the image
-  std::ofstream(path, std::ios::binary).write((const char *)xz.data(), (std::streamsize)xz.size());
+  // A stored block of noise.bin marked compressed: its bytes are no deflate
+  // data.
+  auto plain = disc::Disc::Open(TestImagePath("compressed-plain.iso"));
+  ASSERT_NE(plain, nullptr);
+  const disc::Entry *entry = plain->DefaultTree()->Find("noise.bin");
+  ASSERT_NE(entry, nullptr);
+  uint64_t at = 0;
+  ASSERT_TRUE(plain->DefaultTree()->ImageRun(*entry, &at));
+  std::vector<uint8_t> cso = cso_test::BuildCso(Plain(), {cso_test::Kind::CsoV1, 2048, 0});
+  cso[0x18 + 4 * (at / 2048 + 10) + 3] &= 0x7F;
+  const std::string path = MakeTempDir("compressed") + "/damaged.cso";
+  std::ofstream(path, std::ios::binary).write((const char *)cso.data(), (std::streamsize)cso.size());
   auto d = disc::Disc::Open(path);
   ASSERT_NE(d, nullptr);
   const disc::Tree *tree = d->DefaultTree();
@@ -410,9 +422,8 @@ TEST(BrokenFiles, AFileReadThatMeetsDamageSaysWhere) {
   std::vector<uint8_t> buf(noise->size);
   std::string reason;
   EXPECT_EQ(tree->Read(*noise, 0, buf.data(), buf.size(), &reason), -1);
-  EXPECT_NE(reason.find("xz block"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("CSO block " + std::to_string(at / 2048 + 10)), std::string::npos) << reason;
 }
-#endif
 
 // However long the stream, the checkpoints stay within their count and
 // keep covering it evenly.

@@ -120,3 +120,36 @@ bool CheckpointedImage::Fill(Cursor &cursor, uint8_t *out, size_t count, std::st
 }
 
 }  // namespace source
+
+namespace source {
+
+void TailWindows::Add(const uint8_t *bytes, size_t count) {
+  while (count > 0) {
+    const uint64_t index = _at / kStreamWindow;
+    const size_t within = (size_t)(_at % kStreamWindow);
+    const size_t n = std::min(count, (size_t)kStreamWindow - within);
+    Window &w = _ring[(size_t)(index % _ring.size())];
+    if (w.index != index) {
+      w.index = index;
+      w.bytes.resize(kStreamWindow);
+    }
+    std::memcpy(w.bytes.data() + within, bytes, n);
+    bytes += n;
+    count -= n;
+    _at += n;
+  }
+}
+
+void TailWindows::HandTo(const DecodedImage &image, uint64_t total) const {
+  for (const Window &w : _ring) {
+    const uint64_t offset = w.index * (uint64_t)kStreamWindow;
+    // Only windows gathered from their first byte to their last.
+    if (w.index == UINT64_MAX || offset < _start || offset >= _at)
+      continue;
+    const uint64_t length = std::min<uint64_t>(kStreamWindow, total - offset);
+    if (offset + length <= _at)
+      image.Keep(offset, w.bytes.data(), (size_t)length);
+  }
+}
+
+}  // namespace source

@@ -91,6 +91,28 @@ class CheckpointedImage : public DecodedImage {
   mutable std::vector<Want *> _wants;
 };
 
+// The last windows of a stream, gathered as a first pass decodes it and
+// then put in the image's cache, where the readers look first: anchors
+// and last sessions lie at an image's end, and a stream without
+// checkpoints near it would be decoded through again to reach them.
+class TailWindows {
+ public:
+  // start: the decoded offset of the first byte added.
+  explicit TailWindows(uint64_t start = 0) : _start(start), _at(start) {}
+  void Add(const uint8_t *bytes, size_t count);
+  // Keeps the whole windows gathered, the stream being total bytes long.
+  void HandTo(const DecodedImage &image, uint64_t total) const;
+
+ private:
+  struct Window {
+    uint64_t index = UINT64_MAX;
+    std::vector<uint8_t> bytes;
+  };
+  const uint64_t _start;
+  uint64_t _at;
+  std::vector<Window> _ring = std::vector<Window>(kKeptBehind);
+};
+
 // The checkpoints of a first pass, kept within a fixed count however long
 // the stream: when the count is reached every other one is dropped and
 // the spacing doubles.

@@ -24,16 +24,16 @@ class DecodedImage : public ImageSource {
   DecodedImage(std::shared_ptr<const ImageSource> file, uint64_t size, uint32_t window);
   uint64_t Size() const override { return _size; }
   int64_t ReadAt(uint64_t offset, void *buffer, size_t count) const override;
+  // Offers the decoded bytes of a whole window that decoding passed over
+  // to the cache, where a slot is free or idle; offset a multiple of the
+  // window, count the window's length.
+  void Keep(uint64_t offset, const uint8_t *bytes, size_t count) const;
 
  protected:
   // The decoded bytes [offset, offset + count) of one window, offset a
   // multiple of the window; false with *reason. Called by many threads.
   virtual bool DecodeWindow(uint64_t offset, uint8_t *out, size_t count, std::string *reason) const = 0;
 
-  // Offers the decoded bytes of a whole window that decoding passed over
-  // to the cache, where a slot is free or idle; offset a multiple of the
-  // window, count the window's length.
-  void Keep(uint64_t offset, const uint8_t *bytes, size_t count) const;
   uint32_t Window() const { return _window; }
 
   const std::shared_ptr<const ImageSource> _file;

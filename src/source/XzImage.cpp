@@ -1,9 +1,10 @@
 // xz: the indexes at the end of each stream list its blocks, which decode
-// on their own; the first pass reads only those. An LZMA2 decoder's state
-// is its whole dictionary, too large to keep at points inside a block, so
-// the checkpoints are the block starts: a file written with
-// `xz --block-size` or `xz -T` reads at random, a single-block one from
-// its start or from where an earlier read left off.
+// on their own; the first pass reads those, then decodes the blocks that
+// hold the image's last windows, where readers look first. An LZMA2
+// decoder's state is its whole dictionary, too large to keep at points
+// inside a block, so the checkpoints are the block starts: a file written
+// with `xz --block-size` or `xz -T` reads at random, a single-block one
+// from its start or from where an earlier read left off.
 #ifdef DVD_HAVE_LZMA
 
 #include <lzma.h>
@@ -57,6 +58,8 @@ class XzCursor : public Cursor {
  public:
   XzCursor(const ImageSource &file, const std::vector<Block> &blocks) : _file(file), _blocks(blocks), _in(kInput) {}
   ~XzCursor() override { lzma_end(&_z); }
+  // Bytes of the file consumed so far.
+  uint64_t Consumed() const { return _next - _z.avail_in; }
 
   bool Start(size_t i, std::string *reason) {
     lzma_end(&_z);
@@ -164,6 +167,38 @@ class XzImage : public CheckpointedImage {
   XzImage(std::shared_ptr<const ImageSource> file, uint64_t size, std::vector<uint64_t> starts,
           std::vector<Block> blocks)
       : CheckpointedImage(std::move(file), size, std::move(starts), kIdleCursors), _blocks(std::move(blocks)) {}
+
+  // Decodes the blocks that hold the image's last windows, which checks
+  // them and keeps those windows: a single-block image is decoded through
+  // once here, its progress shown, rather than on the first read of its end.
+  bool DecodeTail(ProgressSteps &steps, std::string *reason) const {
+    const uint64_t tail = (uint64_t)kKeptBehind * kStreamWindow;
+    const uint64_t from = Size() > tail ? Size() - tail : 0;
+    size_t k = 0;
+    while (k + 1 < _blocks.size() && _blocks[k + 1].out <= from)
+      k++;
+    XzCursor cursor(*_file, _blocks);
+    cursor.position = _blocks[k].out;
+    if (!cursor.Start(k, reason))
+      return false;
+    TailWindows windows(_blocks[k].out);
+    std::vector<uint8_t> buf(kStreamWindow);
+    for (;;) {
+      const int64_t n = cursor.Read(buf.data(), buf.size(), reason);
+      if (n < 0)
+        return false;
+      if (n == 0)
+        break;
+      windows.Add(buf.data(), (size_t)n);
+      steps.At(cursor.Consumed());
+    }
+    if (cursor.position != Size()) {
+      *reason = "xz: the blocks hold other than the index says";
+      return false;
+    }
+    windows.HandTo(*this, Size());
+    return true;
+  }
 
  protected:
   std::unique_ptr<Cursor> CursorAt(size_t i, std::string *reason) const override {
@@ -275,8 +310,7 @@ Opened OpenXz(std::shared_ptr<const ImageSource> file, std::string *reason, cons
       why = all ? "xz: padding before the first stream" : "xz: the file holds only zeros";
       break;
     }
-    if (ReadStream(*file, &end, padding, &all, &memory, &why))
-      steps.At(file->Size() - end);
+    ReadStream(*file, &end, padding, &all, &memory, &why);
   }
   if (!why.empty()) {
     if (all)
@@ -314,8 +348,11 @@ Opened OpenXz(std::shared_ptr<const ImageSource> file, std::string *reason, cons
     *reason = why;
     return nullptr;
   }
+  auto image = std::make_shared<XzImage>(std::move(file), total, std::move(starts), std::move(blocks));
+  if (!image->DecodeTail(steps, reason))
+    return nullptr;
   steps.Done();
-  return std::make_shared<XzImage>(std::move(file), total, std::move(starts), std::move(blocks));
+  return image;
 }
 
 }  // namespace source

@@ -1,9 +1,10 @@
 // zstd: the first pass decodes every frame, checking their checksums, and
-// keeps a checkpoint at each frame's start. A frame's state is its whole
-// window (up to 128 MiB), too large to keep inside it, so a file of many
-// frames (`zstd` on concatenated inputs, the seekable format, whose seek
-// table is a skippable frame that decoding passes over) reads at random,
-// a single-frame one from its start or from where an earlier read left off.
+// keeps a checkpoint at each frame's start and the image's last windows.
+// A frame's state is its whole window (up to 128 MiB), too large to keep
+// inside it, so a file of many frames (`zstd` on concatenated inputs, the
+// seekable format, whose seek table is a skippable frame that decoding
+// passes over) reads at random, a single-frame one from its start or from
+// where an earlier read left off.
 #ifdef DVD_HAVE_ZSTD
 
 #include <zstd.h>
@@ -119,6 +120,7 @@ Opened OpenZstd(std::shared_ptr<const ImageSource> file, std::string *reason, co
   CheckpointList<Frame> frames(1, kMostCheckpoints);
   frames.Add(0, Frame());
   uint64_t last = 0;  // decoded bytes at the last frame's end
+  TailWindows tail;
   ProgressSteps steps(progress, fileSize);
   uint64_t next = 0, total = 0;
   size_t rc = 0;
@@ -146,6 +148,7 @@ Opened OpenZstd(std::shared_ptr<const ImageSource> file, std::string *reason, co
       why = std::string("zstd: ") + ZSTD_getErrorName(rc);
       break;
     }
+    tail.Add(out.data(), o.pos);
     total += o.pos;
     if (total > limits.maxDecoded) {
       why = "zstd: more than " + std::to_string(limits.maxDecoded) + " decoded bytes";
@@ -174,7 +177,9 @@ Opened OpenZstd(std::shared_ptr<const ImageSource> file, std::string *reason, co
   std::vector<uint64_t> starts;
   for (const Frame &f : points)
     starts.push_back(f.out);
-  return std::make_shared<ZstdImage>(std::move(file), total, std::move(starts), std::move(points));
+  auto image = std::make_shared<ZstdImage>(std::move(file), total, std::move(starts), std::move(points));
+  tail.HandTo(*image, total);
+  return image;
 }
 
 }  // namespace source

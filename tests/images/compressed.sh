@@ -13,6 +13,8 @@
 #                                format ends with
 #   compressed.iso.bz2           bzip2 -9
 #   compressed-small.iso.bz2     bzip2 -1 (100 kB blocks) in two streams
+#   compressed-zeros.xz          16 MiB of zeros in 1 MiB xz blocks: more than
+#                                the tail that opening decodes
 #   compressed-sweep.iso(.gz, .xz, .zst, .bz2)
 #                                a small Joliet and Rock Ridge image, plain
 #                                and compressed, for the mutation sweep
@@ -72,3 +74,4 @@ gzip -9 -n -c "$s" >"$s.gz"
 xz -c --block-size=8KiB "$s" >"$s.xz"
 zstd -q -c "$s" >"$s.zst"
 bzip2 -1 -c "$s" >"$s.bz2"
+head -c 16777216 /dev/zero | xz -c --block-size=1MiB >"$out/compressed-zeros.xz"

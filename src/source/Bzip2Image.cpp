@@ -203,24 +203,7 @@ class Bzip2Cursor : public Cursor {
   BlockDecoder _decoder;
 };
 
-class Bzip2Image : public CheckpointedImage {
- public:
-  Bzip2Image(std::shared_ptr<const ImageSource> file, uint64_t size, std::vector<uint64_t> starts,
-             std::vector<Block> blocks)
-      : CheckpointedImage(std::move(file), size, std::move(starts), kIdleCursors), _blocks(std::move(blocks)) {}
-
- protected:
-  std::unique_ptr<Cursor> CursorAt(size_t i, std::string *reason) const override {
-    auto cursor = std::make_unique<Bzip2Cursor>(*_file, _blocks);
-    cursor->position = _blocks[i].out;
-    if (!cursor->Start(i, reason))
-      return nullptr;
-    return cursor;
-  }
-
- private:
-  const std::vector<Block> _blocks;
-};
+using Bzip2Image = PointsImage<Block, Bzip2Cursor>;
 
 // The next bit at or after from where a block or the stream's end starts
 // in bytes (read from bit base); false when none does.
@@ -410,10 +393,7 @@ Opened OpenBzip2(std::shared_ptr<const ImageSource> file, std::string *reason, c
     return nullptr;
   }
   steps.Done();
-  std::vector<uint64_t> starts;
-  for (const Block &b : blocks)
-    starts.push_back(b.out);
-  return std::make_shared<Bzip2Image>(std::move(file), total, std::move(starts), std::move(blocks));
+  return std::make_shared<Bzip2Image>(std::move(file), total, std::move(blocks), kIdleCursors);
 }
 
 }  // namespace source

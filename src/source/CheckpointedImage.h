@@ -91,6 +91,35 @@ class CheckpointedImage : public DecodedImage {
   mutable std::vector<Want *> _wants;
 };
 
+// A checkpointed image whose checkpoints are a format's points, each with
+// the decoded offset `out` it stands at, read by a format's cursor made as
+// CursorType(file, points) and started at point i by Start(i, reason).
+template <class Point, class CursorType>
+class PointsImage : public CheckpointedImage {
+ public:
+  PointsImage(std::shared_ptr<const ImageSource> file, uint64_t size, std::vector<Point> points, size_t idle)
+      : CheckpointedImage(std::move(file), size, StartsOf(points), idle), _points(std::move(points)) {}
+
+ protected:
+  std::unique_ptr<Cursor> CursorAt(size_t i, std::string *reason) const override {
+    auto cursor = std::make_unique<CursorType>(*_file, _points);
+    cursor->position = _points[i].out;
+    if (!cursor->Start(i, reason))
+      return nullptr;
+    return cursor;
+  }
+  const std::vector<Point> _points;
+
+ private:
+  static std::vector<uint64_t> StartsOf(const std::vector<Point> &points) {
+    std::vector<uint64_t> starts;
+    starts.reserve(points.size());
+    for (const Point &p : points)
+      starts.push_back(p.out);
+    return starts;
+  }
+};
+
 // The last windows of a stream, gathered as a first pass decodes it and
 // then put in the image's cache, where the readers look first: anchors
 // and last sessions lie at an image's end, and a stream without

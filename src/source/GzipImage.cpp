@@ -58,14 +58,14 @@ std::string ZlibWhy(const z_stream &z, int rc) {
 
 class GzipCursor : public Cursor {
  public:
-  explicit GzipCursor(const ImageSource &file) : _file(file), _in(kInput) {}
+  GzipCursor(const ImageSource &file, const std::vector<Point> &points) : _file(file), _points(points), _in(kInput) {}
   ~GzipCursor() override {
     if (_started)
       inflateEnd(&_z);
   }
 
-  bool Start(const Point &p, std::string *reason) {
-    position = p.out;
+  bool Start(size_t i, std::string *reason) {
+    const Point &p = _points[i];
     _next = p.in;
     if (inflateInit2(&_z, -15) != Z_OK) {
       *reason = "gzip: cannot start inflating";
@@ -123,6 +123,7 @@ class GzipCursor : public Cursor {
 
  private:
   const ImageSource &_file;
+  const std::vector<Point> &_points;
   z_stream _z{};
   bool _started = false;
   bool _raw = true;
@@ -131,23 +132,7 @@ class GzipCursor : public Cursor {
   std::vector<uint8_t> _in;
 };
 
-class GzipImage : public CheckpointedImage {
- public:
-  GzipImage(std::shared_ptr<const ImageSource> file, uint64_t size, std::vector<uint64_t> starts,
-            std::vector<Point> points)
-      : CheckpointedImage(std::move(file), size, std::move(starts), kIdleCursors), _points(std::move(points)) {}
-
- protected:
-  std::unique_ptr<Cursor> CursorAt(size_t i, std::string *reason) const override {
-    auto cursor = std::make_unique<GzipCursor>(*_file);
-    if (!cursor->Start(_points[i], reason))
-      return nullptr;
-    return cursor;
-  }
-
- private:
-  const std::vector<Point> _points;
-};
+using GzipImage = PointsImage<Point, GzipCursor>;
 
 }  // namespace
 
@@ -226,11 +211,8 @@ Opened OpenGzip(std::shared_ptr<const ImageSource> file, std::string *reason, co
     return nullptr;
   }
   steps.Done();
-  std::vector<uint64_t> starts;
-  for (const Point &p : points.Points())
-    starts.push_back(p.out);
   // The first checkpoint is at the start of the first member's data.
-  return std::make_shared<GzipImage>(std::move(file), total, std::move(starts), std::move(points.Points()));
+  return std::make_shared<GzipImage>(std::move(file), total, std::move(points.Points()), kIdleCursors);
 }
 
 }  // namespace source

@@ -162,11 +162,10 @@ class XzCursor : public Cursor {
   std::vector<uint8_t> _in;
 };
 
-class XzImage : public CheckpointedImage {
+class XzImage : public PointsImage<Block, XzCursor> {
  public:
-  XzImage(std::shared_ptr<const ImageSource> file, uint64_t size, std::vector<uint64_t> starts,
-          std::vector<Block> blocks)
-      : CheckpointedImage(std::move(file), size, std::move(starts), kIdleCursors), _blocks(std::move(blocks)) {}
+  XzImage(std::shared_ptr<const ImageSource> file, uint64_t size, std::vector<Block> blocks)
+      : PointsImage(std::move(file), size, std::move(blocks), kIdleCursors) {}
 
   // Decodes the blocks that hold the image's last windows, which checks
   // them and keeps those windows: a single-block image is decoded through
@@ -175,13 +174,13 @@ class XzImage : public CheckpointedImage {
     const uint64_t tail = (uint64_t)kKeptBehind * kStreamWindow;
     const uint64_t from = Size() > tail ? Size() - tail : 0;
     size_t k = 0;
-    while (k + 1 < _blocks.size() && _blocks[k + 1].out <= from)
+    while (k + 1 < _points.size() && _points[k + 1].out <= from)
       k++;
-    XzCursor cursor(*_file, _blocks);
-    cursor.position = _blocks[k].out;
+    XzCursor cursor(*_file, _points);
+    cursor.position = _points[k].out;
     if (!cursor.Start(k, reason))
       return false;
-    TailWindows windows(_blocks[k].out);
+    TailWindows windows(_points[k].out);
     std::vector<uint8_t> buf(kStreamWindow);
     for (;;) {
       const int64_t n = cursor.Read(buf.data(), buf.size(), reason);
@@ -200,17 +199,6 @@ class XzImage : public CheckpointedImage {
     return true;
   }
 
- protected:
-  std::unique_ptr<Cursor> CursorAt(size_t i, std::string *reason) const override {
-    auto cursor = std::make_unique<XzCursor>(*_file, _blocks);
-    cursor->position = _blocks[i].out;
-    if (!cursor->Start(i, reason))
-      return nullptr;
-    return cursor;
-  }
-
- private:
-  const std::vector<Block> _blocks;
 };
 
 // The index of the stream that ends at *end, followed by padding bytes,
@@ -320,7 +308,6 @@ Opened OpenXz(std::shared_ptr<const ImageSource> file, std::string *reason, cons
   }
   const uint64_t total = lzma_index_uncompressed_size(all);
   std::vector<Block> blocks;
-  std::vector<uint64_t> starts;
   if (total == 0 || total > limits.maxDecoded) {
     why = "xz: an image of " + std::to_string(total) + " bytes";
   } else {
@@ -340,7 +327,6 @@ Opened OpenXz(std::shared_ptr<const ImageSource> file, std::string *reason, cons
       b.size = it.block.uncompressed_size;
       b.check = it.stream.flags->check;
       blocks.push_back(b);
-      starts.push_back(b.out);
     }
   }
   lzma_index_end(all, nullptr);
@@ -348,7 +334,7 @@ Opened OpenXz(std::shared_ptr<const ImageSource> file, std::string *reason, cons
     *reason = why;
     return nullptr;
   }
-  auto image = std::make_shared<XzImage>(std::move(file), total, std::move(starts), std::move(blocks));
+  auto image = std::make_shared<XzImage>(std::move(file), total, std::move(blocks));
   if (!image->DecodeTail(steps, reason))
     return nullptr;
   steps.Done();

@@ -40,11 +40,15 @@ ZSTD_DCtx *NewContext() {
 
 class ZstdCursor : public Cursor {
  public:
-  ZstdCursor(const ImageSource &file, const Frame &from) : _file(file), _z(NewContext()), _next(from.in), _in(kInput) {
-    position = from.out;
-  }
+  ZstdCursor(const ImageSource &file, const std::vector<Frame> &frames)
+      : _file(file), _frames(frames), _z(NewContext()), _in(kInput) {}
   ~ZstdCursor() override { ZSTD_freeDCtx(_z); }
-  bool Ready() const { return _z != nullptr; }
+  bool Start(size_t i, std::string *reason) {
+    _next = _frames[i].in;
+    if (!_z)
+      *reason = "zstd: out of memory";
+    return _z != nullptr;
+  }
 
  protected:
   int64_t Produce(uint8_t *out, size_t count, std::string *reason) override {
@@ -77,32 +81,15 @@ class ZstdCursor : public Cursor {
 
  private:
   const ImageSource &_file;
+  const std::vector<Frame> &_frames;
   ZSTD_DCtx *_z;
-  uint64_t _next;
+  uint64_t _next = 0;
   std::vector<uint8_t> _in;
   ZSTD_inBuffer _buffer{nullptr, 0, 0};
   size_t _lastRc = 0;
 };
 
-class ZstdImage : public CheckpointedImage {
- public:
-  ZstdImage(std::shared_ptr<const ImageSource> file, uint64_t size, std::vector<uint64_t> starts,
-            std::vector<Frame> frames)
-      : CheckpointedImage(std::move(file), size, std::move(starts), kIdleCursors), _frames(std::move(frames)) {}
-
- protected:
-  std::unique_ptr<Cursor> CursorAt(size_t i, std::string *reason) const override {
-    auto cursor = std::make_unique<ZstdCursor>(*_file, _frames[i]);
-    if (!cursor->Ready()) {
-      *reason = "zstd: out of memory";
-      return nullptr;
-    }
-    return cursor;
-  }
-
- private:
-  const std::vector<Frame> _frames;
-};
+using ZstdImage = PointsImage<Frame, ZstdCursor>;
 
 }  // namespace
 
@@ -174,10 +161,7 @@ Opened OpenZstd(std::shared_ptr<const ImageSource> file, std::string *reason, co
   if (points.back().out == total)
     points.pop_back();  // the end of the last frame, where nothing starts
   steps.Done();
-  std::vector<uint64_t> starts;
-  for (const Frame &f : points)
-    starts.push_back(f.out);
-  auto image = std::make_shared<ZstdImage>(std::move(file), total, std::move(starts), std::move(points));
+  auto image = std::make_shared<ZstdImage>(std::move(file), total, std::move(points), kIdleCursors);
   tail.HandTo(*image, total);
   return image;
 }

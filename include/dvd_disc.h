@@ -50,7 +50,8 @@ extern "C" {
 typedef enum dvd_disc_status {
   DVD_DISC_OK = 0,
   DVD_DISC_ERROR_ARGUMENT = 1,      /* a null handle or pointer, an index out of range */
-  DVD_DISC_ERROR_CANNOT_OPEN = 2,   /* the file cannot be opened or read */
+  DVD_DISC_ERROR_CANNOT_OPEN = 2,   /* the file cannot be opened or read (also a compressed
+                                       image this build cannot decode) */
   DVD_DISC_ERROR_NOT_AN_IMAGE = 3,  /* no UDF or ISO 9660 file system */
   DVD_DISC_ERROR_NOT_SERVED = 4,    /* that tree is absent or refused (its reason says why) */
   DVD_DISC_ERROR_NOT_FOUND = 5,     /* no entry at that path or id */

@@ -35,8 +35,10 @@ dvd_disc_status TakeOptions(const dvd_disc_options *given, dvd_disc_options &opt
 dvd_disc_status Opened(std::unique_ptr<disc::Disc> view, const disc::OpenResult &result,
                        const dvd_disc_options &options, dvd_disc **out) {
   if (!view)
-    return Fail(result.status == disc::OpenResult::CannotOpen ? DVD_DISC_ERROR_CANNOT_OPEN
-                                                              : DVD_DISC_ERROR_NOT_AN_IMAGE,
+    // A compressed image the view refuses cannot be read here, as a file
+    // that does not open.
+    return Fail(result.status == disc::OpenResult::NoFileSystem ? DVD_DISC_ERROR_NOT_AN_IMAGE
+                                                                : DVD_DISC_ERROR_CANNOT_OPEN,
                 result.error ? result.message + ": " + NPlatform::ErrorText(result.error) : result.message);
   auto made = std::make_unique<dvd_disc>();
   made->view = std::move(view);

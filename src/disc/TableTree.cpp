@@ -322,6 +322,7 @@ int64_t TableTree::ReadStored(EntryId id, uint64_t offset, void *buffer, size_t 
   Byte *dest = static_cast<Byte *>(buffer);
   size_t done = 0;
   uint64_t start = 0;
+  int64_t damaged = -1;
   for (uint32_t i = 0; i < s.count && done < count; i++) {
     const StoredPiece &stored = _pieces[s.first + i];
     const Piece::Kind kind = (Piece::Kind)(stored.atAndKind >> kKindShift);
@@ -336,7 +337,7 @@ int64_t TableTree::ReadStored(EntryId id, uint64_t offset, void *buffer, size_t 
       } else if (kind == Piece::Inline) {
         // The pool holds every inline piece whole.
         std::memcpy(dest + done, _inlineBytes.data() + at + within, n);
-      } else if (!_source->ReadExactAt(at + within, dest + done, n)) {
+      } else if (!ReadImageChecked(at + within, dest + done, n, &damaged)) {
         SetReason(reason, at + within + n > _source->Size() ? "the file's data lie beyond the end of the image"
                                                             : "the image could not be read");
         return -1;
@@ -345,7 +346,24 @@ int64_t TableTree::ReadStored(EntryId id, uint64_t offset, void *buffer, size_t 
     }
     start = end;
   }
+  if (damaged >= 0)
+    SetReason(reason, ("damaged sector at block " + std::to_string(damaged)).c_str());
   return (int64_t)done;
+}
+
+bool TableTree::ReadImageChecked(uint64_t offset, Byte *dest, size_t count, int64_t *damaged) const {
+  while (count > 0) {
+    int64_t bad = -1;
+    const int64_t n = _source->ReadChecked(offset, dest, count, &bad);
+    if (bad >= 0 && *damaged < 0)
+      *damaged = bad;
+    if (n <= 0)
+      return false;
+    dest += n;
+    offset += (uint64_t)n;
+    count -= (size_t)n;
+  }
+  return true;
 }
 
 int64_t TableTree::Read(const Entry &file, uint64_t offset, void *buffer, size_t count,
@@ -367,6 +385,10 @@ bool TableTree::ImageRun(const Entry &file, uint64_t *offset) const {
   if (file.id < _decoders.size() && _decoders[file.id])
     return false;
   if (file.id >= _pieceSpans.size())
+    return false;
+  // Blocks of raw sectors are not the image's bytes, and each read of
+  // them is checked.
+  if (_source->HoldsForm2())
     return false;
   const Span s = _pieceSpans[file.id];
   if (s.count != 1)

@@ -1,0 +1,143 @@
+#include "VolumeSessions.h"
+
+#include <cstring>
+#include <vector>
+
+#include "../common/ByteOrder.h"
+#include "SectorLayout.h"
+
+namespace source {
+
+using namespace sector;
+
+namespace {
+
+// From a volume's end to the next session's descriptors: a CD's first
+// lead-out, lead-in and pregap take 11400 blocks, later ones 6900; a DVD
+// starts the next session at once. Beyond this reach nothing is looked at.
+const uint32_t kSessionReach = 11400 + 6900 + 2 * kDescriptorBlock;
+// The most descriptors one set holds, with the recognition sequence.
+const unsigned kMostDescriptors = 256;
+const size_t kScanBlocks = 64;
+
+bool IsPrimary(const uint8_t *d) {
+  return d[0] == kPrimaryType && std::memcmp(d + kIdentifier, "CD001", kIdentifierSize) == 0 &&
+         d[kIdentifier + kIdentifierSize] == 1;
+}
+
+bool IsDescriptor(const uint8_t *d) {
+  for (const char *known : kVolumeIdentifiers)
+    if (std::memcmp(d + kIdentifier, known, kIdentifierSize) == 0)
+      return true;
+  return false;
+}
+
+// Blocks of the descriptor set from start + 16, and the one after it that
+// ends the set, so that nothing of an earlier set shows behind it.
+uint32_t SetLength(const ImageSource &blocks, uint64_t start) {
+  uint8_t d[kUserSize];
+  uint32_t n = 0;
+  while (n < kMostDescriptors && blocks.ReadExactAt((start + kDescriptorBlock + n) * kUserSize, d, sizeof d) &&
+         IsDescriptor(d))
+    n++;
+  return n + 1;
+}
+
+class SessionSource : public ImageSource {
+  std::shared_ptr<const ImageSource> _blocks;
+  uint64_t _shift;   // bytes from a block of the window to where it is read
+  uint64_t _window;  // bytes of the window, from block 16
+  static constexpr uint64_t kWindowAt = (uint64_t)kDescriptorBlock * kUserSize;
+
+  // The stretch of [offset, offset + count) that reads alike: inside or
+  // outside the window.
+  size_t Stretch(uint64_t offset, size_t count, uint64_t *from) const {
+    if (offset < kWindowAt) {
+      *from = offset;
+      return (size_t)std::min<uint64_t>(count, kWindowAt - offset);
+    }
+    if (offset < kWindowAt + _window) {
+      *from = offset + _shift;
+      return (size_t)std::min<uint64_t>(count, kWindowAt + _window - offset);
+    }
+    *from = offset;
+    return count;
+  }
+
+ public:
+  SessionSource(std::shared_ptr<const ImageSource> blocks, uint32_t start, uint32_t setBlocks)
+      : _blocks(std::move(blocks)), _shift((uint64_t)start * kUserSize), _window((uint64_t)setBlocks * kUserSize) {}
+  uint64_t Size() const override { return _blocks->Size(); }
+  int64_t ReadAt(uint64_t offset, void *buffer, size_t count) const override {
+    int64_t damaged;
+    return ReadChecked(offset, buffer, count, &damaged);
+  }
+  int64_t ReadChecked(uint64_t offset, void *buffer, size_t count, int64_t *damaged) const override {
+    *damaged = -1;
+    uint8_t *out = static_cast<uint8_t *>(buffer);
+    size_t done = 0;
+    while (done < count) {
+      uint64_t from = 0;
+      const size_t n = Stretch(offset + done, count - done, &from);
+      int64_t bad = -1;
+      const int64_t got = _blocks->ReadChecked(from, out + done, n, &bad);
+      if (bad >= 0 && *damaged < 0)
+        *damaged = bad;
+      if (got < 0)
+        return done > 0 ? (int64_t)done : -1;
+      done += (size_t)got;
+      if ((size_t)got < n)
+        break;
+    }
+    return (int64_t)done;
+  }
+  bool HoldsForm2() const override { return _blocks->HoldsForm2(); }
+  int64_t ReadPayload(uint32_t block, uint64_t offset, void *buffer, size_t count, int64_t *damaged) const override {
+    return _blocks->ReadPayload(block, offset, buffer, count, damaged);
+  }
+};
+
+}  // namespace
+
+bool VolumeStartsAt(const ImageSource &blocks, uint64_t start) {
+  uint8_t d[kUserSize];
+  return blocks.ReadExactAt((start + kDescriptorBlock) * kUserSize, d, sizeof d) && IsDescriptor(d);
+}
+
+std::vector<uint32_t> ScanSessionStarts(const ImageSource &blocks) {
+  std::vector<uint32_t> starts{0};
+  const uint64_t total = blocks.Size() / kUserSize;
+  std::vector<uint8_t> chunk(kScanBlocks * kUserSize);
+  // Each session found starts past the one before, so the walk ends.
+  for (;;) {
+    const uint64_t start = starts.back();
+    uint8_t d[kUserSize];
+    if (!blocks.ReadExactAt((start + kDescriptorBlock) * kUserSize, d, sizeof d) || !IsPrimary(d))
+      break;
+    // A later session's volume space counts from block 0, a first one's
+    // from its start alike.
+    const uint64_t space = GetLe32(d + kVolumeSpaceSize);
+    const uint64_t end = space > start ? space : start + space;
+    uint64_t found = 0;
+    for (uint64_t b = end + kDescriptorBlock; b < total && b < end + kSessionReach && found == 0;) {
+      const size_t n = (size_t)std::min<uint64_t>(kScanBlocks, total - b);
+      if (!blocks.ReadExactAt(b * kUserSize, chunk.data(), n * kUserSize))
+        break;
+      for (size_t i = 0; i < n && found == 0; i++)
+        if (IsPrimary(chunk.data() + i * kUserSize))
+          found = b + i;
+      b += n;
+    }
+    if (found == 0 || found - kDescriptorBlock > UINT32_MAX)
+      break;
+    starts.push_back((uint32_t)(found - kDescriptorBlock));
+  }
+  return starts;
+}
+
+std::shared_ptr<ImageSource> SessionAt(std::shared_ptr<const ImageSource> blocks, uint32_t start) {
+  const uint32_t set = SetLength(*blocks, start);
+  return std::make_shared<SessionSource>(std::move(blocks), start, set);
+}
+
+}  // namespace source

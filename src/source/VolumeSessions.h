@@ -1,0 +1,28 @@
+// Sessions of a disc kept as one run of blocks with nothing to say where
+// each begins (containers.md 9.4): a volume descriptor set found after a
+// volume's end starts a later session. And reading such a session: its
+// descriptor set served where the readers look for one, at block 16.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ImageSource.h"
+
+namespace source {
+
+// The first block of each session the blocks hold, 0 first: after each
+// ISO 9660 volume's end, the next primary descriptor found within a
+// lead-out and lead-in's reach starts one more.
+std::vector<uint32_t> ScanSessionStarts(const ImageSource &blocks);
+
+// True when a volume descriptor stands at block start + 16.
+bool VolumeStartsAt(const ImageSource &blocks, uint64_t start);
+
+// blocks as a drive serves a session that starts at block start: the
+// descriptor set at start + 16 read at block 16 on, every other block as
+// it is, since a later session's records give absolute block numbers.
+std::shared_ptr<ImageSource> SessionAt(std::shared_ptr<const ImageSource> blocks, uint32_t start);
+
+}  // namespace source

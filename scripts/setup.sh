@@ -38,6 +38,7 @@ want genisoimage genisoimage
 want xorriso xorriso
 want udftools mkudffs
 want udfclient udfclient
+want vcdimager vcdimager
 want python3-pycdlib
 want dosfstools
 want mtools mcopy
@@ -46,6 +47,8 @@ want libarchive-tools bsdtar
 want libcdio-utils iso-info
 want fuse3 fusermount3
 want fuseiso fuseiso
+want bchunk bchunk
+want sox soxi
 want archivemount archivemount
 want hyperfine hyperfine
 want time /usr/bin/time

@@ -280,7 +280,8 @@ TEST(SourceSessions, APlainTwoSessionImageReadsItsLastSessionAndItsFirstWhenAske
     EXPECT_EQ(toc.readSession, 2u);
     EXPECT_EQ(toc.tracks[1].session, 2u);
     EXPECT_EQ(toc.volumeStart, toc.tracks[1].start);
-    EXPECT_EQ(toc.tracks[0].start + (int64_t)toc.tracks[0].length, toc.tracks[1].start);
+    EXPECT_LE(toc.tracks[0].start + (int64_t)toc.tracks[0].length, toc.tracks[1].start);
+    EXPECT_GT(toc.tracks[0].length, 16u);
     // Session 2 keeps session 1's file where it was and adds its own.
     EXPECT_TRUE(Has(*last, "one.txt"));
     EXPECT_TRUE(Has(*last, "two.txt"));
@@ -419,4 +420,43 @@ TEST(SourceAudio, ADiscOfAudioTracksOpensWithoutAVolumeAndEachTrackReadsAsWav) {
   std::vector<uint8_t> piece(2353);
   ASSERT_EQ(source::ReadWav(b, *file, 44 + 2351, piece.data(), piece.size()), (int64_t)piece.size());
   EXPECT_EQ(std::memcmp(piece.data(), wav.data() + 44 + 2351, piece.size()), 0);
+}
+
+TEST(SourceForm2, AVideoCdOpensBareAndItsMpegFileServesTheForm2Payloads) {
+  const std::string bin = TestImagePath("source-vcd.bin");
+  const std::vector<uint8_t> rip = ReadFileBytes(TestImagePath("source-vcd.mpg"));
+  if (rip.empty())
+    GTEST_SKIP() << "vcdimager made no Video CD";
+  OpenResult result;
+  std::unique_ptr<Disc> d = Disc::Open(bin, &result);
+  ASSERT_TRUE(d) << result.message;
+  EXPECT_EQ(d->TableOfContents().tracks[0].format, "2352");
+  const Tree *t = d->GetTree(TreeKind::Iso9660);
+  ASSERT_TRUE(t);
+  const Entry *info = t->Find("VCD/INFO.VCD");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->size, 2048u);  // Form 1, as recorded
+  EXPECT_EQ(ReadAll(*t, *info).substr(0, 8), "VIDEO_CD");
+  const Entry *mpeg = t->Find("MPEGAV/AVSEQ01.DAT");
+  ASSERT_TRUE(mpeg);
+  EXPECT_EQ(mpeg->size % 2324, 0u);
+  uint64_t at = 0;
+  EXPECT_FALSE(t->ImageRun(*mpeg, &at));
+  // The sequence vcdxrip takes out lies whole in the file's payloads.
+  const std::string bytes = ReadAll(*t, *mpeg, 5000);
+  ASSERT_EQ(bytes.size(), mpeg->size);
+  EXPECT_NE(bytes.find(std::string(rip.begin(), rip.end())), std::string::npos);
+
+  // Through the same file in 2048-byte blocks the record's size stands.
+  source::OpenedDisc opened;
+  std::string reason;
+  int error = 0;
+  ASSERT_EQ(source::OpenDisc(bin, source::Selection(), &opened, &reason, &error), source::DiscStatus::Ok);
+  std::vector<uint8_t> cooked(opened.blocks->Size());
+  ASSERT_EQ(opened.blocks->ReadAt(0, cooked.data(), cooked.size()), (int64_t)cooked.size());
+  MemoryDisc plain = OpenBytes(cooked);
+  ASSERT_TRUE(plain.disc);
+  const Entry *asRecorded = plain.disc->GetTree(TreeKind::Iso9660)->Find("MPEGAV/AVSEQ01.DAT");
+  ASSERT_TRUE(asRecorded);
+  EXPECT_EQ(asRecorded->size / 2048 * 2324, mpeg->size);
 }

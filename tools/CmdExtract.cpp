@@ -369,6 +369,8 @@ bool Extractor::WriteFile(const disc::Entry &entry, OutDir &out, const std::stri
   } else {
     copy = CopyEntryData(tree_, entry, writer.buffer, sink, copied, &why);
   }
+  if (copy == CopyStatus::Damaged)
+    outcomes_.Fail(Quoted(shown.Text()) + ": " + why + ", its bytes written as stored");
   if (copy == CopyStatus::ShortRead)
     outcomes_.Fail("read " + std::to_string(copied) + " of the " + std::to_string(entry.size) + " bytes of " +
                    Quoted(shown.Text()) + ": " + (why.empty() ? "the image ends or is damaged there" : why) +

@@ -13,6 +13,10 @@ void ReportShortRead(const disc::Entry &file, uint64_t copied, const std::string
               Quoted(shown) + ": " + (why.empty() ? "the image ends or is damaged there" : why));
 }
 
+void ReportDamage(const std::string &shown, const std::string &why) {
+  ReportError(Quoted(shown) + ": " + why + ", its bytes given as stored");
+}
+
 // sha256sum's form: a name holding a backslash or a newline is escaped,
 // and the line then starts with a backslash.
 std::string SumLine(const std::string &digest, const std::string &name) {
@@ -78,6 +82,9 @@ int RunCat(const Arguments &args) {
     case CopyStatus::Ok:
     case CopyStatus::SinkFailed:
       return FinishStdout(kExitOk);
+    case CopyStatus::Damaged:
+      ReportDamage(target.shown, why);
+      return FinishStdout(kExitFailure);
     case CopyStatus::ShortRead:
       break;
   }
@@ -107,7 +114,11 @@ int RunSum(const Arguments &args) {
       digest.Add(data, n);
       return true;
     };
-    if (CopyEntryData(tree, file, buffer, add, copied, &why) != CopyStatus::Ok) {
+    const CopyStatus copy = CopyEntryData(tree, file, buffer, add, copied, &why);
+    if (copy == CopyStatus::Damaged) {
+      ReportDamage("/" + tree.PathOf(file), why);
+      failed = true;
+    } else if (copy != CopyStatus::Ok) {
       ReportShortRead(file, copied, "/" + tree.PathOf(file), why);
       failed = true;
       return;

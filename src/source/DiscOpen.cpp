@@ -16,7 +16,7 @@ namespace {
 
 // A bare image's one track, cut where the later sessions a scan finds
 // start: each becomes a track of its own session.
-void SplitSessions(DiscLayout &layout, const std::vector<uint32_t> &starts) {
+void SplitSessions(DiscLayout &layout, const std::vector<FoundSession> &starts) {
   if (starts.size() < 2 || layout.tracks.size() != 1)
     return;
   const Track whole = layout.tracks[0];
@@ -24,8 +24,9 @@ void SplitSessions(DiscLayout &layout, const std::vector<uint32_t> &starts) {
   layout.tracks.clear();
   for (size_t i = 0; i < starts.size(); i++) {
     Track t = whole;
-    const int64_t from = i == 0 ? whole.start : (int64_t)starts[i];
-    const int64_t to = i + 1 < starts.size() ? (int64_t)starts[i + 1] : end;
+    // Each but the last ends with its volume; the gap after it is no track.
+    const int64_t from = i == 0 ? whole.start : (int64_t)starts[i].start;
+    const int64_t to = i + 1 < starts.size() ? std::min((int64_t)starts[i].end, (int64_t)starts[i + 1].start) : end;
     if (to <= from)
       continue;
     t.number = (unsigned)layout.tracks.size() + 1;
@@ -107,7 +108,7 @@ DiscStatus Finish(OpenedDisc &d, const Selection &sel, std::shared_ptr<const Ima
     d.layout.tracks[0].pregap = 0;
     blocks = NewBlockSource(d.layout, d.files);
   } else if (bare && sel.sector < 0) {
-    SplitSessions(d.layout, ScanSessionStarts(*blocks));
+    SplitSessions(d.layout, ScanSessions(*blocks));
   }
   const DiscStatus chosen = Choose(d, sel, reason);
   if (chosen != DiscStatus::Ok)

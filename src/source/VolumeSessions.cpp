@@ -104,13 +104,13 @@ bool VolumeStartsAt(const ImageSource &blocks, uint64_t start) {
   return blocks.ReadExactAt((start + kDescriptorBlock) * kUserSize, d, sizeof d) && IsDescriptor(d);
 }
 
-std::vector<uint32_t> ScanSessionStarts(const ImageSource &blocks) {
-  std::vector<uint32_t> starts{0};
+std::vector<FoundSession> ScanSessions(const ImageSource &blocks) {
+  std::vector<FoundSession> starts{FoundSession()};
   const uint64_t total = blocks.Size() / kUserSize;
   std::vector<uint8_t> chunk(kScanBlocks * kUserSize);
   // Each session found starts past the one before, so the walk ends.
   for (;;) {
-    const uint64_t start = starts.back();
+    const uint64_t start = starts.back().start;
     uint8_t d[kUserSize];
     if (!blocks.ReadExactAt((start + kDescriptorBlock) * kUserSize, d, sizeof d) || !IsPrimary(d))
       break;
@@ -118,6 +118,7 @@ std::vector<uint32_t> ScanSessionStarts(const ImageSource &blocks) {
     // from its start alike.
     const uint64_t space = GetLe32(d + kVolumeSpaceSize);
     const uint64_t end = space > start ? space : start + space;
+    starts.back().end = end;
     uint64_t found = 0;
     for (uint64_t b = end + kDescriptorBlock; b < total && b < end + kSessionReach && found == 0;) {
       const size_t n = (size_t)std::min<uint64_t>(kScanBlocks, total - b);
@@ -130,7 +131,9 @@ std::vector<uint32_t> ScanSessionStarts(const ImageSource &blocks) {
     }
     if (found == 0 || found - kDescriptorBlock > UINT32_MAX)
       break;
-    starts.push_back((uint32_t)(found - kDescriptorBlock));
+    FoundSession next;
+    next.start = found - kDescriptorBlock;
+    starts.push_back(next);
   }
   return starts;
 }

@@ -12,10 +12,14 @@
 
 namespace source {
 
-// The first block of each session the blocks hold, 0 first: after each
-// ISO 9660 volume's end, the next primary descriptor found within a
-// lead-out and lead-in's reach starts one more.
-std::vector<uint32_t> ScanSessionStarts(const ImageSource &blocks);
+// Where each session the blocks hold starts, and where its volume ends
+// (0 when the blocks show none), the first at 0: after each ISO 9660
+// volume's end, the next primary descriptor found within a lead-out and
+// lead-in's reach starts one more.
+struct FoundSession {
+  uint64_t start = 0, end = 0;
+};
+std::vector<FoundSession> ScanSessions(const ImageSource &blocks);
 
 // True when a volume descriptor stands at block start + 16.
 bool VolumeStartsAt(const ImageSource &blocks, uint64_t start);

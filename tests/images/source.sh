@@ -9,8 +9,13 @@
 #   source-track2.iso     session 2 alone, as a track copied out of the disc
 #                         (its first block is disc block 11400 + session 1)
 #   source-udf.img        mkudffs 2.01 on a CD-sized image
-# and, when vcdimager is there, a Video CD and an SVCD as raw .bin/.cue
-# (source-vcd.bin, source-svcd.bin) from a small MPEG stream made here.
+#   source-tree.iso       a small tree (source-src/tree), and its raw twins:
+#   source-tree-mode1.bin, -form1.bin, -2336.bin, -sub.bin (2352 + 96)
+# and, when vcdimager is there, a Video CD from a small MPEG stream made
+# here (mpeg_stream.py):
+#   source-vcd.bin / .cue   raw Mode 2 sectors: track 1 the ISO 9660 file
+#                           system, track 2 the MPEG track in Form 2
+#   source-vcd.mpg          the sequence vcdxrip takes out of it
 set -euo pipefail
 out=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,14 +26,14 @@ printf 'first session\n' > "$src/s1/one.txt"
 printf 'second session\n' > "$src/s2/two.txt"
 
 s1=$out/source-s1.iso
-genisoimage -quiet -R -J -V SESSION1 -o "$s1" "$src/s1"
+genisoimage -quiet -R -J -V SESSION1 -o "$s1" "$src/s1" 2>/dev/null
 blocks1=$(( $(stat -c %s "$s1") / 2048 ))
 
 # next: the first block of session 2; pads session 1's image up to it and
 # appends what genisoimage -C wrote.
 two_sessions() {
   local next=$1 image=$2
-  genisoimage -quiet -R -J -V SESSION2 -C "0,$next" -M "$s1" -o "$out/source-s2.part" "$src/s2"
+  genisoimage -quiet -R -J -V SESSION2 -C "0,$next" -M "$s1" -o "$out/source-s2.part" "$src/s2" 2>/dev/null
   cp "$s1" "$image"
   truncate -s $((next * 2048)) "$image"
   cat "$out/source-s2.part" >> "$image"
@@ -39,9 +44,30 @@ echo $((blocks1 + 11400)) > "$out/source-track2.start"
 two_sessions $(( (blocks1 + 15) / 16 * 16 )) "$out/source-2session-dvd.iso"
 rm -f "$out/source-s2.part"
 
+mkdir -p "$src/tree/docs/deep"
+printf 'hello\n' > "$src/tree/hello.txt"
+python3 -c 'import sys; sys.stdout.buffer.write(bytes(range(256)) * 4000)' > "$src/tree/docs/big.bin"
+printf 'deep\n' > "$src/tree/docs/deep/leaf.txt"
+touch -d '@1614834367' "$src/tree/hello.txt" "$src/tree/docs/big.bin" "$src/tree/docs/deep/leaf.txt"
+genisoimage -quiet -R -J -V TREE -o "$out/source-tree.iso" "$src/tree" 2>/dev/null
+for layout in mode1 form1 2336 mode1+96; do
+  name=$layout
+  [ "$layout" = mode1+96 ] && name=sub
+  python3 "$here/raw_wrap.py" "$out/source-tree.iso" "$out/source-tree-$name.bin" "$layout"
+done
+
 rm -f "$out/source-udf.img"
 mkudffs --media-type=cdrw --udfrev=0x0201 --label=RAWUDF --new-file "$out/source-udf.img" 2000 >/dev/null
 
-if command -v vcdxbuild >/dev/null 2>&1; then
-  bash "$here/source_vcd.sh" "$out" || echo "source.sh: no Video CD images made" >&2
+vcd() {
+  python3 "$here/mpeg_stream.py" "$out/source-vcd-in.mpg" 50
+  (cd "$out" && vcdimager --quiet -t vcd2 -c source-vcd.cue -b source-vcd.bin source-vcd-in.mpg >/dev/null 2>&1)
+  rm -rf "$out/source-vcd-rip"
+  mkdir "$out/source-vcd-rip"
+  (cd "$out/source-vcd-rip" && vcdxrip --quiet --bin-file=../source-vcd.bin --cue-file=../source-vcd.cue >/dev/null 2>&1)
+  mv "$out/source-vcd-rip/avseq01.mpg" "$out/source-vcd.mpg"
+  rm -rf "$out/source-vcd-rip" "$out/source-vcd-in.mpg"
+}
+if command -v vcdimager >/dev/null 2>&1; then
+  vcd || echo "source.sh: no Video CD made" >&2
 fi

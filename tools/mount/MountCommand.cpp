@@ -23,13 +23,18 @@
 #include "SessionLoop.h"
 #include "StderrCapture.h"
 
-const char kMountSynopsis[] = "IMAGE DIR [--fs auto|udf|rockridge|joliet|iso9660] [-f] [-o OPTIONS]";
+const char kMountSynopsis[] =
+    "IMAGE DIR [--fs auto|udf|rockridge|joliet|iso9660] [--session N | --track N | --sector N] [-f] [-o OPTIONS]";
 const char kMountHelp[] =
     "Shows the image as a read-only folder at DIR, an empty directory, through\n"
     "FUSE, without root. The server runs in the background until \"dvd-image\n"
     "umount DIR\" (or fusermount3 -u DIR); it also ends on SIGTERM.\n"
     "  --fs TREE          which tree to show: auto (UDF, else Rock Ridge, else\n"
     "                     Joliet, else ISO 9660), or that one\n"
+    "  --session N        the file system of session N (by default the last\n"
+    "                     that holds data, as a drive reads the disc)\n"
+    "  --track N          the file system of data track N\n"
+    "  --sector N         a volume that starts at block N\n"
     "  -f, --foreground   serve in the foreground; Ctrl-C unmounts\n"
     "  -o OPTIONS         FUSE mount options, comma-separated (allow_other,\n"
     "                     default_permissions to enforce the recorded modes, ...)\n"
@@ -66,7 +71,7 @@ int OpenImage(const MountArgs &args, Served &out) {
   if (S_ISDIR(info.st_mode))
     return Fail(kMountCannotOpen, args.image + ": is a directory, not an image");
   disc::OpenResult result;
-  out.disc = disc::Disc::Open(args.image, &result);
+  out.disc = disc::Disc::Open(args.image, &result, args.open);
   if (!out.disc) {
     const int code = result.status == disc::OpenResult::CannotOpen ? kMountCannotOpen : kMountNotImage;
     return Fail(code, args.image + ": " + (result.message.empty() ? "not a disc image" : result.message));

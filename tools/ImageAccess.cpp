@@ -88,7 +88,8 @@ OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, Ope
     // Say why the first tree found is not served.
     why = "no file system of the image is served";
     const disc::Contents &toc = out.disc->TableOfContents();
-    if (!toc.tracks.empty() && toc.readTrack == 0)
+    if (toc.readTrack == 0 && std::any_of(toc.tracks.begin(), toc.tracks.end(),
+                                          [](const disc::TrackEntry &t) { return t.kind == "audio"; }))
       why = "the disc holds audio tracks only, no file system";
     for (const disc::TreeInfo &info : out.disc->Trees()) {
       why = WithTitle(info);

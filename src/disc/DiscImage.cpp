@@ -1,5 +1,6 @@
 // Opening an image for the view: a look at its first sectors says which
 // trees it holds; each tree is read on first use, once.
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -169,7 +170,9 @@ std::unique_ptr<Disc> OpenOpened(source::OpenedDisc opened, OpenResult *result) 
   if (!isoSide && disc->HoldsData())
     udfFound = disc->GetTree(TreeKind::Udf) != nullptr || !disc->Trees().empty();
   // A disc of audio tracks opens, so that its tracks can be listed.
-  const bool audio = !disc->HoldsData() && !disc->TableOfContents().tracks.empty();
+  const std::vector<TrackEntry> &tracks = disc->TableOfContents().tracks;
+  const bool audio = !disc->HoldsData() &&
+                     std::any_of(tracks.begin(), tracks.end(), [](const TrackEntry &t) { return t.kind == "audio"; });
   if (!isoSide && !udfFound && !audio) {
     if (result) {
       result->status = OpenResult::NoFileSystem;

@@ -108,7 +108,8 @@ std::vector<FoundSession> ScanSessions(const ImageSource &blocks) {
   std::vector<FoundSession> starts{FoundSession()};
   const uint64_t total = blocks.Size() / kUserSize;
   std::vector<uint8_t> chunk(kScanBlocks * kUserSize);
-  // Each session found starts past the one before, so the walk ends.
+  // Each session found starts past the end of the one before, so the
+  // walk ends.
   for (;;) {
     const uint64_t start = starts.back().start;
     uint8_t d[kUserSize];
@@ -117,7 +118,10 @@ std::vector<FoundSession> ScanSessions(const ImageSource &blocks) {
     // A later session's volume space counts from block 0, a first one's
     // from its start alike.
     const uint64_t space = GetLe32(d + kVolumeSpaceSize);
+    // A volume that ends where it starts leaves nothing to look past.
     const uint64_t end = space > start ? space : start + space;
+    if (end <= start)
+      break;
     starts.back().end = end;
     uint64_t found = 0;
     for (uint64_t b = end + kDescriptorBlock; b < total && b < end + kSessionReach && found == 0;) {

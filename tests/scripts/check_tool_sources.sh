@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# dvd-image over images in other sector formats and with several sessions:
+# a bare raw .bin lists, sums and extracts as its 2048-byte twin; a plain
+# two-session image reads its last session by default and its first with
+# --session 1; a damaged sector is served, named with its file and block,
+# and ends with status 1; what the disc lacks is refused with status 3.
+source "$(dirname "$0")/tool_common.sh"
+
+twin=$images/source-tree.iso
+[ -e "$twin" ] || { echo "FAIL: $twin is not made" >&2; exit 1; }
+run 0 sum "$twin" && cp "$work/out" "$work/twin.sum"
+run 0 tree --paths "$twin" && cp "$work/out" "$work/twin.tree"
+run 0 extract "$twin" -C "$work/twin" --no-progress
+for raw in mode1 form1 2336 sub; do
+  bin=$images/source-tree-$raw.bin
+  run 0 sum "$bin" && cmp -s "$work/out" "$work/twin.sum" || fail "sum of the $raw image differs from its twin's"
+  run 0 tree --paths "$bin" && cmp -s "$work/out" "$work/twin.tree" || fail "tree of the $raw image differs"
+  run 0 extract "$bin" -C "$work/$raw" --no-progress
+  [ "$(manifest "$work/$raw")" = "$(manifest "$work/twin")" ] || fail "extract of the $raw image differs"
+  diff -r "$work/$raw" "$work/twin" >/dev/null || fail "extracted bytes of the $raw image differ"
+done
+run 0 info "$images/source-tree-sub.bin" &&
+  grep -q '^  track 1: mode1, 2352+96-byte sectors, session 1, blocks 0-' "$work/out" ||
+  fail "info of a raw image with subchannel: $(cat "$work/out")"
+
+two=$images/source-2session.iso
+run 0 ls "$two" && [ "$(cat "$work/out")" = "$(printf 'one.txt\ntwo.txt')" ] || fail "ls of session 2: $(cat "$work/out")"
+run 0 ls --session 1 "$two" && [ "$(cat "$work/out")" = "one.txt" ] || fail "ls --session 1: $(cat "$work/out")"
+run 0 ls --track 1 "$two" && [ "$(cat "$work/out")" = "one.txt" ] || fail "ls --track 1: $(cat "$work/out")"
+run 0 info "$two" && grep -q '^Sessions: *2$' "$work/out" && grep -q 'session 2, .*, read$' "$work/out" ||
+  fail "info of two sessions: $(cat "$work/out")"
+run 0 info --json "$two" && py -c '
+import json, sys
+i = json.load(open(sys.argv[1]))
+assert i["readSession"] == 2 and [t["session"] for t in i["tracks"]] == [1, 2], i
+' "$work/out" || fail "info --json of two sessions: $(cat "$work/out")"
+start=$(cat "$images/source-track2.start")
+run 0 cat --sector "$start" "$images/source-track2.iso" two.txt && [ "$(cat "$work/out")" = "second session" ] ||
+  fail "cat --sector $start of a copied track: $(cat "$work/out")"
+
+# status | what standard error says | arguments (split on spaces)
+cases="
+3|the disc has no session 3|ls --session 3 $two
+3|the disc has no track 7|ls --track 7 $two
+2|--session takes a number from 1|ls --session 0 $two
+2|--sector takes a number|ls --sector x $two
+2|--as-host reads the image as the exports do|ls --as-host --session 1 $two
+4|track 1 is a data track|track $twin 1 -o -
+"
+while IFS='|' read -r want says words; do
+  [ -n "$want" ] || continue
+  # shellcheck disable=SC2086
+  run "$want" $words || continue
+  grep -qF -- "$says" "$work/err" || fail "dvd-image $words: stderr lacks \"$says\": $(cat "$work/err")"
+done <<<"$cases"
+
+# A damaged sector in big.bin's data: its bytes as stored, its block named.
+bad=$work/damaged.bin
+cp "$images/source-tree-mode1.bin" "$bad"
+block=$(py -c '
+import sys
+d = open(sys.argv[1], "rb").read()
+want = bytes(range(256)) * 8
+for b in range(len(d) // 2352):
+    if d[b * 2352 + 16:b * 2352 + 16 + 2048] == want:
+        print(b + 3)
+        break
+' "$bad")
+printf '\x55' | dd of="$bad" bs=1 seek=$((block * 2352 + 16 + 100)) conv=notrunc status=none
+run 1 cat "$bad" docs/big.bin
+grep -qF "big.bin': damaged sector at block $block" "$work/err" || fail "cat of a damaged sector: $(cat "$work/err")"
+[ "$(wc -c <"$work/out")" = 1024000 ] || fail "cat of a damaged sector gave $(wc -c <"$work/out") bytes"
+cp "$work/out" "$work/damaged-cat"
+cmp -s "$work/damaged-cat" "$work/twin/docs/big.bin" && fail "the damaged byte was not served as stored"
+run 1 extract "$bad" -C "$work/bad" --no-progress
+grep -qF "damaged sector at block $block" "$work/err" || fail "extract of a damaged sector: $(cat "$work/err")"
+cmp -s "$work/bad/docs/big.bin" "$work/damaged-cat" || fail "extract and cat of a damaged file differ"
+run 0 cat "$bad" hello.txt
+
+finish

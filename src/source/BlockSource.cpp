@@ -143,7 +143,10 @@ class BlockSource : public ImageSource {
     for (const Track &t : layout.tracks) {
       // Blocks before LBA 0 (a stored track 1 pregap) have no place in
       // the block space: the track starts at block 0 without them.
-      if (!IsDataTrack(t) || t.file >= _files.size() || (int64_t)t.start + t.length <= 0 || t.stride == 0)
+      // A stride shorter than the sector would read one sector's parts
+      // from the next: no layout that says so is served.
+      if (!IsDataTrack(t) || t.file >= _files.size() || (int64_t)t.start + t.length <= 0 ||
+          t.stride < FormatSize(t.format))
         continue;
       Track served = t;
       if (served.start < 0) {

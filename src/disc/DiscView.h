@@ -269,4 +269,9 @@ class Disc {
   }
 };
 
+// tree (null for none) with a folder "tracks" beside its root's entries,
+// holding each audio track of disc as "trackNN.wav"; null when the disc
+// has no audio track. Both must outlive it.
+std::unique_ptr<Tree> TreeWithTracks(const Disc &disc, const Tree *tree);
+
 }  // namespace disc

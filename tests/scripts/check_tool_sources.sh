@@ -77,4 +77,15 @@ grep -qF "damaged sector at block $block" "$work/err" || fail "extract of a dama
 cmp -s "$work/bad/docs/big.bin" "$work/damaged-cat" || fail "extract and cat of a damaged file differ"
 run 0 cat "$bad" hello.txt
 
+# The mount takes the same choice.
+if [ "$system" = Linux ] && [ -e /dev/fuse ] && command -v fusermount3 >/dev/null 2>&1; then
+  mkdir "$work/mnt"
+  if run 0 mount --session 1 "$two" "$work/mnt"; then
+    [ "$(ls "$work/mnt")" = "one.txt" ] || fail "mount --session 1 shows: $(ls "$work/mnt")"
+    tool umount "$work/mnt" >/dev/null 2>&1 || fusermount3 -u "$work/mnt"
+  fi
+  run 5 mount --tracks "$two" "$work/mnt" && grep -qF "the disc has no audio track" "$work/err" ||
+    fail "mount --tracks of a data disc: $(cat "$work/err")"
+fi
+
 finish

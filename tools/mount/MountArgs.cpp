@@ -63,6 +63,8 @@ bool ParseMountArgs(const std::vector<std::string> &words, MountArgs &out, std::
       optionsEnded = true;
     } else if (word == "-h" || word == "--help") {
       out.help = true;
+    } else if (word == "--tracks") {
+      out.tracks = true;
     } else if (word == "-f" || word == "--foreground") {
       out.foreground = true;
     } else if (word == "--fs" || word.compare(0, 5, "--fs=") == 0) {

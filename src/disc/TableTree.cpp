@@ -337,7 +337,7 @@ int64_t TableTree::ReadStored(EntryId id, uint64_t offset, void *buffer, size_t 
       } else if (kind == Piece::Inline) {
         // The pool holds every inline piece whole.
         std::memcpy(dest + done, _inlineBytes.data() + at + within, n);
-      } else if (!ReadImageChecked(at + within, dest + done, n, &damaged)) {
+      } else if (!_source->ReadExactChecked(at + within, dest + done, n, &damaged)) {
         SetReason(reason, at + within + n > _source->Size() ? "the file's data lie beyond the end of the image"
                                                             : "the image could not be read");
         return -1;
@@ -349,21 +349,6 @@ int64_t TableTree::ReadStored(EntryId id, uint64_t offset, void *buffer, size_t 
   if (damaged >= 0)
     SetReason(reason, ("damaged sector at block " + std::to_string(damaged)).c_str());
   return (int64_t)done;
-}
-
-bool TableTree::ReadImageChecked(uint64_t offset, Byte *dest, size_t count, int64_t *damaged) const {
-  while (count > 0) {
-    int64_t bad = -1;
-    const int64_t n = _source->ReadChecked(offset, dest, count, &bad);
-    if (bad >= 0 && *damaged < 0)
-      *damaged = bad;
-    if (n <= 0)
-      return false;
-    dest += n;
-    offset += (uint64_t)n;
-    count -= (size_t)n;
-  }
-  return true;
 }
 
 int64_t TableTree::Read(const Entry &file, uint64_t offset, void *buffer, size_t count,

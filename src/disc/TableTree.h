@@ -128,8 +128,6 @@ class TableTree : public Tree {
   mutable std::vector<EntryId> _byName;
 
   void Compact();
-  // All count bytes of the image, *damaged the first damaged block.
-  bool ReadImageChecked(uint64_t offset, Byte *dest, size_t count, int64_t *damaged) const;
   const Entry *ChildExact(const Entry &dir, std::string_view name, bool preferDirectory) const;
   const Entry *ChildOf(const Entry &dir, std::string_view name, bool preferDirectory) const;
   EntryId ChildAt(const Span &s, uint32_t i) const { return _sideBySide ? s.first + i : _children[s.first + i]; }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "SectorDecode.h"
 #include "SectorLayout.h"
 
 namespace source {
@@ -9,8 +10,6 @@ namespace source {
 using namespace sector;
 
 namespace {
-
-unsigned FromBcd(uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
 
 bool SyncAt(const ImageSource &file, uint64_t at) {
   uint8_t s[kSyncSize];
@@ -55,13 +54,11 @@ Track SniffBareImage(const ImageSource &file) {
       break;
     }
     if (t.format == SectorFormat::Raw2352) {
-      const unsigned msf = (FromBcd(head[kHeaderMinute]) * kSecondsPerMinute + FromBcd(head[kHeaderSecond])) *
-                               kFramesPerSecond +
-                           FromBcd(head[kHeaderFrame]);
       // The header of the first sector says where the file starts (the
       // track 1 pregap when it says 00:00:00); past 99:59:74 it is not a
       // header at all.
-      t.start = msf < 100 * kSecondsPerMinute * kFramesPerSecond ? (int32_t)msf - kMsfOffset : 0;
+      const int32_t lba = HeaderLba(head);
+      t.start = lba < 100 * (int32_t)(kSecondsPerMinute * kFramesPerSecond) - kMsfOffset ? lba : 0;
       t.pregap = t.start < 0 ? (uint32_t)-t.start : 0;
       t.kind = head[kHeaderMode] == 1 ? TrackKind::Mode1 : TrackKind::Mode2;
       t.length = (uint32_t)std::min<uint64_t>(size / t.stride, UINT32_MAX);

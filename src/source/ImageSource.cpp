@@ -8,9 +8,17 @@
 namespace source {
 
 bool ImageSource::ReadExactAt(uint64_t offset, void *buffer, size_t count) const {
+  int64_t damaged = -1;
+  return ReadExactChecked(offset, buffer, count, &damaged);
+}
+
+bool ImageSource::ReadExactChecked(uint64_t offset, void *buffer, size_t count, int64_t *damaged) const {
   Byte *dest = static_cast<Byte *>(buffer);
   while (count > 0) {
-    const int64_t n = ReadAt(offset, dest, count);
+    int64_t bad = -1;
+    const int64_t n = ReadChecked(offset, dest, count, &bad);
+    if (bad >= 0 && *damaged < 0)
+      *damaged = bad;
     if (n <= 0)
       return false;
     dest += n;

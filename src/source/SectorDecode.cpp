@@ -39,6 +39,12 @@ SectorData DecodeXa(const uint8_t *sub, uint32_t base) {
 
 }  // namespace
 
+int32_t HeaderLba(const uint8_t *s) {
+  const unsigned a = (FromBcd(s[kHeaderMinute]) * kSecondsPerMinute + FromBcd(s[kHeaderSecond])) * kFramesPerSecond +
+                     FromBcd(s[kHeaderFrame]);
+  return (int32_t)a - kMsfOffset;
+}
+
 const char *SectorDamageText(SectorDamage damage) {
   switch (damage) {
     case SectorDamage::None:
@@ -106,11 +112,9 @@ SectorData DecodeSector(const uint8_t *s, SectorFormat format, TrackKind kind, i
     if (mode == 1 && !EdcHolds(s, 0, kMode1Edc))
       d.damage = SectorDamage::Edc;
   }
-  const unsigned a = (FromBcd(s[kHeaderMinute]) * kSecondsPerMinute + FromBcd(s[kHeaderSecond])) * kFramesPerSecond +
-                     FromBcd(s[kHeaderFrame]);
   if (!synced)
     d.damage = SectorDamage::Sync;
-  else if ((int64_t)a != (int64_t)lba + kMsfOffset)
+  else if (HeaderLba(s) != lba)
     d.damage = SectorDamage::Address;
   return d;
 }

@@ -25,6 +25,10 @@ struct SectorData {
 // bytes of the sector at disc address lba, of a track of kind.
 SectorData DecodeSector(const uint8_t *stored, SectorFormat format, TrackKind kind, int32_t lba);
 
+// The disc address a raw sector's header gives (its BCD minute, second
+// and frame less the 150 frames before LBA 0).
+int32_t HeaderLba(const uint8_t *raw);
+
 // The size of one stored sector of format, without subchannel bytes.
 uint32_t FormatSize(SectorFormat format);
 

@@ -65,6 +65,7 @@ class BlockSource : public ImageSource {
   // payload).
   int64_t ReadTrack(const Track &t, int64_t block, uint64_t within, uint8_t *out, size_t count, uint32_t per,
                     int64_t *damaged) const {
+    const bool verify = damaged != nullptr;
     if (t.format == SectorFormat::Cooked2048 && t.stride == kUserSize && per == kUserSize) {
       const uint64_t at = t.offset + (uint64_t)(block - t.start) * kUserSize + within;
       const uint64_t left = ((uint64_t)t.start + t.length - block) * kUserSize - within;
@@ -82,8 +83,8 @@ class BlockSource : public ImageSource {
         break;
       for (size_t i = 0; i < got && done < count; i++, block++) {
         const uint8_t *s = chunk.data() + i * t.stride;
-        const SectorData d = DecodeSector(s, t.format, t.kind, (int32_t)block);
-        if (d.damage != SectorDamage::None && *damaged < 0)
+        const SectorData d = DecodeSector(s, t.format, t.kind, (int32_t)block, verify);
+        if (d.damage != SectorDamage::None && verify && *damaged < 0)
           *damaged = block;
         const size_t n = std::min<size_t>(per - within, count - done);
         // A sector without data (mode 0), or Form 2 payload bytes that run
@@ -105,9 +106,11 @@ class BlockSource : public ImageSource {
     return (int64_t)done;
   }
 
+  // damaged null: no sector is checked.
   int64_t Read(uint64_t block, uint64_t within, void *buffer, size_t count, uint32_t per, uint64_t end,
                int64_t *damaged) const {
-    *damaged = -1;
+    if (damaged)
+      *damaged = -1;
     uint8_t *out = static_cast<uint8_t *>(buffer);
     size_t done = 0;
     while (done < count && block < end) {
@@ -164,9 +167,10 @@ class BlockSource : public ImageSource {
   }
 
   uint64_t Size() const override { return _blocks * kUserSize; }
+  // The readers' reads of the volume's structures go unchecked: only
+  // reads of file data report damage, and they check.
   int64_t ReadAt(uint64_t offset, void *buffer, size_t count) const override {
-    int64_t damaged;
-    return ReadChecked(offset, buffer, count, &damaged);
+    return Read(offset / kUserSize, offset % kUserSize, buffer, count, kUserSize, _blocks, nullptr);
   }
   int64_t ReadChecked(uint64_t offset, void *buffer, size_t count, int64_t *damaged) const override {
     return Read(offset / kUserSize, offset % kUserSize, buffer, count, kUserSize, _blocks, damaged);

@@ -20,13 +20,15 @@ bool EdcHolds(const uint8_t *sector, unsigned from, unsigned at) {
 
 // Mode 2 data from its subheader on: s points at the subheader, raw tells
 // whether sync and header precede it (their EDC never covers them).
-SectorData DecodeXa(const uint8_t *sub, uint32_t base) {
+SectorData DecodeXa(const uint8_t *sub, uint32_t base, bool verify) {
   SectorData d;
   d.user = base + (kMode2User - kSubheader);
   d.form2 = (sub[kSubheaderSubmode] & kSubmodeForm2) != 0;
   d.size = d.form2 ? kForm2UserSize : kUserSize;
   // The EDC offsets count from the start of a raw sector.
   const uint8_t *raw = sub - kSubheader;
+  if (!verify)
+    return d;
   if (d.form2) {
     const uint32_t stored = GetLe32(raw + kForm2Edc);
     if (stored != 0 && !EdcHolds(raw, kSubheader, kForm2Edc))
@@ -74,7 +76,7 @@ uint32_t FormatSize(SectorFormat format) {
   return kUserSize;
 }
 
-SectorData DecodeSector(const uint8_t *s, SectorFormat format, TrackKind kind, int32_t lba) {
+SectorData DecodeSector(const uint8_t *s, SectorFormat format, TrackKind kind, int32_t lba, bool verify) {
   SectorData d;
   switch (format) {
     case SectorFormat::Cooked2048:
@@ -94,7 +96,7 @@ SectorData DecodeSector(const uint8_t *s, SectorFormat format, TrackKind kind, i
         d.form2 = true;
         return d;
       }
-      return DecodeXa(s, 0);
+      return DecodeXa(s, 0, verify);
     case SectorFormat::Raw2352:
       break;
   }
@@ -104,12 +106,12 @@ SectorData DecodeSector(const uint8_t *s, SectorFormat format, TrackKind kind, i
   if (!synced)
     mode = kind == TrackKind::Mode1 ? 1 : 2;
   if (mode == 2) {
-    d = DecodeXa(s + kSubheader, kSubheader);
+    d = DecodeXa(s + kSubheader, kSubheader, verify);
   } else {
     // Mode 1, and anything else read as Mode 1 (mode 0 holds zeros).
     d.user = kMode1User;
     d.size = kUserSize;
-    if (mode == 1 && !EdcHolds(s, 0, kMode1Edc))
+    if (verify && mode == 1 && !EdcHolds(s, 0, kMode1Edc))
       d.damage = SectorDamage::Edc;
   }
   if (!synced)

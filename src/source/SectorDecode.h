@@ -22,8 +22,9 @@ struct SectorData {
 };
 
 // stored holds at least the format's size (2352, 2336, 2324 or 2048)
-// bytes of the sector at disc address lba, of a track of kind.
-SectorData DecodeSector(const uint8_t *stored, SectorFormat format, TrackKind kind, int32_t lba);
+// bytes of the sector at disc address lba, of a track of kind. Without
+// verify the EDC is left unchecked (sync and header cost nothing).
+SectorData DecodeSector(const uint8_t *stored, SectorFormat format, TrackKind kind, int32_t lba, bool verify = true);
 
 // The disc address a raw sector's header gives (its BCD minute, second
 // and frame less the 150 frames before LBA 0).

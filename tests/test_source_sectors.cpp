@@ -460,3 +460,74 @@ TEST(SourceForm2, AVideoCdOpensBareAndItsMpegFileServesTheForm2Payloads) {
   ASSERT_TRUE(asRecorded);
   EXPECT_EQ(asRecorded->size / 2048 * 2324, mpeg->size);
 }
+
+namespace {
+
+// A disc of two audio tracks beside the trees of another, as a container
+// gives one: the view's table of contents and WAV reads, nothing else.
+class AudioDisc : public Disc {
+ public:
+  explicit AudioDisc(const Disc *data) : _data(data) {
+    for (unsigned n : {2u, 3u}) {
+      TrackEntry t;
+      t.number = n;
+      t.kind = "audio";
+      t.format = "2352";
+      t.length = n;
+      _toc.tracks.push_back(t);
+    }
+  }
+  uint64_t ImageSize() const override { return 0; }
+  const std::vector<TreeInfo> &Trees() const override { return _data ? _data->Trees() : _none; }
+  const Tree *GetTree(TreeKind kind) const override { return _data ? _data->GetTree(kind) : nullptr; }
+  const Tree *DefaultTree() const override { return _data ? _data->DefaultTree() : nullptr; }
+  const std::vector<BootEntry> &BootEntries() const override { return _boot; }
+  const std::string &BootReason() const override { return _reason; }
+  int64_t ReadBoot(const BootEntry &, uint64_t, void *, size_t) const override { return -1; }
+  int64_t ReadImage(uint64_t, void *, size_t) const override { return 0; }
+  const Contents &TableOfContents() const override { return _toc; }
+  uint64_t TrackWavSize(unsigned number) const override { return number == 2 || number == 3 ? 44 + number * 10 : 0; }
+  int64_t ReadTrackWav(unsigned number, uint64_t offset, void *buffer, size_t count) const override {
+    const uint64_t size = TrackWavSize(number);
+    if (offset >= size)
+      return 0;
+    count = (size_t)std::min<uint64_t>(count, size - offset);
+    std::memset(buffer, (int)number, count);
+    return (int64_t)count;
+  }
+
+ private:
+  const Disc *_data;
+  Contents _toc;
+  std::vector<TreeInfo> _none;
+  std::vector<BootEntry> _boot;
+  std::string _reason;
+};
+
+}  // namespace
+
+TEST(SourceAudio, TheTrackFolderStandsBesideTheTreeAndReadsEachTrack) {
+  MemoryDisc data = OpenBytes(SmallIso());
+  ASSERT_TRUE(data.disc);
+  const AudioDisc mixed(data.disc.get());
+  std::unique_ptr<Tree> t = TreeWithTracks(mixed, mixed.DefaultTree());
+  ASSERT_TRUE(t);
+  // The data tree whole, with the same bytes, and the folder after it.
+  std::vector<std::string> expected = Listing(*mixed.DefaultTree());
+  expected.push_back("d tracks 0");
+  expected.push_back("f tracks/track02.wav 64");
+  expected.push_back("f tracks/track03.wav 74");
+  EXPECT_EQ(Listing(*t), expected);
+  const Entry *big = t->Find("SUB/BIG.BIN");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(ReadAll(*t, *big, 999), ReadAll(*mixed.DefaultTree(), *mixed.DefaultTree()->Find("SUB/BIG.BIN")));
+  EXPECT_EQ(ReadAll(*t, *t->Find("tracks/track03.wav")), std::string(74, '\3'));
+
+  const AudioDisc audioOnly(nullptr);
+  std::unique_ptr<Tree> only = TreeWithTracks(audioOnly, nullptr);
+  ASSERT_TRUE(only);
+  EXPECT_EQ(Listing(*only),
+            (std::vector<std::string>{"d tracks 0", "f tracks/track02.wav 64", "f tracks/track03.wav 74"}));
+  // A disc without audio has no folder to show.
+  EXPECT_FALSE(TreeWithTracks(*data.disc, data.disc->DefaultTree()));
+}

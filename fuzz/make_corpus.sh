@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Remakes the seed corpus: small images from the mastering tools and the
 # crafted seeds of make_seeds.cpp, in corpus/iso and corpus/udf (the
-# export-surface target takes both). The seeds are kept small (tens of KiB,
+# export-surface target takes both), and in corpus/raw the plain image's
+# raw twins, each after the byte that has the sector layer's target sniff
+# them as bare images. The seeds are kept small (tens of KiB,
 # one UDF bridge image of about 600 KiB) so that mutations stay cheap.
 #   fuzz/make_corpus.sh
 set -euo pipefail
@@ -18,9 +20,9 @@ printf 'x' >"$tree/sub/deeper/c"
 printf 'accent' >"$tree/Space Dir/café.txt"
 head -c 2048 /dev/zero | tr '\0' 'L' >"$tree/boot.img"
 
-iso=$here/corpus/iso udf=$here/corpus/udf
-rm -rf "$iso" "$udf"
-mkdir -p "$iso" "$udf"
+iso=$here/corpus/iso udf=$here/corpus/udf raw=$here/corpus/raw
+rm -rf "$iso" "$udf" "$raw"
+mkdir -p "$iso" "$udf" "$raw"
 quiet=(-quiet -no-pad)
 genisoimage "${quiet[@]}" -V PLAIN -o "$iso/genisoimage-plain.iso" "$tree"
 genisoimage "${quiet[@]}" -J -V JOLIET -o "$iso/genisoimage-joliet.iso" "$tree"
@@ -36,5 +38,10 @@ g++ -std=c++17 -O1 -I"$root/tests" -I"$root/src" -I"$root/include" "$here/make_s
 "$work/make_seeds" "$work"
 mv "$work"/crafted-udf*.img "$udf/"
 mv "$work/crafted-iso.iso" "$iso/"
+
+for layout in mode1 form1 2336; do
+  python3 "$root/tests/images/raw_wrap.py" "$iso/genisoimage-plain.iso" "$work/raw.bin" "$layout"
+  { printf '\x01'; cat "$work/raw.bin"; } >"$raw/genisoimage-plain-$layout.bin"
+done
 
 du -sh "$here/corpus"

@@ -341,6 +341,16 @@ TEST(SourceSessions, ATrackCopiedOutOfADiscOpensAtTheBlockItStartsAt) {
   EXPECT_EQ(ReadAll(*d->DefaultTree(), *d->DefaultTree()->Find("two.txt")), "second session\n");
   // Session 1's files are not in the copy: they read as nothing is there.
   EXPECT_TRUE(Has(*d, "one.txt"));
+  // Without --sector the root's own record tells where the copy starts.
+  std::unique_ptr<Disc> found = OpenWith(path, OpenOptions(), &result);
+  ASSERT_TRUE(found) << result.message;
+  EXPECT_EQ(found->TableOfContents().tracks[0].start, start);
+  ASSERT_TRUE(Has(*found, "two.txt"));
+  EXPECT_EQ(ReadAll(*found->DefaultTree(), *found->DefaultTree()->Find("two.txt")), "second session\n");
+  // An image whose records lie in it is not moved.
+  std::unique_ptr<Disc> plain = OpenWith(TestImagePath("source-s1.iso"), OpenOptions(), &result);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->TableOfContents().tracks[0].start, 0);
 }
 
 TEST(SourceSessions, ATrackOrSessionTheDiscLacksIsRefusedWithItsReason) {

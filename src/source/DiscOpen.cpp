@@ -100,13 +100,27 @@ DiscStatus Finish(OpenedDisc &d, const Selection &sel, std::shared_ptr<const Ima
                   std::string *reason) {
   const bool bare = d.layout.container.empty() && d.layout.tracks.size() == 1;
   std::shared_ptr<const ImageSource> blocks = plain ? plain : NewBlockSource(d.layout, d.files);
-  if (bare && sel.sector >= 0 && sel.sector <= (int64_t)INT32_MAX && !VolumeStartsAt(*blocks, (uint64_t)sel.sector) &&
-      VolumeStartsAt(*blocks, 0)) {
-    // A track copied out of a disc: its first block is block N of the
-    // disc, which its records count from.
-    d.layout.tracks[0].start = (int32_t)sel.sector;
+  // A track copied out of a disc: its first block is block N of the disc,
+  // which its records count from; --sector N says so, or the root's own
+  // record does.
+  int64_t copiedAt = -1;
+  if (bare && sel.sector >= 0 && !VolumeStartsAt(*blocks, (uint64_t)sel.sector) && VolumeStartsAt(*blocks, 0))
+    copiedAt = sel.sector;
+  else if (bare && sel.sector < 0 && d.layout.tracks[0].start == 0)
+    copiedAt = (int64_t)CopiedTrackStart(*blocks);
+  if (copiedAt > 0 && copiedAt <= (int64_t)INT32_MAX - (int64_t)d.layout.tracks[0].length) {
+    d.layout.tracks[0].start = (int32_t)copiedAt;
     d.layout.tracks[0].pregap = 0;
     blocks = NewBlockSource(d.layout, d.files);
+    if (sel.sector < 0) {
+      // Read from where it starts, as if asked.
+      Selection at = sel;
+      at.sector = copiedAt;
+      const DiscStatus chosen = Choose(d, at, reason);
+      if (chosen == DiscStatus::Ok)
+        d.blocks = SessionAt(blocks, (uint32_t)d.volumeStart);
+      return chosen;
+    }
   } else if (bare && sel.sector < 0) {
     SplitSessions(d.layout, ScanSessions(*blocks));
   }

@@ -56,6 +56,15 @@ const char *const kVolumeIdentifiers[] = {"CD001", "BEA01", "NSR02", "NSR03", "T
 const uint8_t kPrimaryType = 1;
 const uint8_t kTerminatorType = 255;
 const unsigned kVolumeSpaceSize = 80;
+// ECMA-119 8.4.18 and 9.1: the root's directory record in the primary
+// descriptor; a record's length, extent (little-endian half first),
+// identifier length and identifier (0 for ".").
+const unsigned kRootRecord = 156;
+const unsigned kRecordLength = 0;
+const unsigned kRecordExtent = 2;
+const unsigned kRecordIdLength = 32;
+const unsigned kRecordId = 33;
+const unsigned kRecordMinLength = 34;
 
 }  // namespace sector
 }  // namespace source

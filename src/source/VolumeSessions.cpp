@@ -99,6 +99,27 @@ class SessionSource : public ImageSource {
 
 }  // namespace
 
+uint64_t CopiedTrackStart(const ImageSource &blocks) {
+  // The root directory comes early in a volume: only the first blocks
+  // after the descriptors are looked at.
+  const uint64_t kLookedAt = 64;
+  uint8_t d[kUserSize];
+  if (!blocks.ReadExactAt((uint64_t)kDescriptorBlock * kUserSize, d, sizeof d) || !IsPrimary(d))
+    return 0;
+  const uint64_t root = GetLe32(d + kRootRecord + kRecordExtent);
+  const uint64_t total = blocks.Size() / kUserSize;
+  if (root < total)
+    return 0;
+  for (uint64_t b = kDescriptorBlock + 1; b < total && b < kLookedAt; b++) {
+    if (!blocks.ReadExactAt(b * kUserSize, d, sizeof d))
+      return 0;
+    if (d[kRecordLength] >= kRecordMinLength && d[kRecordIdLength] == 1 && d[kRecordId] == 0 &&
+        GetLe32(d + kRecordExtent) == root)
+      return root - b;
+  }
+  return 0;
+}
+
 bool VolumeStartsAt(const ImageSource &blocks, uint64_t start) {
   uint8_t d[kUserSize];
   return blocks.ReadExactAt((start + kDescriptorBlock) * kUserSize, d, sizeof d) && IsDescriptor(d);

@@ -21,6 +21,13 @@ struct FoundSession {
 };
 std::vector<FoundSession> ScanSessions(const ImageSource &blocks);
 
+// For blocks that hold one volume whose records lie beyond them, as in a
+// later session's track copied out of its disc (containers.md 9.4): the
+// disc block its first block was, found where the root directory's own
+// record stands; 0 when the volume is where it says it is, or nothing
+// tells.
+uint64_t CopiedTrackStart(const ImageSource &blocks);
+
 // True when a volume descriptor stands at block start + 16.
 bool VolumeStartsAt(const ImageSource &blocks, uint64_t start);
 

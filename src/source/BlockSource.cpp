@@ -147,9 +147,11 @@ class BlockSource : public ImageSource {
       // Blocks before LBA 0 (a stored track 1 pregap) have no place in
       // the block space: the track starts at block 0 without them.
       // A stride shorter than the sector would read one sector's parts
-      // from the next: no layout that says so is served.
+      // from the next, and one longer than sector and subchannel would
+      // have the chunk sized by the layout: no layout that says so is
+      // served.
       if (!IsDataTrack(t) || t.file >= _files.size() || (int64_t)t.start + t.length <= 0 ||
-          t.stride < FormatSize(t.format))
+          t.stride < FormatSize(t.format) || t.stride > FormatSize(t.format) + sector::kSubchannelSize)
         continue;
       Track served = t;
       if (served.start < 0) {

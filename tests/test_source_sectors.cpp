@@ -432,43 +432,56 @@ TEST(SourceAudio, ADiscOfAudioTracksOpensWithoutAVolumeAndEachTrackReadsAsWav) {
   EXPECT_EQ(std::memcmp(piece.data(), wav.data() + 44 + 2351, piece.size()), 0);
 }
 
-TEST(SourceForm2, AVideoCdOpensBareAndItsMpegFileServesTheForm2Payloads) {
-  const std::string bin = TestImagePath("source-vcd.bin");
-  const std::vector<uint8_t> rip = ReadFileBytes(TestImagePath("source-vcd.mpg"));
-  if (rip.empty())
-    GTEST_SKIP() << "vcdimager made no Video CD";
-  OpenResult result;
-  std::unique_ptr<Disc> d = Disc::Open(bin, &result);
-  ASSERT_TRUE(d) << result.message;
-  EXPECT_EQ(d->TableOfContents().tracks[0].format, "2352");
-  const Tree *t = d->GetTree(TreeKind::Iso9660);
-  ASSERT_TRUE(t);
-  const Entry *info = t->Find("VCD/INFO.VCD");
-  ASSERT_TRUE(info);
-  EXPECT_EQ(info->size, 2048u);  // Form 1, as recorded
-  EXPECT_EQ(ReadAll(*t, *info).substr(0, 8), "VIDEO_CD");
-  const Entry *mpeg = t->Find("MPEGAV/AVSEQ01.DAT");
-  ASSERT_TRUE(mpeg);
-  EXPECT_EQ(mpeg->size % 2324, 0u);
-  uint64_t at = 0;
-  EXPECT_FALSE(t->ImageRun(*mpeg, &at));
-  // The sequence vcdxrip takes out lies whole in the file's payloads.
-  const std::string bytes = ReadAll(*t, *mpeg, 5000);
-  ASSERT_EQ(bytes.size(), mpeg->size);
-  EXPECT_NE(bytes.find(std::string(rip.begin(), rip.end())), std::string::npos);
+TEST(SourceForm2, VideoCdsOpenBareAndTheirMpegFilesServeTheForm2Payloads) {
+  struct Case {
+    const char *image;
+    const char *info;  // a Form 1 file, as recorded
+    const char *mpeg;
+    bool whole;  // vcdxrip takes the file out whole (SVCD), not its sequence only
+  };
+  for (const Case &c : {Case{"source-vcd", "VCD/INFO.VCD", "MPEGAV/AVSEQ01.DAT", false},
+                        Case{"source-svcd", "SVCD/INFO.SVD", "MPEG2/AVSEQ01.MPG", true}}) {
+    SCOPED_TRACE(c.image);
+    const std::string bin = TestImagePath(std::string(c.image) + ".bin");
+    const std::vector<uint8_t> rip = ReadFileBytes(TestImagePath(std::string(c.image) + ".mpg"));
+    if (rip.empty())
+      GTEST_SKIP() << "vcdimager made no Video CD";
+    OpenResult result;
+    std::unique_ptr<Disc> d = Disc::Open(bin, &result);
+    ASSERT_TRUE(d) << result.message;
+    EXPECT_EQ(d->TableOfContents().tracks[0].format, "2352");
+    const Tree *t = d->GetTree(TreeKind::Iso9660);
+    ASSERT_TRUE(t);
+    const Entry *info = t->Find(c.info);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->size, 2048u);
+    EXPECT_EQ(ReadAll(*t, *info).substr(0, 8), c.whole ? "SUPERVCD" : "VIDEO_CD");
+    const Entry *mpeg = t->Find(c.mpeg);
+    ASSERT_TRUE(mpeg);
+    EXPECT_EQ(mpeg->size % 2324, 0u);
+    uint64_t at = 0;
+    EXPECT_FALSE(t->ImageRun(*mpeg, &at));
+    const std::string bytes = ReadAll(*t, *mpeg, 5000);
+    ASSERT_EQ(bytes.size(), mpeg->size);
+    const std::string ripped(rip.begin(), rip.end());
+    if (c.whole)
+      EXPECT_TRUE(bytes == ripped);
+    else
+      EXPECT_NE(bytes.find(ripped), std::string::npos);
 
-  // Through the same file in 2048-byte blocks the record's size stands.
-  source::OpenedDisc opened;
-  std::string reason;
-  int error = 0;
-  ASSERT_EQ(source::OpenDisc(bin, source::Selection(), &opened, &reason, &error), source::DiscStatus::Ok);
-  std::vector<uint8_t> cooked(opened.blocks->Size());
-  ASSERT_EQ(opened.blocks->ReadAt(0, cooked.data(), cooked.size()), (int64_t)cooked.size());
-  MemoryDisc plain = OpenBytes(cooked);
-  ASSERT_TRUE(plain.disc);
-  const Entry *asRecorded = plain.disc->GetTree(TreeKind::Iso9660)->Find("MPEGAV/AVSEQ01.DAT");
-  ASSERT_TRUE(asRecorded);
-  EXPECT_EQ(asRecorded->size / 2048 * 2324, mpeg->size);
+    // Through the same blocks in 2048-byte form the record's size stands.
+    source::OpenedDisc opened;
+    std::string reason;
+    int error = 0;
+    ASSERT_EQ(source::OpenDisc(bin, source::Selection(), &opened, &reason, &error), source::DiscStatus::Ok);
+    std::vector<uint8_t> cooked(opened.blocks->Size());
+    ASSERT_EQ(opened.blocks->ReadAt(0, cooked.data(), cooked.size()), (int64_t)cooked.size());
+    MemoryDisc plain = OpenBytes(cooked);
+    ASSERT_TRUE(plain.disc);
+    const Entry *asRecorded = plain.disc->GetTree(TreeKind::Iso9660)->Find(c.mpeg);
+    ASSERT_TRUE(asRecorded);
+    EXPECT_EQ(asRecorded->size / 2048 * 2324, mpeg->size);
+  }
 }
 
 namespace {

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """A small MPEG-1 program stream for Video CD images: pack headers, a system
 header and video packets of 2324 bytes (one Form 2 sector each) carrying
-a 352x288 25 fps sequence of I pictures whose slices hold filler bytes.
+a 352x288 25 fps sequence of I pictures whose slices hold filler bytes,
+each packet with its time stamp and each GOP with its time code (SVCD
+search data counts from them).
 Only the headers matter: vcdimager reads them, no one decodes the
 pictures.
 
@@ -29,7 +31,7 @@ def video(frames):
     es=b'\x00\x00\x01\xb3'+bits([(352,12),(288,12),(8,4),(3,4),(2875,18),(1,1),(20,10),(1,1),(0,1),(0,1)])
     for f in range(frames):
         if f%12==0:
-            es+=b'\x00\x00\x01\xb8'+bits([(0,1),(0,5),(0,6),(1,1),(0,6),(f,6),(1,1),(0,1),(0,5)])
+            es+=b"\x00\x00\x01\xb8"+bits([(0,1),(0,5),(f//1500,6),(1,1),(f//25%60,6),(f%25,6),(1,1),(0,1),(0,5)])
         es+=b'\x00\x00\x01\x00'+bits([(f%12,10),(1,3),(0xffff,16),(0,3)])
         for row in range(18):
             es+=b'\x00\x00\x01'+bytes([row+1])+b'\x40'+b'\x88'*60
@@ -47,7 +49,7 @@ while i<len(es):
     p=pack(scr,mux)
     if first:
         p+=syshdr(mux); first=False
-    p+=pes(0xe0,d, pts=scr+9000 if i==2000 else None)
+    p+=pes(0xe0,d, pts=scr+9000)
     pad=2324-len(p)
     if pad>6:
         p+=b'\x00\x00\x01\xbe'+struct.pack('>H',pad-6)+b'\xff'*(pad-6)

@@ -11,11 +11,13 @@
 #   source-udf.img        mkudffs 2.01 on a CD-sized image
 #   source-tree.iso       a small tree (source-src/tree), and its raw twins:
 #   source-tree-mode1.bin, -form1.bin, -2336.bin, -sub.bin (2352 + 96)
-# and, when vcdimager is there, a Video CD from a small MPEG stream made
-# here (mpeg_stream.py):
+# and, when vcdimager is there, a Video CD and an SVCD from a small MPEG
+# stream made here (mpeg_stream.py):
 #   source-vcd.bin / .cue   raw Mode 2 sectors: track 1 the ISO 9660 file
 #                           system, track 2 the MPEG track in Form 2
 #   source-vcd.mpg          the sequence vcdxrip takes out of it
+#   source-svcd.bin / .cue, source-svcd.mpg   the same for the SVCD, whose
+#                           MPEG2/AVSEQ01.MPG vcdxrip takes out whole
 set -euo pipefail
 out=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -59,15 +61,18 @@ done
 rm -f "$out/source-udf.img"
 mkudffs --media-type=cdrw --udfrev=0x0201 --label=RAWUDF --new-file "$out/source-udf.img" 2000 >/dev/null
 
+# vcd TYPE NAME: the disc and what vcdxrip takes out of it.
 vcd() {
-  python3 "$here/mpeg_stream.py" "$out/source-vcd-in.mpg" 50
-  (cd "$out" && vcdimager --quiet -t vcd2 -c source-vcd.cue -b source-vcd.bin source-vcd-in.mpg >/dev/null 2>&1)
-  rm -rf "$out/source-vcd-rip"
-  mkdir "$out/source-vcd-rip"
-  (cd "$out/source-vcd-rip" && vcdxrip --quiet --bin-file=../source-vcd.bin --cue-file=../source-vcd.cue >/dev/null 2>&1)
-  mv "$out/source-vcd-rip/avseq01.mpg" "$out/source-vcd.mpg"
-  rm -rf "$out/source-vcd-rip" "$out/source-vcd-in.mpg"
+  local type=$1 name=$2
+  python3 "$here/mpeg_stream.py" "$out/$name-in.mpg" 60
+  (cd "$out" && vcdimager --quiet -t "$type" -c "$name.cue" -b "$name.bin" "$name-in.mpg" >/dev/null 2>&1)
+  rm -rf "$out/$name-rip"
+  mkdir "$out/$name-rip"
+  (cd "$out/$name-rip" && vcdxrip --quiet --bin-file="../$name.bin" --cue-file="../$name.cue" >/dev/null 2>&1)
+  mv "$out/$name-rip/avseq01.mpg" "$out/$name.mpg"
+  rm -rf "$out/$name-rip" "$out/$name-in.mpg"
 }
 if command -v vcdimager >/dev/null 2>&1; then
-  vcd || echo "source.sh: no Video CD made" >&2
+  vcd vcd2 source-vcd || echo "source.sh: no Video CD made" >&2
+  vcd svcd source-svcd || echo "source.sh: no SVCD made" >&2
 fi

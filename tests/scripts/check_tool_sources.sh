@@ -77,6 +77,13 @@ grep -qF "damaged sector at block $block" "$work/err" || fail "extract of a dama
 cmp -s "$work/bad/docs/big.bin" "$work/damaged-cat" || fail "extract and cat of a damaged file differ"
 run 0 cat "$bad" hello.txt
 
+# An SVCD's MPEG file, extracted from the bare .bin, is what vcdxrip takes
+# out of the disc: its Form 2 sectors' 2324-byte payloads.
+if [ -e "$images/source-svcd.mpg" ]; then
+  run 0 extract "$images/source-svcd.bin" MPEG2 -C "$work/svcd" --no-progress
+  cmp -s "$work/svcd/MPEG2/AVSEQ01.MPG" "$images/source-svcd.mpg" || fail "the SVCD's MPEG file differs from vcdxrip's"
+fi
+
 # The mount takes the same choice.
 if [ "$system" = Linux ] && [ -e /dev/fuse ] && command -v fusermount3 >/dev/null 2>&1; then
   mkdir "$work/mnt"

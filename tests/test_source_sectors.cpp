@@ -316,6 +316,37 @@ TEST(SourceSessions, APlainTwoSessionImageReadsItsLastSessionAndItsFirstWhenAske
   }
 }
 
+TEST(SourceSessions, EachSessionOfUdfBridgesReadsItsOwnUdfVolume) {
+  const std::string path = TestImagePath("source-2session-udf.iso");
+  OpenResult result;
+  struct Case {
+    unsigned session;
+    bool two;  // two.txt is there
+  };
+  for (const Case &c : {Case{0, true}, Case{1, false}, Case{2, true}}) {
+    SCOPED_TRACE(c.session);
+    OpenOptions o;
+    o.session = c.session;
+    std::unique_ptr<Disc> d = OpenWith(path, o, &result);
+    ASSERT_TRUE(d) << result.message;
+    // UDF's anchors, at block 256 of the session and at its end, are the
+    // session's own: the UDF tree and the ISO 9660 tree agree.
+    const Tree *udf = d->GetTree(TreeKind::Udf);
+    const Tree *iso = d->GetTree(TreeKind::Joliet);
+    ASSERT_TRUE(udf);
+    ASSERT_TRUE(iso);
+    EXPECT_EQ(udf->Find("two.txt") != nullptr, c.two);
+    EXPECT_EQ(iso->Find("two.txt") != nullptr, c.two);
+    ASSERT_TRUE(udf->Find("one.txt"));
+    // genisoimage records the files a later session keeps with no data in
+    // its UDF tree; those of the session's own have theirs.
+    if (c.two)
+      EXPECT_EQ(ReadAll(*udf, *udf->Find("two.txt")), "second session\n");
+    else
+      EXPECT_EQ(ReadAll(*udf, *udf->Find("one.txt")), "first session\n");
+  }
+}
+
 TEST(SourceSessions, TheSessionsOfARawImageAreFoundAsInAPlainOne) {
   const std::vector<uint8_t> plain = ReadFileBytes(TestImagePath("source-2session-dvd.iso"));
   MemoryDisc m = OpenBytes(raw_test::Wrap(plain, Layout::Mode2Form1_2352));

@@ -96,6 +96,22 @@ DiscStatus Choose(OpenedDisc &d, const Selection &sel, std::string *reason) {
   return DiscStatus::Ok;
 }
 
+// Where the session read ends: after its last track, so that a volume's
+// anchors at its end are its own and no later session shows; 0 (the
+// blocks' end) for the last session, and for a volume chosen by block.
+uint64_t SessionEnd(const OpenedDisc &d) {
+  if (d.session == 0)
+    return 0;
+  uint64_t end = 0;
+  bool later = false;
+  for (const Track &t : d.layout.tracks) {
+    if (t.session == d.session && (int64_t)t.start + t.length > 0)
+      end = std::max<uint64_t>(end, (uint64_t)((int64_t)t.start + t.length));
+    later = later || (t.session > d.session && IsDataTrack(t));
+  }
+  return later ? end : 0;
+}
+
 DiscStatus Finish(OpenedDisc &d, const Selection &sel, std::shared_ptr<const ImageSource> plain,
                   std::string *reason) {
   const bool bare = d.layout.container.empty() && d.layout.tracks.size() == 1;
@@ -118,7 +134,7 @@ DiscStatus Finish(OpenedDisc &d, const Selection &sel, std::shared_ptr<const Ima
       at.sector = copiedAt;
       const DiscStatus chosen = Choose(d, at, reason);
       if (chosen == DiscStatus::Ok)
-        d.blocks = SessionAt(blocks, (uint32_t)d.volumeStart);
+        d.blocks = SessionAt(blocks, (uint32_t)d.volumeStart, SessionEnd(d));
       return chosen;
     }
   } else if (bare && sel.sector < 0) {
@@ -129,7 +145,10 @@ DiscStatus Finish(OpenedDisc &d, const Selection &sel, std::shared_ptr<const Ima
     return chosen;
   if (d.track == 0 && sel.sector < 0)
     return DiscStatus::Ok;
-  d.blocks = d.volumeStart == 0 ? blocks : SessionAt(blocks, (uint32_t)d.volumeStart);
+  const uint64_t end = SessionEnd(d);
+  d.blocks = d.volumeStart == 0 && (end == 0 || end * sector::kUserSize >= blocks->Size())
+                 ? blocks
+                 : SessionAt(blocks, (uint32_t)d.volumeStart, end);
   return DiscStatus::Ok;
 }
 

@@ -51,6 +51,8 @@ const uint32_t kDescriptorBlock = 16;
 const unsigned kIdentifier = 1;
 const unsigned kIdentifierSize = 5;
 const char *const kVolumeIdentifiers[] = {"CD001", "BEA01", "NSR02", "NSR03", "TEA01", "BOOT2", "CDW02"};
+// ECMA-167 3/8.4.2.1: a UDF volume's first anchor.
+const uint32_t kUdfAnchorBlock = 256;
 // ECMA-119 8.4.1, 8.4.5: the primary descriptor's type and its volume
 // space size (both-endian; the little-endian half first).
 const uint8_t kPrimaryType = 1;

@@ -32,56 +32,79 @@ bool IsDescriptor(const uint8_t *d) {
   return false;
 }
 
-// Blocks of the descriptor set from start + 16, and the one after it that
-// ends the set, so that nothing of an earlier set shows behind it.
-uint32_t SetLength(const ImageSource &blocks, uint64_t start) {
+struct DescriptorSet {
+  uint32_t blocks = 0;  // from start + 16, and the one after that ends it
+  bool udf = false;     // NSR02 or NSR03 among them
+};
+
+// The set from start + 16, so that nothing of an earlier set shows behind
+// it.
+DescriptorSet SetAt(const ImageSource &blocks, uint64_t start) {
+  DescriptorSet set;
   uint8_t d[kUserSize];
-  uint32_t n = 0;
-  while (n < kMostDescriptors && blocks.ReadExactAt((start + kDescriptorBlock + n) * kUserSize, d, sizeof d) &&
-         IsDescriptor(d))
-    n++;
-  return n + 1;
+  while (set.blocks < kMostDescriptors &&
+         blocks.ReadExactAt((start + kDescriptorBlock + set.blocks) * kUserSize, d, sizeof d) && IsDescriptor(d)) {
+    set.udf = set.udf || std::memcmp(d + kIdentifier, "NSR0", 4) == 0;
+    set.blocks++;
+  }
+  set.blocks++;
+  return set;
 }
+
+// A window of blocks read from elsewhere.
+struct Moved {
+  uint64_t at = 0, size = 0;  // bytes, where it is served
+  uint64_t from = 0;          // bytes, where it is read
+};
 
 class SessionSource : public ImageSource {
   std::shared_ptr<const ImageSource> _blocks;
-  uint64_t _shift;   // bytes from a block of the window to where it is read
-  uint64_t _window;  // bytes of the window, from block 16
-  static constexpr uint64_t kWindowAt = (uint64_t)kDescriptorBlock * kUserSize;
+  std::vector<Moved> _moved;  // by at, apart
+  uint64_t _size;
 
-  // The stretch of [offset, offset + count) that reads alike: inside or
-  // outside the window.
+  // The stretch of [offset, offset + count) that reads alike: inside one
+  // window or outside all.
   size_t Stretch(uint64_t offset, size_t count, uint64_t *from) const {
-    if (offset < kWindowAt) {
-      *from = offset;
-      return (size_t)std::min<uint64_t>(count, kWindowAt - offset);
-    }
-    if (offset < kWindowAt + _window) {
-      *from = offset + _shift;
-      return (size_t)std::min<uint64_t>(count, kWindowAt + _window - offset);
+    uint64_t until = _size;
+    for (const Moved &m : _moved) {
+      if (offset < m.at) {
+        until = m.at;
+        break;
+      }
+      if (offset < m.at + m.size) {
+        *from = offset - m.at + m.from;
+        return (size_t)std::min<uint64_t>(count, m.at + m.size - offset);
+      }
     }
     *from = offset;
-    return count;
+    return (size_t)std::min<uint64_t>(count, until - offset);
   }
 
  public:
-  SessionSource(std::shared_ptr<const ImageSource> blocks, uint32_t start, uint32_t setBlocks)
-      : _blocks(std::move(blocks)), _shift((uint64_t)start * kUserSize), _window((uint64_t)setBlocks * kUserSize) {}
-  uint64_t Size() const override { return _blocks->Size(); }
-  int64_t ReadAt(uint64_t offset, void *buffer, size_t count) const override {
-    int64_t damaged;
-    return ReadChecked(offset, buffer, count, &damaged);
-  }
+  SessionSource(std::shared_ptr<const ImageSource> blocks, std::vector<Moved> moved, uint64_t size)
+      : _blocks(std::move(blocks)), _moved(std::move(moved)), _size(size) {}
+  uint64_t Size() const override { return _size; }
+  int64_t ReadAt(uint64_t offset, void *buffer, size_t count) const override { return Read(offset, buffer, count, nullptr); }
   int64_t ReadChecked(uint64_t offset, void *buffer, size_t count, int64_t *damaged) const override {
     *damaged = -1;
+    return Read(offset, buffer, count, damaged);
+  }
+  bool HoldsForm2() const override { return _blocks->HoldsForm2(); }
+  int64_t ReadPayload(uint32_t block, uint64_t offset, void *buffer, size_t count, int64_t *damaged) const override {
+    return _blocks->ReadPayload(block, offset, buffer, count, damaged);
+  }
+
+ private:
+  // damaged null: unchecked, as the blocks' ReadAt.
+  int64_t Read(uint64_t offset, void *buffer, size_t count, int64_t *damaged) const {
     uint8_t *out = static_cast<uint8_t *>(buffer);
     size_t done = 0;
-    while (done < count) {
+    while (done < count && offset + done < _size) {
       uint64_t from = 0;
       const size_t n = Stretch(offset + done, count - done, &from);
       int64_t bad = -1;
-      const int64_t got = _blocks->ReadChecked(from, out + done, n, &bad);
-      if (bad >= 0 && *damaged < 0)
+      const int64_t got = damaged ? _blocks->ReadChecked(from, out + done, n, &bad) : _blocks->ReadAt(from, out + done, n);
+      if (damaged && bad >= 0 && *damaged < 0)
         *damaged = bad;
       if (got < 0)
         return done > 0 ? (int64_t)done : -1;
@@ -90,10 +113,6 @@ class SessionSource : public ImageSource {
         break;
     }
     return (int64_t)done;
-  }
-  bool HoldsForm2() const override { return _blocks->HoldsForm2(); }
-  int64_t ReadPayload(uint32_t block, uint64_t offset, void *buffer, size_t count, int64_t *damaged) const override {
-    return _blocks->ReadPayload(block, offset, buffer, count, damaged);
   }
 };
 
@@ -163,9 +182,22 @@ std::vector<FoundSession> ScanSessions(const ImageSource &blocks) {
   return starts;
 }
 
-std::shared_ptr<ImageSource> SessionAt(std::shared_ptr<const ImageSource> blocks, uint32_t start) {
-  const uint32_t set = SetLength(*blocks, start);
-  return std::make_shared<SessionSource>(std::move(blocks), start, set);
+std::shared_ptr<ImageSource> SessionAt(std::shared_ptr<const ImageSource> blocks, uint32_t start, uint64_t end) {
+  const uint64_t total = blocks->Size();
+  const uint64_t size = end == 0 ? total : std::min(total, end * kUserSize);
+  std::vector<Moved> moved;
+  if (start != 0) {
+    const DescriptorSet set = SetAt(*blocks, start);
+    const uint64_t shift = (uint64_t)start * kUserSize;
+    moved.push_back(Moved{(uint64_t)kDescriptorBlock * kUserSize, (uint64_t)set.blocks * kUserSize,
+                          (uint64_t)kDescriptorBlock * kUserSize + shift});
+    // ECMA-167 3/8.4.2.1: the first anchor stands at block 256 of the
+    // volume's space.
+    const uint64_t anchor = (uint64_t)kUdfAnchorBlock * kUserSize;
+    if (set.udf && kDescriptorBlock + set.blocks <= kUdfAnchorBlock)
+      moved.push_back(Moved{anchor, kUserSize, anchor + shift});
+  }
+  return std::make_shared<SessionSource>(std::move(blocks), std::move(moved), size);
 }
 
 }  // namespace source

@@ -31,9 +31,12 @@ uint64_t CopiedTrackStart(const ImageSource &blocks);
 // True when a volume descriptor stands at block start + 16.
 bool VolumeStartsAt(const ImageSource &blocks, uint64_t start);
 
-// blocks as a drive serves a session that starts at block start: the
-// descriptor set at start + 16 read at block 16 on, every other block as
-// it is, since a later session's records give absolute block numbers.
-std::shared_ptr<ImageSource> SessionAt(std::shared_ptr<const ImageSource> blocks, uint32_t start);
+// blocks as a drive serves a session that starts at block start and ends
+// before block end (0: where the blocks end): the descriptor set at
+// start + 16 read at block 16 on, and where that set holds a UDF
+// recognition sequence the anchor at start + 256 read at block 256; every
+// other block as it is, since a later session's records give absolute
+// block numbers; nothing from end on, where later sessions lie.
+std::shared_ptr<ImageSource> SessionAt(std::shared_ptr<const ImageSource> blocks, uint32_t start, uint64_t end = 0);
 
 }  // namespace source

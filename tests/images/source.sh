@@ -8,6 +8,8 @@
 #                         the first, as on a DVD
 #   source-track2.iso     session 2 alone, as a track copied out of the disc
 #                         (its first block is disc block 11400 + session 1)
+#   source-2session-udf.iso  two sessions of UDF bridges (genisoimage -udf),
+#                         the second right after the first
 #   source-udf.img        mkudffs 2.01 on a CD-sized image
 #   source-tree.iso       a small tree (source-src/tree), and its raw twins:
 #   source-tree-mode1.bin, -form1.bin, -2336.bin, -sub.bin (2352 + 96)
@@ -45,6 +47,12 @@ cp "$out/source-s2.part" "$out/source-track2.iso"
 echo $((blocks1 + 11400)) > "$out/source-track2.start"
 two_sessions $(( (blocks1 + 15) / 16 * 16 )) "$out/source-2session-dvd.iso"
 rm -f "$out/source-s2.part"
+u1=$out/source-u1.iso
+genisoimage -quiet -udf -R -J -V UDF1 -o "$u1" "$src/s1" 2>/dev/null
+next=$(( $(stat -c %s "$u1") / 2048 ))
+genisoimage -quiet -udf -R -J -V UDF2 -C "0,$next" -M "$u1" -o "$out/source-u2.part" "$src/s2" 2>/dev/null
+cat "$u1" "$out/source-u2.part" > "$out/source-2session-udf.iso"
+rm -f "$u1" "$out/source-u2.part"
 
 mkdir -p "$src/tree/docs/deep"
 printf 'hello\n' > "$src/tree/hello.txt"

@@ -585,3 +585,39 @@ TEST(SourceAudio, TheTrackFolderStandsBesideTheTreeAndReadsEachTrack) {
   // A disc without audio has no folder to show.
   EXPECT_FALSE(TreeWithTracks(*data.disc, data.disc->DefaultTree()));
 }
+
+TEST(SourceSectors, ALongReadNamesItsFirstDamagedBlockWhereverItLies) {
+  // Long reads go in parts side by side: each part's damage counts, the
+  // first in the file's order is named, the bytes come in order.
+  const std::string big = Patterned(5 << 20, 11);
+  iso_test::Built built =
+      iso_test::BuildImage(iso_test::Node::Dir("", {iso_test::Node::File("BIG.BIN;1", big)}), iso_test::Options());
+  std::vector<uint8_t> raw = raw_test::Wrap(built.bytes, Layout::Mode2Form1_2352);
+  uint32_t first = 0;
+  for (uint32_t b = 17; b * 2048 < built.bytes.size() && first == 0; b++)
+    if (std::memcmp(built.bytes.data() + (size_t)b * 2048, big.data(), 2048) == 0)
+      first = b;
+  ASSERT_NE(first, 0u);
+  const uint32_t late = first + 2200, later = first + 2400;  // both past the first part
+  for (uint32_t b : {late, later})
+    raw[raw_test::UserOffset(Layout::Mode2Form1_2352, b) + 7] ^= 0x10;
+  MemoryDisc m = OpenBytes(raw);
+  ASSERT_TRUE(m.disc);
+  const Tree *t = m.disc->DefaultTree();
+  const Entry *e = t->Find("BIG.BIN");
+  ASSERT_TRUE(e);
+  std::string got(big.size(), '\0');
+  std::string why;
+  ASSERT_EQ(t->Read(*e, 0, &got[0], got.size(), &why), (int64_t)big.size());
+  EXPECT_EQ(why, "damaged sector at block " + std::to_string(late));
+  std::string expected = big;
+  for (uint32_t b : {late, later})
+    expected[(size_t)(b - first) * 2048 + 7] ^= 0x10;
+  EXPECT_TRUE(got == expected);
+  // A read from inside a block that ends inside another.
+  const size_t part = (size_t)(2300 * 2048 + 77);
+  why.clear();
+  ASSERT_EQ(t->Read(*e, 1000, &got[0], part, &why), (int64_t)part);
+  EXPECT_EQ(why, "damaged sector at block " + std::to_string(late));
+  EXPECT_EQ(got.compare(0, part, expected, 1000, part), 0);
+}

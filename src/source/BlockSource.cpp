@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 #include "SectorDecode.h"
 #include "SectorLayout.h"
@@ -20,6 +22,10 @@ namespace {
 // Stored sectors read at once: big enough that a raw image streams, small
 // enough to sit on each reading thread.
 const size_t kChunkSectors = 128;
+// Reads of checked sectors longer than two of these go in parts, at most
+// this many at once.
+const size_t kSplitBytes = 1 << 20;
+const size_t kMostParts = 4;
 
 class BlockSource : public ImageSource {
   std::vector<Track> _tracks;  // data tracks, by start
@@ -107,6 +113,45 @@ class BlockSource : public ImageSource {
   }
 
   // damaged null: no sector is checked.
+  // A long read of checked raw sectors in parts side by side, each on a
+  // thread of its own but the first: the check is most of its cost.
+  int64_t ReadSplit(uint64_t offset, uint8_t *out, size_t count, int64_t *damaged) const {
+    const size_t parts = std::min<size_t>(kMostParts, count / kSplitBytes);
+    const size_t each = count / parts / kUserSize * kUserSize;
+    struct Part {
+      size_t at, size;
+      int64_t got = 0, damaged = -1;
+    };
+    std::vector<Part> part(parts);
+    for (size_t i = 0; i < parts; i++) {
+      part[i].at = i * each;
+      part[i].size = i + 1 < parts ? each : count - i * each;
+    }
+    auto run = [&](Part &p) {
+      const uint64_t o = offset + p.at;
+      p.got = Read(o / kUserSize, o % kUserSize, out + p.at, p.size, kUserSize, _blocks, &p.damaged);
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < parts; i++)
+      threads.emplace_back(run, std::ref(part[i]));
+    run(part[0]);
+    for (std::thread &t : threads)
+      t.join();
+    // The parts count up to the first that came back short.
+    int64_t done = 0;
+    *damaged = -1;
+    for (const Part &p : part) {
+      if (p.damaged >= 0 && *damaged < 0)
+        *damaged = p.damaged;
+      if (p.got < 0)
+        return done > 0 ? done : -1;
+      done += p.got;
+      if ((size_t)p.got < p.size)
+        break;
+    }
+    return done;
+  }
+
   int64_t Read(uint64_t block, uint64_t within, void *buffer, size_t count, uint32_t per, uint64_t end,
                int64_t *damaged) const {
     if (damaged)
@@ -175,7 +220,9 @@ class BlockSource : public ImageSource {
     return Read(offset / kUserSize, offset % kUserSize, buffer, count, kUserSize, _blocks, nullptr);
   }
   int64_t ReadChecked(uint64_t offset, void *buffer, size_t count, int64_t *damaged) const override {
-    return Read(offset / kUserSize, offset % kUserSize, buffer, count, kUserSize, _blocks, damaged);
+    if (!_raw || count < 2 * kSplitBytes)
+      return Read(offset / kUserSize, offset % kUserSize, buffer, count, kUserSize, _blocks, damaged);
+    return ReadSplit(offset, static_cast<uint8_t *>(buffer), count, damaged);
   }
   bool HoldsForm2() const override { return _raw; }
   int64_t ReadPayload(uint32_t block, uint64_t offset, void *buffer, size_t count, int64_t *damaged) const override {

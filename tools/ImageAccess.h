@@ -17,7 +17,7 @@ enum class Backend { View, Host };
 struct ImageChoice {
   Backend backend = Backend::View;
   std::string fs = "auto";  // auto, udf, rockridge, joliet, iso9660
-  disc::OpenOptions open;   // --session, --track, --sector
+  disc::OpenOptions open;   // --session, --track, --sector, --deleted
 };
 
 // The --fs words in the view's order.

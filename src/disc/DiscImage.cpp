@@ -48,12 +48,16 @@ Contents ContentsOf(const source::OpenedDisc &d) {
 
 class DiscImage : public Disc {
  public:
-  // source null: a disc without data (audio only), with no tree.
-  DiscImage(std::shared_ptr<const ImageSource> source, DiscProbe probe, source::OpenedDisc opened)
-      : _source(std::move(source)), _probe(std::move(probe)), _opened(std::move(opened)),
-        _contents(ContentsOf(_opened)) {
-    if (!_source)
-      _source = MemorySource("", 0);
+  // source: the blocks read, empty for a disc without data (audio only),
+  // which has no tree.
+  DiscImage(std::shared_ptr<const ImageSource> source, DiscProbe probe, source::OpenedDisc opened,
+            const OpenOptions &options)
+      : _source(std::move(source)),
+        _probe(std::move(probe)),
+        _opened(std::move(opened)),
+        _contents(ContentsOf(_opened)),
+        _options(options),
+        _treeMemory(TreeMemory::ShareOf(_source->Size())) {
     if (_probe.bootRecord)
       ReadBootEntries(*_source, _probe.bootCatalogBlock, _boot, _bootReason);
   }
@@ -76,13 +80,21 @@ class DiscImage : public Disc {
       for (TreeKind kind : kOrder) {
         if (!Present(kind))
           continue;
-        const BuiltTree &b = Built(kind);
-        if (kind == TreeKind::Udf && !b.info.served && !_probe.udfRecognised)
-          continue;
-        _trees.push_back(b.info);
+        if (const TreeInfo *info = InfoOf(kind))
+          _trees.push_back(*info);
       }
     });
     return _trees;
+  }
+
+  const TreeInfo *InfoOf(TreeKind kind) const override {
+    if (!Present(kind))
+      return nullptr;
+    const BuiltTree &b = Built(kind);
+    // As Trees() leaves it out: a UDF volume nothing on the image names.
+    if (kind == TreeKind::Udf && !b.info.served && !_probe.udfRecognised)
+      return nullptr;
+    return &b.info;
   }
 
   const Tree *GetTree(TreeKind kind) const override {
@@ -134,7 +146,8 @@ class DiscImage : public Disc {
   const BuiltTree &Built(TreeKind kind) const {
     const unsigned k = (unsigned)kind;
     std::call_once(_once[k], [this, kind, k] {
-      _built[k] = kind == TreeKind::Udf ? BuildUdfTree(_source) : BuildIsoTree(_source, kind, &_probe.rockRidge);
+      _built[k] = kind == TreeKind::Udf ? BuildUdfTree(_source, _treeMemory, _options.deleted)
+                                        : BuildIsoTree(_source, _treeMemory, kind, &_probe.rockRidge);
     });
     return _built[k];
   }
@@ -151,6 +164,10 @@ class DiscImage : public Disc {
   DiscProbe _probe;
   source::OpenedDisc _opened;
   Contents _contents;
+  OpenOptions _options;
+  // Declared before the trees, so that it outlives them: they give their
+  // charge back as they go.
+  mutable TreeMemory _treeMemory;
   // By TreeKind.
   mutable std::once_flag _once[4], _treesOnce;
   mutable BuiltTree _built[4];
@@ -159,12 +176,12 @@ class DiscImage : public Disc {
   std::string _bootReason;
 };
 
-std::unique_ptr<Disc> OpenOpened(source::OpenedDisc opened, OpenResult *result) {
-  std::shared_ptr<const ImageSource> blocks = opened.blocks;
+std::unique_ptr<Disc> OpenOpened(source::OpenedDisc opened, OpenResult *result, const OpenOptions &options) {
+  std::shared_ptr<const ImageSource> blocks = opened.blocks ? opened.blocks : MemorySource("", 0);
   DiscProbe probe;
-  if (blocks)
+  if (opened.blocks)
     probe = ProbeDisc(*blocks);
-  auto disc = std::make_unique<DiscImage>(std::move(blocks), std::move(probe), std::move(opened));
+  auto disc = std::make_unique<DiscImage>(std::move(blocks), std::move(probe), std::move(opened), options);
   const bool isoSide = disc->Present(TreeKind::Iso9660) || disc->Present(TreeKind::Joliet);
   bool udfFound = false;
   if (!isoSide && disc->HoldsData())
@@ -225,7 +242,7 @@ std::unique_ptr<Disc> Disc::Open(const std::string &utf8Path, OpenResult *result
     case source::DiscStatus::Ok:
       break;
   }
-  return OpenOpened(std::move(opened), result);
+  return OpenOpened(std::move(opened), result, options);
 }
 
 std::unique_ptr<Disc> Disc::OpenMemory(const void *data, size_t size, OpenResult *result,
@@ -237,7 +254,7 @@ std::unique_ptr<Disc> Disc::OpenMemory(const void *data, size_t size, OpenResult
     Refused(result, reason);
     return nullptr;
   }
-  return OpenOpened(std::move(opened), result);
+  return OpenOpened(std::move(opened), result, options);
 }
 
 }  // namespace disc

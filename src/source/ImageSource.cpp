@@ -7,14 +7,10 @@
 
 namespace source {
 
-namespace {
-
-// All count bytes through read, which gives some of them at a time.
-template <class Read>
-bool ReadWhole(uint64_t offset, void *buffer, size_t count, const Read &read) {
+bool ImageSource::ReadExactAt(uint64_t offset, void *buffer, size_t count) const {
   Byte *dest = static_cast<Byte *>(buffer);
   while (count > 0) {
-    const int64_t n = read(offset, dest, count);
+    const int64_t n = ReadAt(offset, dest, count);
     if (n <= 0)
       return false;
     dest += n;
@@ -22,22 +18,6 @@ bool ReadWhole(uint64_t offset, void *buffer, size_t count, const Read &read) {
     count -= (size_t)n;
   }
   return true;
-}
-
-}  // namespace
-
-bool ImageSource::ReadExactAt(uint64_t offset, void *buffer, size_t count) const {
-  return ReadWhole(offset, buffer, count, [this](uint64_t o, Byte *d, size_t n) { return ReadAt(o, d, n); });
-}
-
-bool ImageSource::ReadExactChecked(uint64_t offset, void *buffer, size_t count, int64_t *damaged) const {
-  return ReadWhole(offset, buffer, count, [this, damaged](uint64_t o, Byte *d, size_t n) {
-    int64_t bad = -1;
-    const int64_t got = ReadChecked(o, d, n, &bad);
-    if (bad >= 0 && *damaged < 0)
-      *damaged = bad;
-    return got;
-  });
 }
 
 namespace {

@@ -25,9 +25,6 @@ class ImageSource {
 
   // All count bytes at offset, or false.
   bool ReadExactAt(uint64_t offset, void *buffer, size_t count) const;
-  // The same through ReadChecked: *damaged is the first damaged block, or
-  // left as it is when none is.
-  bool ReadExactChecked(uint64_t offset, void *buffer, size_t count, int64_t *damaged) const;
   // The file the bytes come from, for readers that look at them in place;
   // null when they come from elsewhere.
   virtual const NPlatform::PositionalFile *File() const { return nullptr; }

@@ -84,6 +84,45 @@ if [ -e "$images/source-svcd.mpg" ]; then
   cmp -s "$work/svcd/MPEG2/AVSEQ01.MPG" "$images/source-svcd.mpg" || fail "the SVCD's MPEG file differs from vcdxrip's"
 fi
 
+# Audio tracks, where a cue sheet is read: a data track and two audio
+# tracks of three seconds, the second stored big-endian (MOTOROLA); and a
+# disc of audio only.
+cp "$images/source-tree-mode1.bin" "$work/data.bin"
+py -c '
+import math, struct, sys
+pcm = b"".join(struct.pack("<hh", v, -v) for v in (int(9000 * math.sin(i / 7.0)) for i in range(3 * 75 * 588)))
+open(sys.argv[1] + "/le.bin", "wb").write(pcm)
+open(sys.argv[1] + "/be.bin", "wb").write(bytes(b for i in range(0, len(pcm), 2) for b in (pcm[i + 1], pcm[i])))
+' "$work"
+printf 'FILE "data.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\nFILE "le.bin" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\nFILE "be.bin" MOTOROLA\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n' >"$work/mixed.cue"
+printf 'FILE "le.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n' >"$work/audio.cue"
+if tool info "$work/mixed.cue" 2>/dev/null | grep -q '^  track 3: audio'; then
+  run 0 info "$work/mixed.cue" && grep -q '^  track 2: audio, 2352-byte sectors, session 1, .* (225 sectors, 0:03)$' "$work/out" ||
+    fail "info of an enhanced CD: $(cat "$work/out")"
+  run 0 track "$work/mixed.cue" 2 -o "$work/t2.wav"
+  run 0 track "$work/mixed.cue" 3 -o "$work/t3.wav"
+  cmp -s "$work/t2.wav" "$work/t3.wav" || fail "a MOTOROLA track's WAV differs from the same samples stored little-endian"
+  [ "$(head -c 4 "$work/t2.wav")" = RIFF ] && [ "$(wc -c <"$work/t2.wav")" = $((44 + 225 * 2352)) ] ||
+    fail "track 2's WAV: $(wc -c <"$work/t2.wav") bytes"
+  if command -v soxi >/dev/null 2>&1 && [ "$system" = Linux ]; then
+    [ "$(soxi -D "$work/t2.wav")" = 3.000000 ] || fail "soxi reads track 2 as $(soxi -D "$work/t2.wav") s"
+  fi
+  run 0 ls "$work/mixed.cue" && grep -q '^hello.txt$' "$work/out" || fail "ls of an enhanced CD: $(cat "$work/out")"
+  run 0 info "$work/audio.cue" && grep -q 'audio tracks only' "$work/out" || fail "info of an audio CD: $(cat "$work/out")"
+  run 3 ls "$work/audio.cue" && grep -qF "the disc holds audio tracks only, no file system" "$work/err" ||
+    fail "ls of an audio CD: $(cat "$work/err")"
+  run 4 track "$work/mixed.cue" 1 -o - && grep -qF "track 1 is a data track" "$work/err" ||
+    fail "track of a data track: $(cat "$work/err")"
+  if [ "$system" = Linux ] && [ -e /dev/fuse ] && command -v fusermount3 >/dev/null 2>&1; then
+    mkdir -p "$work/amnt"
+    if run 0 mount --tracks "$work/mixed.cue" "$work/amnt"; then
+      cmp -s "$work/amnt/tracks/track02.wav" "$work/t2.wav" || fail "the mount's track02.wav differs from track's"
+      [ -e "$work/amnt/hello.txt" ] || fail "mount --tracks left the files out"
+      tool umount "$work/amnt" >/dev/null 2>&1 || fusermount3 -u "$work/amnt"
+    fi
+  fi
+fi
+
 # The mount takes the same choice.
 if [ "$system" = Linux ] && [ -e /dev/fuse ] && command -v fusermount3 >/dev/null 2>&1; then
   mkdir "$work/mnt"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 #include "TableTree.h"
 
 namespace disc {

@@ -80,6 +80,10 @@ OpenStatus OpenImage(const std::string &givenPath, const ImageChoice &choice, Op
       why = result.message;
       return OpenStatus::CannotOpen;
     }
+    if (result.status == disc::OpenResult::Refused) {
+      why = result.message;
+      return OpenStatus::NoFileSystem;
+    }
     why = "not a UDF or ISO 9660 disc image";
     return OpenStatus::NoFileSystem;
   }

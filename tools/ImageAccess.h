@@ -17,7 +17,8 @@ enum class Backend { View, Host };
 struct ImageChoice {
   Backend backend = Backend::View;
   std::string fs = "auto";  // auto, udf, rockridge, joliet, iso9660
-  disc::OpenOptions open;   // --session, --track, --sector, --deleted
+  disc::OpenOptions open;   // --session, --track, --sector, --deleted, and
+                            // the first pass over a compressed image told
 };
 
 // The --fs words in the view's order.

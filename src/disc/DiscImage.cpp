@@ -207,6 +207,7 @@ source::Selection SelectionOf(const OpenOptions &options) {
   s.session = options.session;
   s.track = options.track;
   s.sector = options.sector;
+  s.progress = options.progress;
   return s;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -194,7 +195,8 @@ struct Contents {
 
 struct OpenResult {
   // Refused: the file is a disc image that cannot be read as asked (a
-  // container at fault, a track or session it does not have).
+  // compressed image or a container at fault, a track or session it does
+  // not have).
   enum Status { Ok, CannotOpen, NoFileSystem, Refused } status = Ok;
   int error = 0;               // errno (POSIX) or the Win32 error for CannotOpen
   std::string message;         // one line for anything but Ok
@@ -212,6 +214,8 @@ struct OpenOptions {
   // UDF entries marked deleted are served, with Entry::deleted set, rather
   // than left out as a file system leaves them.
   bool deleted = false;
+  // Told how far the first pass over a compressed image has come.
+  std::function<void(uint64_t done, uint64_t total)> progress;
 };
 
 class Disc {

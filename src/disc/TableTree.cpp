@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "../source/Decompress.h"
+
 namespace disc {
 
 namespace {
@@ -393,8 +395,10 @@ int64_t TableTree::ReadStored(EntryId id, uint64_t offset, void *buffer, size_t 
               SetReason(reason, ("damaged sector at block " + std::to_string(damaged)).c_str());
             return (int64_t)(done + got);
           }
+          const std::string why = source::LastReadFailure(*_source);
           SetReason(reason, ended || at + within + n > _source->Size() ? "the file's data lie beyond the end of the image"
-                                                                        : "the image could not be read");
+                            : why.empty()                                ? "the image could not be read"
+                                                                         : why.c_str());
           return -1;
         }
       }

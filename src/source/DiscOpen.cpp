@@ -178,7 +178,7 @@ DiscStatus OpenDisc(const std::string &utf8Path, const Selection &selection, Ope
   std::shared_ptr<const ImageSource> file = OpenFileSource(utf8Path, error);
   if (!file)
     return DiscStatus::CannotOpen;
-  std::shared_ptr<const ImageSource> bytes = Decompressed(file, reason);
+  std::shared_ptr<const ImageSource> bytes = Decompressed(file, reason, selection.progress);
   if (!bytes)
     return DiscStatus::Refused;
   DiscLayout layout;

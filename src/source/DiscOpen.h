@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Decompress.h"
 #include "DiscLayout.h"
 #include "ImageSource.h"
 
@@ -17,6 +18,7 @@ struct Selection {
   unsigned session = 0;  // 0: the last session that holds data
   unsigned track = 0;    // 0: the first data track of the session
   int64_t sector = -1;   // a volume that starts at this block; -1: the track's start
+  PassProgress progress;  // told how far the first pass over a compressed file has come
 };
 
 struct OpenedDisc {

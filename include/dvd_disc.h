@@ -270,8 +270,8 @@ DVD_DISC_API const char *dvd_disc_boot_reason(const dvd_disc *disc);
 DVD_DISC_API dvd_disc_status dvd_disc_boot_entry_at(const dvd_disc *disc, size_t index, dvd_disc_boot_entry *out);
 DVD_DISC_API dvd_disc_status dvd_disc_read_boot(const dvd_disc *disc, size_t index, uint64_t offset, void *buffer,
                                                 size_t count, size_t *done);
-/* The tracks of the disc in disc order; none for an image that records no
- * table of contents. */
+/* The tracks of the disc in disc order, as its container records them; a
+ * bare image is one data track over all its blocks. */
 DVD_DISC_API size_t dvd_disc_track_count(const dvd_disc *disc);
 DVD_DISC_API dvd_disc_status dvd_disc_track_at(const dvd_disc *disc, size_t index, dvd_disc_track *out);
 

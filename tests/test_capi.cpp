@@ -253,9 +253,16 @@ TEST(CApi, EntriesListingsAndPathsAgreeOnTheSampleDisc) {
             DVD_DISC_OK);
   EXPECT_EQ(std::memcmp(image.data(), direct.data(), 2048), 0);
   EXPECT_STREQ(dvd_disc_boot_reason(o.disc), "");
-  EXPECT_EQ(dvd_disc_track_count(o.disc), 0u);
+  // A bare image is one Mode 1 track over every block.
+  ASSERT_EQ(dvd_disc_track_count(o.disc), 1u);
   dvd_disc_track track;
-  EXPECT_EQ(dvd_disc_track_at(o.disc, 0, &track), DVD_DISC_ERROR_ARGUMENT);
+  ASSERT_EQ(dvd_disc_track_at(o.disc, 0, &track), DVD_DISC_OK);
+  EXPECT_EQ(track.number, 1u);
+  EXPECT_EQ(track.session, 1u);
+  EXPECT_EQ(track.kind, DVD_DISC_TRACK_MODE1);
+  EXPECT_EQ(track.first_block, 0);
+  EXPECT_EQ(track.length, dvd_disc_image_size(o.disc) / 2048);
+  EXPECT_EQ(dvd_disc_track_at(o.disc, 1, &track), DVD_DISC_ERROR_ARGUMENT);
 }
 
 TEST(CApi, CallbackReadsGiveTheBytesAFileGivesAndSayWhenTheyFail) {

@@ -234,8 +234,8 @@ class Disc:
 
     @property
     def tracks(self) -> List[Track]:
-        """The disc's tracks as its table of contents gives them; empty for
-        an image that records none."""
+        """The disc's tracks as its container records them; a bare image
+        is one data track over all its blocks."""
         handle = self._live()
         track = _native.Track()
         out = []

@@ -45,15 +45,23 @@ dvd_disc_status dvd_disc_read_boot(const dvd_disc *disc, size_t index, uint64_t 
   });
 }
 
-// The view gives no table of contents yet: a bare image has none to give.
 size_t dvd_disc_track_count(const dvd_disc *disc) {
-  (void)disc;
-  return 0;
+  return disc ? disc->view->TableOfContents().tracks.size() : 0;
 }
 
 dvd_disc_status dvd_disc_track_at(const dvd_disc *disc, size_t index, dvd_disc_track *out) {
   if (!disc || !out || index >= dvd_disc_track_count(disc))
     return Fail(DVD_DISC_ERROR_ARGUMENT, "dvd_disc_track_at: a null disc or out, or no track at that index");
+  const disc::TrackEntry &t = disc->view->TableOfContents().tracks[index];
+  static const char *const kKinds[] = {"audio", "mode1", "mode2", "mode2-form1", "mode2-form2"};
+  out->kind = DVD_DISC_TRACK_MODE1;
+  for (int k = 0; k < 5; k++)
+    if (t.kind == kKinds[k])
+      out->kind = (dvd_disc_track_kind)k;
+  out->number = t.number;
+  out->session = t.session;
+  out->first_block = t.start;
+  out->length = t.length;
   return DVD_DISC_OK;
 }
 

@@ -280,7 +280,8 @@ def test_boot_entries_and_their_images(images):
                 want = raw.read(int(r[9]))
                 assert disc.read_boot(e)[:len(want)] == want
         assert disc.boot_reason == ""
-        assert disc.tracks == []
+        # A bare image is one Mode 1 track over every block.
+        assert disc.tracks == [dvd_image.Track(1, 1, "mode1", 0, os.path.getsize(path) // 2048)]
 
 
 @pytest.mark.skip(reason="cue sheets open once the source layer reads control files")

@@ -30,6 +30,7 @@ want binutils-mingw-w64-i686 i686-w64-mingw32-objdump
 want zlib1g-dev
 want libz-mingw-w64-dev
 want libfuse3-dev
+want libcue-dev
 want libcli11-dev
 want nlohmann-json3-dev
 want libbenchmark-dev
@@ -46,6 +47,11 @@ want libarchive-tools bsdtar
 want libcdio-utils iso-info
 want fuse3 fusermount3
 want fuseiso fuseiso
+want bchunk bchunk
+want iat iat
+want nrg2iso nrg2iso
+want ccd2iso ccd2iso
+want mdf2iso mdf2iso
 want archivemount archivemount
 want hyperfine hyperfine
 want time /usr/bin/time

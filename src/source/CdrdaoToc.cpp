@@ -240,7 +240,7 @@ class Parser {
       return false;
     uint64_t offset = 0, length = 0;
     bool toEnd = true;
-    if (data && _at < _t.size() && !_t[_at].quoted && _t[_at].text.compare(0, 1, "#") == 0) {
+    if (_at < _t.size() && !_t[_at].quoted && _t[_at].text.compare(0, 1, "#") == 0) {
       int64_t n;
       if (!ParseInteger(_t[_at].text.substr(1), &n) || n < 0) {
         *reason = name + ": a byte offset that is not a number";
@@ -250,10 +250,12 @@ class Parser {
       _at++;
     }
     if (!data) {
-      if (_at >= _t.size() || !IsTime(_t[_at]) || !ParseTime(_t[_at].text, sector, sampleUnit, &offset)) {
+      uint64_t start = 0;
+      if (_at >= _t.size() || !IsTime(_t[_at]) || !ParseTime(_t[_at].text, sector, sampleUnit, &start)) {
         *reason = name + ": a FILE start up to 99:59:74";
         return false;
       }
+      offset += start;
       _at++;
     }
     if (_at < _t.size() && IsTime(_t[_at]) && _t[_at].text[0] != '#') {

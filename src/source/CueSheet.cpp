@@ -81,16 +81,16 @@ bool ScanSheet(const std::string &text, Scan *scan, std::string *reason) {
       scan->runs.push_back(type == "MOTOROLA" ? cue::FileType::Motorola : cue::FileType::Binary);
     } else if (command == "TRACK") {
       int64_t number = 0;
+      if (scan->tracks.size() >= kMaxTracks) {
+        *reason = where + "more than 99 tracks";
+        return false;
+      }
       if (words.size() != 3 || !ParseInteger(words[1], &number) || number < 1 || number > kMaxTracks) {
         *reason = where + "TRACK needs a number from 1 to 99 and a mode";
         return false;
       }
       if (scan->runs.empty()) {
         *reason = where + "TRACK before any FILE";
-        return false;
-      }
-      if (scan->tracks.size() >= kMaxTracks) {
-        *reason = where + "more than 99 tracks";
         return false;
       }
       ScannedTrack t;
@@ -286,7 +286,7 @@ bool Lay(const Scan &scan, const std::vector<SheetTrack> &sheet, SetFiles &files
       const SheetTrack &next = sheet[i + 1];
       const long nextFrom = next.index0 >= 0 ? next.index0 : next.index1;
       frames = (int64_t)nextFrom - storedFrom;
-      if (frames <= 0) {
+      if (nextFrom <= s.index1) {
         *reason = "track " + std::to_string(i + 2) + " starts before " + name + " in " + s.file;
         return false;
       }

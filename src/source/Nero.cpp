@@ -59,7 +59,11 @@ bool WalkChunks(const ImageSource &nrg, std::vector<Chunk> *chunks, uint64_t *se
     return false;
   }
   *sectorsEnd = first;
-  for (uint64_t at = first;;) {
+  for (uint64_t at = first, walked = 0;; walked++) {
+    if (walked > nrg::kMaxChunks) {
+      *reason = "more than " + std::to_string(nrg::kMaxChunks) + " chunks";
+      return false;
+    }
     Byte head[nrg::kChunkHeader];
     if (at > end || end - at < nrg::kChunkHeader || !nrg.ReadExactAt(at, head, sizeof head)) {
       *reason = "the chunks run into the footer without END!";
@@ -72,10 +76,6 @@ bool WalkChunks(const ImageSource &nrg, std::vector<Chunk> *chunks, uint64_t *se
       return true;
     if (length > end - at - nrg::kChunkHeader) {
       *reason = std::string("chunk ") + c.id + " runs past the footer";
-      return false;
-    }
-    if (chunks->size() >= nrg::kMaxChunks) {
-      *reason = "more than " + std::to_string(nrg::kMaxChunks) + " chunks";
       return false;
     }
     const bool wanted = IsId(c, "CUES", "CUEX") || IsId(c, "DAOI", "DAOX") || IsId(c, "ETNF", "ETN2") ||

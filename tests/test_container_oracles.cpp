@@ -194,8 +194,9 @@ void ExpectListed(const DiscLayout &layout, const std::vector<Listed> &listed, b
     SCOPED_TRACE("track " + std::to_string(t.number));
     EXPECT_EQ(t.number, listed[i].number);
     EXPECT_EQ(t.start + (long)t.pregap, listed[i].lsn);
-    if (kinds)
+    if (kinds) {
       EXPECT_EQ(t.kind == source::TrackKind::Audio ? "audio" : "data", listed[i].type);
+    }
   }
   const Track &last = layout.tracks.back();
   EXPECT_EQ(170u, listed.back().number);

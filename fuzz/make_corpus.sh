@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Remakes the seed corpus: small images from the mastering tools and the
 # crafted seeds of make_seeds.cpp, in corpus/iso and corpus/udf (the
-# export-surface target takes both). The seeds are kept small (tens of KiB,
+# export-surface target takes both), and control files of each container
+# format in corpus/containers. The seeds are kept small (tens of KiB,
 # one UDF bridge image of about 600 KiB) so that mutations stay cheap.
 #   fuzz/make_corpus.sh
 set -euo pipefail
@@ -18,9 +19,9 @@ printf 'x' >"$tree/sub/deeper/c"
 printf 'accent' >"$tree/Space Dir/café.txt"
 head -c 2048 /dev/zero | tr '\0' 'L' >"$tree/boot.img"
 
-iso=$here/corpus/iso udf=$here/corpus/udf
-rm -rf "$iso" "$udf"
-mkdir -p "$iso" "$udf"
+iso=$here/corpus/iso udf=$here/corpus/udf containers=$here/corpus/containers
+rm -rf "$iso" "$udf" "$containers"
+mkdir -p "$iso" "$udf" "$containers"
 quiet=(-quiet -no-pad)
 genisoimage "${quiet[@]}" -V PLAIN -o "$iso/genisoimage-plain.iso" "$tree"
 genisoimage "${quiet[@]}" -J -V JOLIET -o "$iso/genisoimage-joliet.iso" "$tree"
@@ -31,10 +32,11 @@ mkudffs --media-type=hd --udfrev=1.02 --blocksize=2048 --label=EMPTY --new-file 
 
 g++ -std=c++17 -O1 -I"$root/tests" -I"$root/src" -I"$root/include" "$here/make_seeds.cpp" \
   "$root/tests/support/UdfImageBuilder.cpp" "$root/tests/support/UdfMappedImages.cpp" \
-  "$root/tests/support/IsoImageBuilder.cpp" \
+  "$root/tests/support/IsoImageBuilder.cpp" "$root/tests/support/ContainerBuilders.cpp" \
   -o "$work/make_seeds"
 "$work/make_seeds" "$work"
 mv "$work"/crafted-udf*.img "$udf/"
 mv "$work/crafted-iso.iso" "$iso/"
+mv "$work"/container-*.seed "$containers/"
 
 du -sh "$here/corpus"

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/ContainerDrive.h"
 #include "support/DiscDrive.h"
 #include "support/ExportWalk.h"
 #include "support/HostileOpen.h"
@@ -78,6 +79,19 @@ TEST(FuzzReplay, UdfSeedsReplayConsistently) {
   ASSERT_FALSE(seeds.empty());
   for (const std::string &seed : seeds)
     ExpectConsistentAndQuick(seed, Replay(seed));
+}
+
+// The containers' seeds are good sets: each opens without a fault.
+TEST(FuzzReplay, ContainerSeedsOpen) {
+  const std::vector<std::string> seeds = FilesIn(SourcePath("fuzz/corpus/containers"));
+  ASSERT_FALSE(seeds.empty());
+  for (const std::string &seed : seeds) {
+    const std::vector<uint8_t> bytes = ReadBytes(seed);
+    const container_test::ContainerDrive d = container_test::DriveContainer(bytes.data(), bytes.size());
+    EXPECT_EQ(source::ContainerResult::Opened, d.result) << seed << ": " << d.reason;
+    for (const std::string &f : d.faults)
+      ADD_FAILURE() << seed << ": " << f;
+  }
 }
 
 // Findings include memory blow-ups, so each runs in a measured child held

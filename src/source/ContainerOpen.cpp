@@ -141,9 +141,7 @@ ContainerResult OpenContainer(const std::string &utf8Path, DiscLayout *layout, s
   std::shared_ptr<ImageSource> file = OpenFileSource(utf8Path, &error);
   if (!file)
     return ContainerResult::NotContainer;  // the caller's own open says why
-  Kind kind = KindOf(utf8Path, *file);
-  std::string controlPath = utf8Path;
-  if (kind == Kind::None) {
+  if (KindOf(utf8Path, *file) == Kind::None) {
     // A data file of a set: its control file by the same stem.
     const std::string ext = Extension(utf8Path);
     const std::string name = NameOf(utf8Path);
@@ -181,11 +179,21 @@ ContainerResult OpenContainer(const std::string &utf8Path, DiscLayout *layout, s
     }
     return ContainerResult::NotContainer;
   }
-  FolderSetFiles files(controlPath, file->Size());
+  FolderSetFiles files(utf8Path, file->Size());
+  return ReadContainer(NameOf(utf8Path), *file, files, layout, reason);
+}
+
+ContainerResult ReadContainer(const std::string &name, const ImageSource &control, SetFiles &files,
+                              DiscLayout *layout, std::string *reason) {
+  *layout = DiscLayout();
+  reason->clear();
+  const Kind kind = KindOf(name, control);
+  if (kind == Kind::None)
+    return ContainerResult::NotContainer;
   std::string why;
-  if (!Parse(kind, *file, files, layout, &why) || !CheckLayout(*layout, files, &why)) {
+  if (!Parse(kind, control, files, layout, &why) || !CheckLayout(*layout, files, &why)) {
     *layout = DiscLayout();
-    *reason = NameOf(utf8Path) + ": " + Label(kind) + ": " + why;
+    *reason = NameOf(name) + ": " + Label(kind) + ": " + why;
     return ContainerResult::Refused;
   }
   return ContainerResult::Opened;

@@ -367,6 +367,14 @@ std::vector<uint8_t> CdiTrailer(const std::vector<std::vector<CdiTrack>> &sessio
   return b;
 }
 
+std::vector<uint8_t> ContainerInput(ContainerFormat format, uint8_t sizeIn64KiB, const std::vector<uint8_t> &control) {
+  std::vector<uint8_t> input(2 + control.size());
+  input[0] = (uint8_t)format;
+  input[1] = sizeIn64KiB;
+  std::copy(control.begin(), control.end(), input.begin() + 2);
+  return input;
+}
+
 std::string TocText(const std::vector<TocTrack> &tracks, const std::string &header) {
   std::string s = header + "\n\n";
   for (const TocTrack &t : tracks) {

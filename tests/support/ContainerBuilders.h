@@ -117,4 +117,10 @@ struct TocTrack {
 };
 std::string TocText(const std::vector<TocTrack> &tracks, const std::string &header = "CD_ROM");
 
+// The input of the containers' fuzz target (support/ContainerDrive.h):
+// the format, the size of every file the control file names in 64 KiB,
+// then the control file.
+enum ContainerFormat : uint8_t { kCue, kCcd, kMds, kNrg, kCdi, kToc, kContainerFormats };
+std::vector<uint8_t> ContainerInput(ContainerFormat format, uint8_t sizeIn64KiB, const std::vector<uint8_t> &control);
+
 }  // namespace container_test

@@ -1,0 +1,13 @@
+// Control files and image trailers on arbitrary bytes (cue, CloneCD,
+// Alcohol, Nero, DiscJuggler, cdrdao): byte 0 chooses the format, byte 1
+// the size of the files it names. Each must be refused with a reason or
+// give a layout that keeps its bounds.
+#include <cstdlib>
+
+#include "support/ContainerDrive.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (!container_test::DriveContainer(data, size).faults.empty())
+    std::abort();
+  return 0;
+}

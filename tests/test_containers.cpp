@@ -243,8 +243,10 @@ std::vector<SetCase> CueCases() {
       "not a time up to 99:59:74");
   bad("tracks out of order", CueText({{"d.bin", "BINARY", "MODE1/2352", {}, {{1, 100}}}, {"", "BINARY", "AUDIO", {}, {{1, 50}}}}),
       oneBin, "track 2 starts before track 1");
-  bad("INDEX 00 after INDEX 01", CueText({{"d.bin", "BINARY", "MODE1/2352", {}, {{0, 0}}}, {"", "BINARY", "AUDIO", {}, {{0, 80}, {1, 60}}}}),
-      oneBin, "INDEX 00 after INDEX 01");
+  bad("INDEX 00 after INDEX 01", CueText({{"d.bin"}, {"", "BINARY", "AUDIO", {}, {{1, 60}, {0, 80}}}}), oneBin,
+      "INDEX 00 after INDEX 01");
+  bad("a track without INDEX 01", CueText({{"d.bin"}, {"", "BINARY", "AUDIO", {}, {{0, 80}}}}), oneBin,
+      "track 2 has no INDEX 01");
   bad("two FILEs serving the same bytes", CueText({{"d.bin"}, {"d.bin"}}), oneBin, "overlap in d.bin");
   bad("an unknown command", "FILE d.bin BINARY\nTRACK 01 MODE1/2352\nBOGUS 1\nINDEX 01 00:00:00\n", oneBin,
       "unknown command BOGUS");

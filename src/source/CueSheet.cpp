@@ -27,6 +27,7 @@ struct ScannedTrack {
   uint32_t sessionGap = 0;     // lead-out + lead-in before it
   uint32_t sessionPregap = 0;  // REM PREGAP, or the default
   bool hasPregap = false;      // a PREGAP command
+  bool hasIndex1 = false;
 };
 
 struct Scan {
@@ -67,7 +68,32 @@ bool ScanSheet(const std::string &text, Scan *scan, std::string *reason) {
       *reason = where + "unknown command " + words[0].substr(0, 32);
       return false;
     }
-    std::string forLibcue = line;
+    // libcue is given each command in one spelling: keywords upper case,
+    // names quoted, numbers as written once checked.
+    std::string forLibcue = command;
+    for (size_t i = 1; i < words.size(); i++)
+      forLibcue += " " + words[i];
+    if (command == "REM") {
+      const size_t keyword = line.find_first_not_of(" \t");
+      forLibcue = "REM" + line.substr(keyword + 3);
+    } else if (command == "FLAGS") {
+      forLibcue = "FLAGS";
+      for (size_t i = 1; i < words.size(); i++) {
+        const std::string flag = AsciiUpper(words[i]);
+        if (flag != "DCP" && flag != "4CH" && flag != "PRE" && flag != "SCMS") {
+          *reason = where + "unknown flag " + words[i].substr(0, 16);
+          return false;
+        }
+        forLibcue += " " + flag;
+      }
+    } else if (command != "REM" && command != "CATALOG" && command != "ISRC" && command != "TRACK" &&
+               command != "INDEX" && command != "PREGAP" && command != "POSTGAP") {
+      // FILE, CDTEXTFILE and the CD-TEXT strings: one quoted string.
+      std::string text;
+      for (size_t i = 1; i < words.size() - (command == "FILE" ? 1 : 0); i++)
+        text += (i > 1 ? " " : "") + words[i];
+      forLibcue = command + " \"" + text + "\"";
+    }
     if (command == "FILE") {
       if (words.size() != 3) {
         *reason = where + "FILE needs a name and a type";
@@ -79,6 +105,7 @@ bool ScanSheet(const std::string &text, Scan *scan, std::string *reason) {
         return false;
       }
       scan->runs.push_back(type == "MOTOROLA" ? cue::FileType::Motorola : cue::FileType::Binary);
+      forLibcue += " " + type;
     } else if (command == "TRACK") {
       int64_t number = 0;
       if (scan->tracks.size() >= kMaxTracks) {
@@ -91,6 +118,10 @@ bool ScanSheet(const std::string &text, Scan *scan, std::string *reason) {
       }
       if (scan->runs.empty()) {
         *reason = where + "TRACK before any FILE";
+        return false;
+      }
+      if (!scan->tracks.empty() && !scan->tracks.back().hasIndex1) {
+        *reason = "track " + std::to_string(scan->tracks.size()) + " has no INDEX 01";
         return false;
       }
       ScannedTrack t;
@@ -114,7 +145,7 @@ bool ScanSheet(const std::string &text, Scan *scan, std::string *reason) {
       leadIn = cue::kLeadIn;
       remPregap = cue::kSessionPregap;
       scan->tracks.push_back(t);
-      forLibcue = "TRACK " + words[1] + " " + t.mode->libcueMode;
+      forLibcue = "TRACK " + std::to_string(number) + " " + t.mode->libcueMode;
     } else if (command == "INDEX" || command == "PREGAP" || command == "POSTGAP") {
       uint32_t frames;
       const size_t timeWord = command == "INDEX" ? 2 : 1;
@@ -134,6 +165,9 @@ bool ScanSheet(const std::string &text, Scan *scan, std::string *reason) {
       }
       if (command == "PREGAP")
         scan->tracks.back().hasPregap = true;
+      if (command == "INDEX" && index == 1)
+        scan->tracks.back().hasIndex1 = true;
+      forLibcue = command + (command == "INDEX" ? " " + std::to_string(index) : std::string()) + " " + words[timeWord];
     } else if (command == "REM" && words.size() >= 3) {
       const std::string what = AsciiUpper(words[1]);
       uint32_t frames = 0;
@@ -164,6 +198,10 @@ bool ScanSheet(const std::string &text, Scan *scan, std::string *reason) {
   }
   if (scan->tracks.empty()) {
     *reason = "no tracks";
+    return false;
+  }
+  if (!scan->tracks.back().hasIndex1) {
+    *reason = "track " + std::to_string(scan->tracks.size()) + " has no INDEX 01";
     return false;
   }
   return true;

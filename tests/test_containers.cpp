@@ -13,6 +13,7 @@
 
 #include "source/CdAddress.h"
 #include "source/ContainerOpen.h"
+#include "source/ContainerParsers.h"
 #include "support/ContainerBuilders.h"
 #include "support/TestPaths.h"
 
@@ -266,7 +267,28 @@ std::vector<SetCase> CueCases() {
   return cases;
 }
 
-TEST(Containers, CueSheets) { RunCases("cue", CueCases()); }
+TEST(Containers, CueSheets) {
+  if (!source::CueSheetsRead())
+    GTEST_SKIP() << "a build without libcue";
+  RunCases("cue", CueCases());
+}
+
+// Without libcue (the Windows build) a sheet is refused, saying so, and
+// the .bin beside it opens on its own.
+TEST(Containers, CueSheetsWithoutLibcueSaySo) {
+  if (source::CueSheetsRead())
+    GTEST_SKIP() << "a build with libcue";
+  const std::string dir = MakeTempDir("nolibcue");
+  ASSERT_TRUE(WriteText(dir + "/d.cue", CueText({{"d.bin"}})));
+  ASSERT_TRUE(WriteFile(dir + "/d.bin", Sized(10 * kRaw)));
+  DiscLayout layout;
+  std::string reason;
+  EXPECT_EQ(ContainerResult::Refused, source::OpenContainer(dir + "/d.cue", &layout, &reason));
+  EXPECT_EQ("d.cue: cue sheet: not read by this build (it has no libcue)", reason);
+  EXPECT_EQ(ContainerResult::NotContainer, source::OpenContainer(dir + "/d.bin", &layout, &reason));
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
 
 // ---------------------------------------------------------------- CloneCD
 
@@ -651,6 +673,11 @@ TEST(Containers, AnyFileOfASetOpensIt) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
+    std::string first = c.files[0].first;
+    for (char &ch : first)
+      ch = (char)std::tolower((unsigned char)ch);
+    if (first.find(".cue") != std::string::npos && !source::CueSheetsRead())
+      continue;  // CueSheetsWithoutLibcueSaySo covers these
     const std::string dir = MakeTempDir("sets");
     for (const auto &f : c.files)
       ASSERT_TRUE(WriteFile(dir + "/" + f.first, f.second));

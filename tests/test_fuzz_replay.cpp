@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "source/ContainerParsers.h"
 #include "support/ContainerDrive.h"
 #include "support/DiscDrive.h"
 #include "support/ExportWalk.h"
@@ -87,6 +88,8 @@ TEST(FuzzReplay, ContainerSeedsOpen) {
   ASSERT_FALSE(seeds.empty());
   for (const std::string &seed : seeds) {
     const std::vector<uint8_t> bytes = ReadBytes(seed);
+    if (bytes[0] == container_test::kCue && !source::CueSheetsRead())
+      continue;  // a build without libcue refuses them
     const container_test::ContainerDrive d = container_test::DriveContainer(bytes.data(), bytes.size());
     EXPECT_EQ(source::ContainerResult::Opened, d.result) << seed << ": " << d.reason;
     for (const std::string &f : d.faults)

@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 
+#include "source/ContainerParsers.h"
 #include "support/ContainerDrive.h"
 #include "support/ExportWalk.h"
 #include "support/DiscDrive.h"
@@ -346,6 +347,8 @@ TEST_P(ContainerSweep, EveryCorruptionIsRefusedOrKeepsItsBounds) {
   const std::string name = GetParam();
   const std::vector<uint8_t> seed = ReadBytes(SourcePath("fuzz/corpus/containers/" + name));
   ASSERT_GT(seed.size(), 16u);
+  if (seed[0] == container_test::kCue && !source::CueSheetsRead())
+    GTEST_SKIP() << "a build without libcue";
   const container_test::ContainerDrive pristine = container_test::DriveContainer(seed.data(), seed.size());
   ASSERT_EQ(source::ContainerResult::Opened, pristine.result) << pristine.reason;
   // The structures: everything after the two selector bytes, or after the

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 // The builders' tables name only the fields a set needs.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -178,11 +177,13 @@ std::vector<Listed> CdInfoTracks(const std::string &option, const std::string &p
                       .c_str()) != 0)
     return tracks;
   std::ifstream in(out);
-  const std::regex line(R"(^\s*(\d+): \d\d:\d\d:\d\d\s+(\d+) (\w+).*)");
+  // "  2: 00:04:59  000209 audio  false ..."
   for (std::string s; std::getline(in, s);) {
-    std::smatch m;
-    if (std::regex_match(s, m, line))
-      tracks.push_back({(unsigned)std::stoul(m[1]), std::stol(m[2]), m[3]});
+    unsigned number, m, sec, f;
+    long lsn;
+    char type[16];
+    if (std::sscanf(s.c_str(), " %u: %2u:%2u:%2u %ld %15s", &number, &m, &sec, &f, &lsn, type) == 6)
+      tracks.push_back({number, lsn, type});
   }
   return tracks;
 }

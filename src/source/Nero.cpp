@@ -251,19 +251,25 @@ bool ParseNero(const ImageSource &nrgFile, SetFiles &files, DiscLayout *layout, 
   uint64_t sectorsEnd = 0;
   if (!WalkChunks(nrgFile, &chunks, &sectorsEnd, reason))
     return false;
+  // SINF closes a session; without it, a chunk of a kind the session
+  // already has starts the next one.
   std::vector<SessionChunks> sessions(1);
   for (const Chunk &c : chunks) {
-    SessionChunks &s = sessions.back();
-    const Chunk **slot = IsId(c, "CUES", "CUEX") ? &s.cue : IsId(c, "DAOI", "DAOX") ? &s.dao
-                         : IsId(c, "ETNF", "ETN2") ? &s.etn : nullptr;
-    if (slot && *slot) {
-      *reason = std::string("two ") + c.id + " chunks in one session";
-      return false;
+    auto slotOf = [&](SessionChunks &s) {
+      return IsId(c, "CUES", "CUEX") ? &s.cue : IsId(c, "DAOI", "DAOX") ? &s.dao
+             : IsId(c, "ETNF", "ETN2") ? &s.etn : nullptr;
+    };
+    const Chunk **slot = slotOf(sessions.back());
+    if (!slot) {
+      if (!sessions.back().Empty())
+        sessions.emplace_back();
+      continue;
     }
-    if (slot)
-      *slot = &c;
-    else if (!s.Empty())  // SINF closes a session
+    if (*slot) {
       sessions.emplace_back();
+      slot = slotOf(sessions.back());
+    }
+    *slot = &c;
   }
   if (sessions.back().Empty())
     sessions.pop_back();

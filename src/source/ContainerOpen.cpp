@@ -83,6 +83,16 @@ const Sibling kSiblings[] = {
     {".RAW", ".cue", Kind::Cue},
 };
 
+// A reason quotes names and words of the file it refuses: control bytes
+// among them would break its one line.
+std::string OneLine(const std::string &reason) {
+  std::string line = reason.substr(0, 400);
+  for (char &c : line)
+    if ((unsigned char)c < 0x20 || c == 0x7F)
+      c = '?';
+  return line;
+}
+
 const char *Label(Kind kind) {
   switch (kind) {
     case Kind::Cue:
@@ -161,7 +171,7 @@ ContainerResult OpenContainer(const std::string &utf8Path, DiscLayout *layout, s
       DiscLayout candidate;
       std::string why;
       if (!Parse(s.kind, *sibling, siblingFiles, &candidate, &why)) {
-        *reason = NameOf(found) + ": " + Label(s.kind) + ": " + why;
+        *reason = OneLine(NameOf(found) + ": " + Label(s.kind) + ": " + why);
         return ContainerResult::Refused;
       }
       // Only a control file that names the file opened is its set's.
@@ -171,7 +181,7 @@ ContainerResult OpenContainer(const std::string &utf8Path, DiscLayout *layout, s
       if (!names)
         continue;
       if (!CheckLayout(candidate, siblingFiles, &why)) {
-        *reason = NameOf(found) + ": " + Label(s.kind) + ": " + why;
+        *reason = OneLine(NameOf(found) + ": " + Label(s.kind) + ": " + why);
         return ContainerResult::Refused;
       }
       *layout = std::move(candidate);
@@ -193,7 +203,7 @@ ContainerResult ReadContainer(const std::string &name, const ImageSource &contro
   std::string why;
   if (!Parse(kind, control, files, layout, &why) || !CheckLayout(*layout, files, &why)) {
     *layout = DiscLayout();
-    *reason = NameOf(name) + ": " + Label(kind) + ": " + why;
+    *reason = OneLine(NameOf(name) + ": " + Label(kind) + ": " + why);
     return ContainerResult::Refused;
   }
   return ContainerResult::Opened;

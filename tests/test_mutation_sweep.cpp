@@ -322,16 +322,19 @@ TEST_P(MutationSweep, EveryCorruptionIsRefusedOrServedConsistently) {
   }
 }
 
+// A test's name: its file's, letters and digits kept.
+std::string ParamName(const ::testing::TestParamInfo<const char *> &i) {
+  std::string s = i.param;
+  for (char &c : s)
+    if (!isalnum((unsigned char)c))
+      c = '_';
+  return s;
+}
+
 INSTANTIATE_TEST_SUITE_P(Images, MutationSweep,
                          ::testing::Values("sweep-genisoimage.iso", "sweep-xorriso.iso", "sweep-udf-bridge.iso",
                                            "sweep-udf-only.iso"),
-                         [](const ::testing::TestParamInfo<const char *> &i) {
-                           std::string s = i.param;
-                           for (char &c : s)
-                             if (!isalnum((unsigned char)c))
-                               c = '_';
-                           return s;
-                         });
+                         ParamName);
 
 }  // namespace
 
@@ -416,12 +419,6 @@ TEST_P(ContainerSweep, EveryCorruptionIsRefusedOrKeepsItsBounds) {
 INSTANTIATE_TEST_SUITE_P(Containers, ContainerSweep,
                          ::testing::Values("container-cue.seed", "container-ccd.seed", "container-mds.seed",
                                            "container-nrg.seed", "container-cdi.seed", "container-toc.seed"),
-                         [](const ::testing::TestParamInfo<const char *> &i) {
-                           std::string s = i.param;
-                           for (char &c : s)
-                             if (!isalnum((unsigned char)c))
-                               c = '_';
-                           return s;
-                         });
+                         ParamName);
 
 }  // namespace

@@ -229,6 +229,21 @@ std::vector<SetCase> CueCases() {
                       t.subchannel = 96;
                     })}});
 
+  // WAVE: times count frames after the header, wherever the data chunk
+  // lies (here at 58); samples stay little-endian.
+  const uint64_t wavData = 58;
+  cases.push_back({"audio in a WAVE file",
+                   {{"w.cue", Text(CueText({{"w.bin"},
+                                           {"w.wav", "WAVE", "AUDIO"},
+                                           {"", "WAVE", "AUDIO", {}, {{0, 40}, {1, 50}}}}))},
+                    {"w.bin", Sized(20 * kRaw)},
+                    {"w.wav", WaveFile(Sized(100 * kRaw + 1000))}},
+                   "w.cue",
+                   "",
+                   {"w.bin", "w.wav"},
+                   {Data1(1, 0, 20), Audio(2, 20, 40, wavData, 1),
+                    With(Audio(3, 60, 60, wavData + 40 * kRaw, 1), [](Track &t) { t.pregap = 10; })}});
+
   // Bad input.
   auto bad = [&](const char *name, const std::string &cue, Files data, const char *reason) {
     data.push_back({"bad.cue", Text(cue)});
@@ -252,7 +267,12 @@ std::vector<SetCase> CueCases() {
   bad("an unknown command", "FILE d.bin BINARY\nTRACK 01 MODE1/2352\nBOGUS 1\nINDEX 01 00:00:00\n", oneBin,
       "unknown command BOGUS");
   bad("an unknown mode", "FILE d.bin BINARY\nTRACK 01 MODE3/2352\nINDEX 01 00:00:00\n", oneBin, "unknown track mode");
-  bad("encoded audio", "FILE d.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", oneBin, "WAVE (encoded audio) is not read");
+  bad("encoded audio", "FILE d.aiff AIFF\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", oneBin, "AIFF (encoded audio) is not read");
+  bad("a WAVE file not of CD audio", CueText({{"d.wav", "WAVE", "AUDIO"}}), {{"d.wav", WaveFile(Sized(kRaw), 48000)}},
+      "d.wav: not 16-bit stereo PCM at 44.1 kHz");
+  bad("a WAVE file that is not one", CueText({{"d.bin", "WAVE", "AUDIO"}}), oneBin, "d.bin: not a RIFF WAVE file");
+  bad("a data track in a WAVE file", CueText({{"d.wav", "WAVE"}}), {{"d.wav", WaveFile(Sized(kRaw))}},
+      "a data track in a WAVE file");
   bad("sessions going back", "REM SESSION 02\nFILE d.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nREM SESSION 01\n",
       oneBin, "out of order");
   {
@@ -617,6 +637,11 @@ std::vector<SetCase> TocCases() {
                       t.pregap = 5;
                       t.byteSwapped = true;
                     })}});
+
+  cases.push_back({"audio from a WAVE file, little-endian",
+                   {{"w.toc", Text(TocText({{"AUDIO", {"FILE \"a.wav\" 0"}}}, "CD_DA"))},
+                    {"a.wav", WaveFile(Sized(30 * kRaw))}},
+                   "w.toc", "", {"a.wav"}, {Audio(1, 0, 30, 58)}});
 
   auto bad = [&](const char *name, const std::string &text, Files data, const char *reason) {
     data.push_back({"bad.toc", Text(text)});

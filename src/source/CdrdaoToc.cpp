@@ -7,6 +7,7 @@
 #include "CdrdaoTocLayout.h"
 #include "ContainerParsers.h"
 #include "ContainerText.h"
+#include "WaveFile.h"
 
 namespace source {
 
@@ -86,6 +87,8 @@ struct TocTrack {
   int file = -1;
   uint64_t offset = 0, bytes = 0;
   bool toEnd = false;
+  bool wav = false;
+  uint64_t limit = 0;  // where the file's samples end
   uint64_t zeroBefore = 0, zeroAfter = 0;  // sectors
   int64_t startAt = -1;                     // START, in sectors from the track's beginning
 };
@@ -231,14 +234,24 @@ class Parser {
       return false;
     }
     const std::string file = _t[_at++].text;
-    if (AsciiUpper(file).size() >= 4 && AsciiUpper(file).compare(file.size() - 4, 4, ".WAV") == 0) {
-      *reason = name + ": WAVE files are not read";
-      return false;
-    }
     const int index = _files.Add(file, _layout, reason);
     if (index < 0)
       return false;
     uint64_t offset = 0, length = 0;
+    // Audio files ending in .wav are WAVE, little-endian; others raw,
+    // big-endian.
+    const std::string upper = AsciiUpper(file);
+    const bool wav = !data && upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".WAV") == 0;
+    uint64_t limit = _files.Size((unsigned)index);
+    if (wav) {
+      const std::shared_ptr<ImageSource> source = _files.Open(_layout->files[(unsigned)index]);
+      uint64_t bytes = 0;
+      if (!source || !FindWaveData(*source, &offset, &bytes, reason)) {
+        *reason = name + ": " + NameOf(file) + ": " + (source ? *reason : "cannot be read");
+        return false;
+      }
+      limit = offset + bytes;
+    }
     bool toEnd = true;
     if (_at < _t.size() && !_t[_at].quoted && _t[_at].text.compare(0, 1, "#") == 0) {
       int64_t n;
@@ -276,6 +289,8 @@ class Parser {
       t->toEnd = toEnd;
       return true;
     }
+    t->wav = wav;
+    t->limit = limit;
     t->file = index;
     t->offset = offset;
     t->bytes = length;
@@ -290,10 +305,8 @@ class Parser {
       const std::string name = "track " + std::to_string(i + 1);
       const uint64_t sector = s.mode->size + s.subchannel;
       uint64_t bytes = s.bytes;
-      if (s.toEnd) {
-        const uint64_t size = _files.Size((unsigned)s.file);
-        bytes = size > s.offset ? size - s.offset : 0;
-      }
+      if (s.toEnd)
+        bytes = s.limit > s.offset ? s.limit - s.offset : 0;
       const uint64_t sectors = bytes / sector;
       if (sectors == 0 || sectors > kMaxMsfFrames || s.zeroBefore > kMaxMsfFrames || s.zeroAfter > kMaxMsfFrames) {
         *reason = name + ": " + (sectors == 0 ? "no whole sector in its file" : "longer than 99:59:74");
@@ -306,7 +319,7 @@ class Parser {
       t.stride = (uint32_t)sector;
       t.subchannel = s.subchannel;
       t.control = s.control;
-      t.byteSwapped = s.mode->kind == TrackKind::Audio;  // raw audio files are big-endian
+      t.byteSwapped = s.mode->kind == TrackKind::Audio && !s.wav;  // raw audio files are big-endian
       t.file = (unsigned)s.file;
       t.offset = s.offset;
       t.length = (uint32_t)sectors;

@@ -42,8 +42,9 @@ const Mode kModes[] = {
 };
 
 // FILE types (2.1): BINARY and MOTOROLA hold raw sectors, MOTOROLA's audio
-// big-endian; WAVE, AIFF and MP3 hold encoded audio.
-enum class FileType { Binary, Motorola, Other };
+// big-endian; WAVE holds PCM after its header (WaveLayout.h); AIFF and MP3
+// are not read.
+enum class FileType { Binary, Motorola, Wave };
 
 // Between the last track of one session and the first of the next when
 // the sheet's REM LEAD-OUT / LEAD-IN / PREGAP do not say (2.4): lead-out

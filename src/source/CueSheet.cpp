@@ -10,6 +10,7 @@
 #include "ContainerParsers.h"
 #include "ContainerText.h"
 #include "CueLayout.h"
+#include "WaveFile.h"
 
 #ifdef DVD_HAVE_LIBCUE
 #include <libcue.h>
@@ -100,11 +101,13 @@ bool ScanSheet(const std::string &text, Scan *scan, std::string *reason) {
         return false;
       }
       const std::string type = AsciiUpper(words[2]);
-      if (type != "BINARY" && type != "MOTOROLA") {
+      if (type != "BINARY" && type != "MOTOROLA" && type != "WAVE") {
         *reason = where + "FILE type " + words[2].substr(0, 16) + " (encoded audio) is not read";
         return false;
       }
-      scan->runs.push_back(type == "MOTOROLA" ? cue::FileType::Motorola : cue::FileType::Binary);
+      scan->runs.push_back(type == "MOTOROLA" ? cue::FileType::Motorola
+                           : type == "WAVE"   ? cue::FileType::Wave
+                                              : cue::FileType::Binary);
       forLibcue += " " + type;
     } else if (command == "TRACK") {
       int64_t number = 0;
@@ -265,7 +268,8 @@ bool Lay(const Scan &scan, const std::vector<SheetTrack> &sheet, SetFiles &files
          std::string *reason) {
   std::vector<int> runFile(scan.runs.size(), -1);
   int64_t cursor = 0;      // disc address after the previous track
-  uint64_t runBytes = 0;   // bytes of the current FILE before this track
+  uint64_t runBytes = 0;   // where this track starts in the current FILE
+  uint64_t runEnd = 0;     // where the FILE's sectors end
   for (size_t i = 0; i < sheet.size(); i++) {
     const SheetTrack &s = sheet[i];
     const ScannedTrack &scanned = scan.tracks[i];
@@ -278,6 +282,21 @@ bool Lay(const Scan &scan, const std::vector<SheetTrack> &sheet, SetFiles &files
       if (file < 0)
         return false;
       runBytes = 0;
+      runEnd = files.Size((unsigned)file);
+      if (scan.runs[scanned.fileRun] == cue::FileType::Wave) {
+        // Times count frames of the samples after the WAVE header.
+        const std::shared_ptr<ImageSource> wav = files.Open(layout->files[(unsigned)file]);
+        uint64_t bytes = 0;
+        if (!wav || !FindWaveData(*wav, &runBytes, &bytes, reason)) {
+          *reason = NameOf(s.file) + ": " + (wav ? *reason : "cannot be read");
+          return false;
+        }
+        runEnd = runBytes + bytes;
+      }
+    }
+    if (scan.runs[scanned.fileRun] == cue::FileType::Wave && mode.kind != TrackKind::Audio) {
+      *reason = name + ": a data track in a WAVE file";
+      return false;
     }
     if (s.index1 < 0 || s.index1 > (long)kMaxMsfFrames || (s.index0 >= 0 && s.index0 > s.index1)) {
       *reason = name + ": INDEX 00 after INDEX 01";
@@ -329,8 +348,7 @@ bool Lay(const Scan &scan, const std::vector<SheetTrack> &sheet, SetFiles &files
         return false;
       }
     } else {
-      const uint64_t size = files.Size((unsigned)file);
-      frames = size > runBytes ? (int64_t)((size - runBytes) / t.stride) : 0;
+      frames = runEnd > runBytes ? (int64_t)((runEnd - runBytes) / t.stride) : 0;
       if (frames < (int64_t)t.pregap + 1) {
         *reason = NameOf(layout->files[(unsigned)file]) + " is too short for " + name;
         return false;

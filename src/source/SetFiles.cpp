@@ -119,6 +119,11 @@ bool FolderSetFiles::Find(const std::string &written, bool sibling, std::string 
   return true;
 }
 
+std::shared_ptr<ImageSource> FolderSetFiles::Open(const std::string &path) const {
+  int error = 0;
+  return OpenFileSource(path, &error);
+}
+
 void FolderSetFiles::Self(std::string *path, uint64_t *size) const {
   *path = _path;
   *size = _size;

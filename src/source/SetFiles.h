@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "DiscLayout.h"
+#include "ImageSource.h"
 
 namespace source {
 
@@ -28,6 +31,9 @@ class SetFiles {
   uint64_t Size(unsigned index) const { return index < _sizes.size() ? _sizes[index] : 0; }
   // The control file's name without folder and extension.
   virtual std::string Stem() const = 0;
+  // A file of the set, for the few formats that read a header of it
+  // (WAVE); null when it cannot be opened.
+  virtual std::shared_ptr<ImageSource> Open(const std::string &path) const = 0;
 
  protected:
   // The path and size of a file named as written (sibling: a whole file
@@ -45,6 +51,7 @@ class FolderSetFiles : public SetFiles {
  public:
   FolderSetFiles(const std::string &controlPath, uint64_t controlSize);
   std::string Stem() const override;
+  std::shared_ptr<ImageSource> Open(const std::string &path) const override;
 
  protected:
   bool Find(const std::string &written, bool sibling, std::string *path, uint64_t *size) const override;

@@ -23,7 +23,10 @@ void PushBe(std::vector<uint8_t> &b, uint64_t v, int width) {
   for (int i = width - 1; i >= 0; i--)
     b.push_back((uint8_t)(v >> (8 * i)));
 }
-void PushBytes(std::vector<uint8_t> &b, const char *s, size_t n) { b.insert(b.end(), s, s + n); }
+void PushBytes(std::vector<uint8_t> &b, const char *s, size_t n) {
+  for (size_t i = 0; i < n; i++)
+    b.push_back((uint8_t)s[i]);
+}
 
 }  // namespace
 
@@ -86,6 +89,27 @@ bool WriteText(const std::string &path, const std::string &text) {
 std::vector<uint8_t> ReadFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> WaveFile(const std::vector<uint8_t> &pcm, uint32_t rate) {
+  std::vector<uint8_t> b;
+  PushBytes(b, "RIFF", 4);
+  PushLe(b, 4 + 24 + 14 + 8 + pcm.size(), 4);
+  PushBytes(b, "WAVEfmt ", 8);
+  PushLe(b, 16, 4);
+  PushLe(b, 1, 2);
+  PushLe(b, 2, 2);
+  PushLe(b, rate, 4);
+  PushLe(b, rate * 4, 4);
+  PushLe(b, 4, 2);
+  PushLe(b, 16, 2);
+  PushBytes(b, "LIST", 4);
+  PushLe(b, 5, 4);
+  PushBytes(b, "INFO!\0", 6);  // five bytes and the pad
+  PushBytes(b, "data", 4);
+  PushLe(b, pcm.size(), 4);
+  Append(&b, pcm);
+  return b;
 }
 
 std::string Msf(uint32_t frames) {

@@ -29,6 +29,11 @@ bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes);
 bool WriteText(const std::string &path, const std::string &text);
 std::vector<uint8_t> ReadFile(const std::string &path);
 
+// A RIFF WAVE file of CD audio: fmt, a LIST chunk of odd length (so that
+// the samples do not start at the canonical 44), then data holding pcm.
+// rate sets the fmt's sample rate.
+std::vector<uint8_t> WaveFile(const std::vector<uint8_t> &pcm, uint32_t rate = 44100);
+
 // "MM:SS:FF" of a frame count.
 std::string Msf(uint32_t frames);
 

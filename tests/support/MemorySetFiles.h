@@ -2,6 +2,7 @@
 // control file's bytes, and every other name found with one size.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "source/SetFiles.h"
@@ -14,6 +15,8 @@ class MemorySetFiles : public source::SetFiles {
   // those in missing do not exist.
   MemorySetFiles(std::string name, uint64_t controlSize, uint64_t dataSize, std::string missing = "")
       : _name(std::move(name)), _controlSize(controlSize), _dataSize(dataSize), _missing(std::move(missing)) {}
+  // Every file holds zeros; a .wav file a WAVE header before them.
+  std::shared_ptr<source::ImageSource> Open(const std::string &path) const override;
   std::string Stem() const override {
     const size_t dot = _name.find_last_of('.');
     return dot == std::string::npos ? _name : _name.substr(0, dot);

@@ -63,6 +63,7 @@ bool WriteContainerSeeds(const std::string &out) {
   CueTrack t1{"a.bin", "BINARY", "MODE1/2352", {"SESSION 01"}, {{0, 0}, {1, 150}}};
   CueTrack t2{"", "BINARY", "AUDIO", {}, {{1, 200}}, 150, 75};
   CueTrack t3{"b.bin", "MOTOROLA", "AUDIO", {"LEAD-OUT 01:30:00", "SESSION 02"}, {{1, 0}}};
+  CueTrack t4{"c.wav", "WAVE", "AUDIO", {}, {{1, 0}}};
   const CcdDisc ccd{{{1, 1, 4, 0, 1, -1, 0}, {1, 2, 0, 200, 0, 100, 200}, {2, 3, 4, 11700, 2, 0, 150}}, {300, 11800}};
   MdsDisc mds;
   mds.tracks = {{1, 1, 0xAA, 2352, false, 4, 0, 0, 150, 100}, {1, 2, 0xA9, 2352, false, 0, 250, 100 * 2352, 150, 50}};
@@ -74,7 +75,7 @@ bool WriteContainerSeeds(const std::string &out) {
   Append(&cdi, CdiTrailer({{{1, 0, 10, 20, 0, 4, "a.iso"}}}, cdi.size()));
   const std::string toc = TocText({{"MODE1_RAW", {"DATAFILE \"d.bin\" #0 00:01:00"}},
                                    {"AUDIO", {"PREGAP 00:00:10", "FILE \"d.bin\" #176400 0 00:00:20", "START 00:00:05"}}});
-  return seed("cue", kCue, text(CueText({t1, t2, t3}))) && seed("ccd", kCcd, text(CcdText(ccd))) &&
+  return seed("cue", kCue, text(CueText({t1, t2, t3, t4}))) && seed("ccd", kCcd, text(CcdText(ccd))) &&
          seed("mds", kMds, MdsBytes(mds)) && seed("nrg", kNrg, nrg) && seed("cdi", kCdi, cdi) &&
          seed("toc", kToc, text(toc));
 }

@@ -54,7 +54,7 @@ bool IsCommand(const std::string &word) {
 bool ScanSheet(const std::string &text, Scan *scan, std::string *reason) {
   unsigned session = 0;  // none named yet
   uint32_t leadOut = 0, leadIn = cue::kLeadIn, remPregap = cue::kSessionPregap;
-  bool leadOutNamed = false, pendingSession = false;
+  bool leadOutNamed = false, pendingSession = false, fileBeforeTrack = false;
   unsigned lineNumber = 0;
   for (const std::string &line : SplitLines(text)) {
     lineNumber++;
@@ -71,6 +71,17 @@ bool ScanSheet(const std::string &text, Scan *scan, std::string *reason) {
     }
     // libcue is given each command in one spelling: keywords upper case,
     // names quoted, numbers as written once checked.
+    // A FILE starts the next TRACK's data: one track is not read across
+    // two files.
+    if (fileBeforeTrack && (command == "INDEX" || command == "PREGAP" || command == "POSTGAP" ||
+                            command == "FLAGS" || command == "ISRC")) {
+      *reason = where + command + " after a FILE, before its TRACK";
+      return false;
+    }
+    if (command == "FILE")
+      fileBeforeTrack = true;
+    if (command == "TRACK")
+      fileBeforeTrack = false;
     std::string forLibcue = command;
     for (size_t i = 1; i < words.size(); i++)
       forLibcue += " " + words[i];

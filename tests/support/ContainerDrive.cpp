@@ -36,7 +36,7 @@ ContainerDrive DriveContainer(const uint8_t *data, size_t size) {
       d.faults.push_back(what + "names no file");
       continue;
     }
-    const uint64_t fileSize = d.layout.files[t.file] == name ? size - 2 : dataSize;
+    const uint64_t fileSize = files.Size(t.file);
     const uint64_t bytes = (uint64_t)t.length * t.stride;  // both below 2^32
     if (t.offset > fileSize || bytes > fileSize - t.offset)
       d.faults.push_back(what + "reaches beyond its file");

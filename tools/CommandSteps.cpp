@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "System.h"
 
 bool ChoiceFrom(const Arguments &args, ImageChoice &choice, std::string &error) {
   choice.backend = args.Has("as-host") ? Backend::Host : Backend::View;
@@ -8,6 +9,14 @@ bool ChoiceFrom(const Arguments &args, ImageChoice &choice, std::string &error) 
     return false;
   }
   return true;
+}
+
+Progress::Mode ProgressModeOf(const Arguments &args) {
+  if (args.Has("no-progress"))
+    return Progress::Never;
+  if (args.Has("progress"))
+    return Progress::Always;
+  return StderrIsTerminal() ? Progress::WhenLong : Progress::Never;
 }
 
 int OpenForCommand(const Arguments &args, OpenedImage &image, bool allowUnserved) {
@@ -45,11 +54,14 @@ int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved 
   return kExitNoPath;
 }
 
-int OpenImageAndPath(const Arguments &args, OpenedImage &image, Resolved &target) {
-  const int status = OpenForCommand(args, image);
+int OpenSelected(const Arguments &args, SelectedImage &out) {
+  const int status = OpenForCommand(args, out.image);
   if (status != kExitOk)
     return status;
-  return ResolveForCommand(*image.tree, args.operands.size() > 1 ? args.operands[1] : "/", target);
+  out.partly = out.selection.Select(*out.image.tree,
+                                    std::vector<std::string>(args.operands.begin() + 1, args.operands.end()),
+                                    args.Values("exclude"));
+  return out.selection.Tops().empty() ? out.partly : kExitOk;
 }
 
 // Held here, the disc stays reachable, so leak checkers see no leak

@@ -7,6 +7,7 @@
 
 #include "ImageAccess.h"
 #include "Options.h"
+#include "Selection.h"
 #include "Terminal.h"
 
 struct Command {
@@ -30,9 +31,14 @@ int RunCat(const Arguments &args);
 int RunSum(const Arguments &args);
 int RunExtract(const Arguments &args);
 int RunBoot(const Arguments &args);
+int RunVerify(const Arguments &args);
 
 // --fs and --as-host, checked.
 bool ChoiceFrom(const Arguments &args, ImageChoice &choice, std::string &error);
+
+// --progress, --no-progress, or a progress line when standard error is a
+// terminal and the work takes long.
+Progress::Mode ProgressModeOf(const Arguments &args);
 
 // Opens IMAGE (the first operand) with the chosen tree; kExitBadImage when
 // it cannot. A tree that is not served fails unless allowUnserved is set
@@ -43,9 +49,14 @@ int OpenForCommand(const Arguments &args, OpenedImage &image, bool allowUnserved
 // nothing, or something other than a directory where it ends in "/".
 int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved &out);
 
-// Both, for the commands whose operands are IMAGE and a path (the root when
-// it is left out).
-int OpenImageAndPath(const Arguments &args, OpenedImage &image, Resolved &target);
+// IMAGE, and what the operands after it select less --exclude.
+struct SelectedImage {
+  OpenedImage image;
+  Selection selection;
+  int partly = kExitOk;  // to end with where some operand names nothing (said already)
+};
+// kExitOk unless the image cannot be read or nothing is selected.
+int OpenSelected(const Arguments &args, SelectedImage &out);
 
 // Leaves the disc's tables for the system to take back at exit: freeing
 // 100,000 entries one by one is work nobody waits for.

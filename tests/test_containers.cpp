@@ -444,9 +444,9 @@ TEST(Containers, Alcohol) { RunCases("mds", MdsCases()); }
 // ---------------------------------------------------------------- Nero
 
 std::vector<uint8_t> Nrg(std::vector<uint8_t> sectors, const std::vector<NrgSession> &sessions, bool v2,
-                         bool cues = false) {
+                         bool cues = false, bool sinf = true) {
   const uint64_t at = sectors.size();
-  Append(&sectors, NrgTrailer(sessions, v2, at, cues));
+  Append(&sectors, NrgTrailer(sessions, v2, at, cues, sinf));
   return sectors;
 }
 
@@ -502,6 +502,21 @@ std::vector<SetCase> NrgCases() {
                    "",
                    {"v.nrg"},
                    {m2(1, 1, 0, 676, 0), m2(2, 1, 676, 75, 676 * 2336), m2(3, 2, 751 + 11400, 50, 751 * 2336)}});
+
+  // Without SINF, the second CUEX and DAOX start the second session.
+  const NrgSession dao2{false, {{0x00, 2048, 250 * 2048, 400 * 2048, 500 * 2048, 11400 - 150, 11400, 4}}};
+  cases.push_back({"DAO sessions without SINF",
+                   {{"s.nrg", Nrg(Sized(500 * 2048), {dao, dao2}, true, false, false)}},
+                   "s.nrg",
+                   "",
+                   {"s.nrg"},
+                   {With(T(1, TrackKind::Mode1, SectorFormat::Cooked2048, -150, 250, 0, 2048),
+                         [](Track &t) { t.pregap = 150; }),
+                    With(T(1, TrackKind::Mode1, SectorFormat::Cooked2048, 11250, 250, 250 * 2048, 2048), [](Track &t) {
+                      t.number = 2;
+                      t.session = 2;
+                      t.pregap = 150;
+                    })}});
 
   auto bad = [&](const char *name, std::vector<uint8_t> nrg, const char *reason) {
     cases.push_back({name, {{"bad.nrg", nrg}}, "bad.nrg", reason});

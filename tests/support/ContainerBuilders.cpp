@@ -254,7 +254,8 @@ std::vector<uint8_t> MdsBytes(const MdsDisc &disc) {
   return b;
 }
 
-std::vector<uint8_t> NrgTrailer(const std::vector<NrgSession> &sessions, bool v2, uint64_t chainOffset, bool cues) {
+std::vector<uint8_t> NrgTrailer(const std::vector<NrgSession> &sessions, bool v2, uint64_t chainOffset, bool cues,
+                                bool sinf) {
   std::vector<uint8_t> b;
   auto chunk = [&](const char *id, const std::vector<uint8_t> &payload) {
     PushBytes(b, id, 4);
@@ -321,9 +322,10 @@ std::vector<uint8_t> NrgTrailer(const std::vector<NrgSession> &sessions, bool v2
       }
       chunk(v2 ? "ETN2" : "ETNF", etn);
     }
-    std::vector<uint8_t> sinf;
-    PushBe(sinf, s.tracks.size(), 4);
-    chunk("SINF", sinf);
+    std::vector<uint8_t> count;
+    PushBe(count, s.tracks.size(), 4);
+    if (sinf)
+      chunk("SINF", count);
     number += (unsigned)s.tracks.size();
   }
   std::vector<uint8_t> mtyp;

@@ -99,8 +99,10 @@ struct NrgSession {
   std::vector<NrgTrack> tracks;
 };
 // The chunks and footer to append at chainOffset (the sectors' end).
+// cues: CUES and DAOI (BCD addresses, 32-bit offsets); sinf: a SINF chunk
+// after each session.
 std::vector<uint8_t> NrgTrailer(const std::vector<NrgSession> &sessions, bool v2, uint64_t chainOffset,
-                                bool cues = false /* CUES/DAOI in BCD, v1 */);
+                                bool cues = false, bool sinf = true);
 
 // DiscJuggler: track blocks of each session, then the trailer.
 struct CdiTrack {

@@ -160,6 +160,16 @@ TEST_F(Oracles, NeroAsNrg2isoAndIatConvertIt) {
   ExpectConverted(layout, P("n.iso"));
   ASSERT_TRUE(Shell("iat " + Quoted(P("n.nrg")) + " " + Quoted(P("i.iso"))));
   ExpectConverted(layout, P("i.iso"));
+
+  // A TAO track of Mode 2 sectors without sync and header (2336 bytes,
+  // Form 1), as Video CDs are written; nrg2iso does not read those.
+  std::vector<uint8_t> tao = Mode2Sectors2336(iso);
+  const uint64_t taoEnd = tao.size();
+  Append(&tao, NrgTrailer({{true, {{0x03, 2336, 0, 0, taoEnd, 0, 0, 4}}}}, true, taoEnd));
+  ASSERT_TRUE(WriteFile(P("t.nrg"), tao));
+  const DiscLayout taoLayout = Open("t.nrg");
+  ASSERT_TRUE(Shell("iat " + Quoted(P("t.nrg")) + " " + Quoted(P("t.iso"))));
+  ExpectConverted(taoLayout, P("t.iso"));
 }
 
 // cd-info's track list: number, LSN of INDEX 01 and kind, then the
@@ -232,6 +242,9 @@ TEST_F(Oracles, TrackListsAsCdInfoReadsThem) {
                           true, end));
   ASSERT_TRUE(WriteFile(P("n.nrg"), nrg));
   ExpectListed(Open("n.nrg"), CdInfoTracks("--nrg-file", P("n.nrg"), P("n.txt")), false);
+
+  // Not Nero TAO images: cd-info puts 150 sectors before each track after
+  // the first where the ETN chunk gives its start.
 
   // Not cdrdao .toc files: cd-info takes the time after a DATAFILE's
   // #offset for a start where cdrdao(1) says it is a length.

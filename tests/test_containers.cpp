@@ -341,6 +341,9 @@ std::vector<SetCase> CcdCases() {
                                t.pregap = 150;
                              }),
                         300)}});
+  cases.push_back({"track 1's pregap is not in the .img",
+                   {{"d.ccd", Text(CcdText({{{1, 1, 4, 0, 1, 0, 150}}, {100}}))}, {"d.img", Sized(100 * kRaw)}},
+                   "d.ccd", "", {"d.img"}, {Data1(1, 0, 100)}});
   cases.push_back({"a .sub too short is left out",
                    {{"d.ccd", Text(CcdText(one))}, {"d.img", Sized(100 * kRaw)}, {"d.sub", Sized(10 * 96)}},
                    "d.ccd", "", {"d.img", "d.sub"}, {Data1(1, 0, 100)}});
@@ -389,6 +392,20 @@ std::vector<SetCase> MdsCases() {
                    "",
                    {"other name.mdf"},
                    {withPregap(Data1(1, 0, 100), 150), withPregap(Audio(2, 250, 50, 100 * kRaw), 150)}});
+  // Two sessions: the gap between them is in the addresses, not the .mdf.
+  MdsDisc two;
+  two.sessions = {{-150, 100}, {11400 - 150, 11450}};
+  two.tracks = {{1, 1, 0xAA, 2352, false, 4, 0, 0, 150, 100}, {2, 2, 0xAB, 2352, false, 4, 11400, 100 * kRaw, 150, 50}};
+  cases.push_back({"two sessions",
+                   {{"d.mds", MdsBytes(two)}, {"d.mdf", Sized(150 * kRaw)}},
+                   "d.mds",
+                   "",
+                   {"d.mdf"},
+                   {withPregap(Data1(1, 0, 100), 150),
+                    With(T(2, TrackKind::Mode2, SectorFormat::Raw2352, 11400, 50, 100 * kRaw, kRaw), [](Track &t) {
+                      t.session = 2;
+                      t.unstoredPregap = 150;
+                    })}});
   MdsDisc sub;
   sub.tracks = {{1, 1, 0xEC, 2448, true, 4, 0, 0, 0, 40}};
   cases.push_back({"sectors with subchannel",

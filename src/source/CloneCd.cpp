@@ -195,7 +195,9 @@ bool ParseCloneCd(const ImageSource &ccdFile, SetFiles &files, DiscLayout *layou
       *reason = name + ": an address beyond 99:59:74";
       return false;
     }
-    const int64_t pregap = pregapOf(info);
+    // The .img starts at LBA 0: a pregap given for the first track is not
+    // in it.
+    const int64_t pregap = layout->tracks.empty() ? std::min<int64_t>(pregapOf(info), index1) : pregapOf(info);
     const int64_t start = index1 - pregap;
     if (next.point != ccd::kLeadOutPoint)
       end -= pregapOf(nextInfo);

@@ -758,6 +758,7 @@ TEST(Containers, FormatsNotReadSaySo) {
   } cases[] = {
       {"d.chd", Cat(Text("MComprHD"), Sized(120)), "CHD: not read"},
       {"d.img", Cat(Text("MComprHD"), Sized(120)), "CHD: not read"},
+      {"e.chd", Sized(120), "CHD: not read"},
       {"d.mdx", Cat(Text("MEDIA DESCRIPTOR"), Cat({2, 0}, Sized(200))),
        "Alcohol: MDS v2 (.mdx): not read (its descriptor is encrypted)"},
   };

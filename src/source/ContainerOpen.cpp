@@ -47,7 +47,7 @@ bool EndsWithDiscJugglerVersion(const ImageSource &file) {
 
 Kind KindOf(const std::string &path, const ImageSource &file) {
   const std::string ext = Extension(path);
-  if (StartsWith(file, "MComprHD"))
+  if (StartsWith(file, "MComprHD") || ext == ".CHD")
     return Kind::Chd;
   if (StartsWith(file, "MEDIA DESCRIPTOR")) {
     uint8_t major = 0;

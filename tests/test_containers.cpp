@@ -266,6 +266,8 @@ std::vector<SetCase> CueCases() {
   bad("two FILEs serving the same bytes", CueText({{"d.bin"}, {"d.bin"}}), oneBin, "overlap in d.bin");
   bad("a track across two files", "FILE d.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nFILE e.bin BINARY\nINDEX 02 00:00:00\n",
       oneBin, "line 5: INDEX after a FILE, before its TRACK");
+  bad("an ISRC without its code", "FILE d.bin BINARY\nTRACK 01 MODE1/2352\nISRC\nINDEX 01 00:00:00\n", oneBin,
+      "line 3: ISRC is malformed");
   bad("an unknown command", "FILE d.bin BINARY\nTRACK 01 MODE1/2352\nBOGUS 1\nINDEX 01 00:00:00\n", oneBin,
       "unknown command BOGUS");
   bad("an unknown mode", "FILE d.bin BINARY\nTRACK 01 MODE3/2352\nINDEX 01 00:00:00\n", oneBin, "unknown track mode");

@@ -71,6 +71,11 @@ bool ScanSheet(const std::string &text, Scan *scan, std::string *reason) {
     }
     // libcue is given each command in one spelling: keywords upper case,
     // names quoted, numbers as written once checked.
+    // Every command but REM takes words after it; CATALOG and ISRC one.
+    if (command != "REM" && (words.size() < 2 || ((command == "CATALOG" || command == "ISRC") && words.size() != 2))) {
+      *reason = where + command + " is malformed";
+      return false;
+    }
     // A FILE starts the next TRACK's data: one track is not read across
     // two files.
     if (fileBeforeTrack && (command == "INDEX" || command == "PREGAP" || command == "POSTGAP" ||
@@ -309,7 +314,11 @@ bool Lay(const Scan &scan, const std::vector<SheetTrack> &sheet, SetFiles &files
       *reason = name + ": a data track in a WAVE file";
       return false;
     }
-    if (s.index1 < 0 || s.index1 > (long)kMaxMsfFrames || (s.index0 >= 0 && s.index0 > s.index1)) {
+    if (s.index1 < 0 || s.index1 > (long)kMaxMsfFrames) {
+      *reason = name + ": no INDEX 01 as libcue reads it";
+      return false;
+    }
+    if (s.index0 >= 0 && s.index0 > s.index1) {
       *reason = name + ": INDEX 00 after INDEX 01";
       return false;
     }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 
 namespace disc {
 

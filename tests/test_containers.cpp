@@ -408,6 +408,12 @@ std::vector<SetCase> MdsCases() {
                       t.session = 2;
                       t.unstoredPregap = 150;
                     })}});
+  MdsDisc wide = one;
+  wide.mdfName = "Disque \xC3\xA9t\xC3\xA9.mdf";
+  wide.wideName = true;
+  cases.push_back({"a UTF-16 file name",
+                   {{"d.mds", MdsBytes(wide)}, {"Disque \xC3\xA9t\xC3\xA9.mdf", Sized(100 * kRaw)}},
+                   "d.mds", "", {"Disque \xC3\xA9t\xC3\xA9.mdf"}, {withPregap(Data1(1, 0, 100), 150)}});
   MdsDisc sub;
   sub.tracks = {{1, 1, 0xEC, 2448, true, 4, 0, 0, 0, 40}};
   cases.push_back({"sectors with subchannel",

@@ -1,9 +1,12 @@
 // Alcohol .mds v1: sessions, then per session its blocks; the track
 // blocks give each track's INDEX 01, sector size and place in the .mdf,
 // their extra blocks the pregap (not stored) and length (containers.md 4).
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "../common/ByteOrder.h"
+#include "../common/Utf8.h"
 #include "AlcoholLayout.h"
 #include "CdAddress.h"
 #include "ContainerParsers.h"
@@ -63,24 +66,25 @@ bool FooterName(const ImageSource &mds, uint64_t footer, std::string *name) {
   const size_t n = (size_t)std::min<uint64_t>(sizeof raw, at < mds.Size() ? mds.Size() - at : 0);
   if (n == 0 || !ReadIn(mds, at, raw, n))
     return false;
-  name->clear();
-  for (size_t i = 0; wide ? i + 1 < n : i < n; i += wide ? 2 : 1) {
-    const unsigned c = wide ? GetLe16(raw + i) : raw[i];
-    if (c == 0)
-      return !name->empty();
-    // Names are mostly ASCII; the rest of the BMP goes through as UTF-8.
-    if (c < 0x80) {
-      *name += (char)c;
-    } else if (c < 0x800) {
-      *name += (char)(0xC0 | (c >> 6));
-      *name += (char)(0x80 | (c & 0x3F));
-    } else {
-      *name += (char)(0xE0 | (c >> 12));
-      *name += (char)(0x80 | ((c >> 6) & 0x3F));
-      *name += (char)(0x80 | (c & 0x3F));
+  // The name runs to its NUL, which must lie within the bound.
+  if (wide) {
+    std::u16string units;
+    for (size_t i = 0; i + 1 < n; i += 2) {
+      const char16_t u = (char16_t)GetLe16(raw + i);
+      if (u == 0) {
+        name->clear();
+        utf8::AppendUtf16(*name, units.data(), units.size());
+        return !name->empty();
+      }
+      units += u;
     }
+    return false;
   }
-  return false;  // no terminating NUL within the bound
+  const Byte *end = (const Byte *)std::memchr(raw, 0, n);
+  if (!end || end == raw)
+    return false;
+  *name = utf8::ValidOrLatin1(std::string_view((const char *)raw, (size_t)(end - raw)));
+  return true;
 }
 
 }  // namespace

@@ -203,7 +203,22 @@ std::vector<uint8_t> MdsBytes(const MdsDisc &disc) {
     blocks += 3 + p.size();
   const size_t sessionsAt = 0x58, blocksAt = sessionsAt + 0x18 * sessions;
   const size_t extraAt = blocksAt + 0x50 * blocks, footerAt = extraAt + 8 * blocks, nameAt = footerAt + 16;
-  std::vector<uint8_t> b(nameAt + disc.mdfName.size() + 1, 0);
+  // A wide name: each UTF-8 character of one or two bytes as one unit.
+  std::vector<uint8_t> name;
+  for (size_t i = 0; i < disc.mdfName.size(); i++) {
+    const uint8_t c = (uint8_t)disc.mdfName[i];
+    if (!disc.wideName) {
+      name.push_back(c);
+    } else if (c < 0x80) {
+      name.push_back(c);
+      name.push_back(0);
+    } else {
+      const unsigned u = ((c & 0x1Fu) << 6) | ((uint8_t)disc.mdfName[++i] & 0x3Fu);
+      name.push_back((uint8_t)u);
+      name.push_back((uint8_t)(u >> 8));
+    }
+  }
+  std::vector<uint8_t> b(nameAt + name.size() + 2, 0);
   std::memcpy(&b[0], "MEDIA DESCRIPTOR", 16);
   b[0x10] = 1;
   b[0x11] = 5;
@@ -250,7 +265,8 @@ std::vector<uint8_t> MdsBytes(const MdsDisc &disc) {
     }
   }
   PutLe(b, footerAt, nameAt, 4);
-  std::memcpy(&b[nameAt], disc.mdfName.data(), disc.mdfName.size());
+  PutLe(b, footerAt + 4, disc.wideName ? 1 : 0, 4);
+  std::copy(name.begin(), name.end(), b.begin() + (long)nameAt);
   return b;
 }
 

@@ -81,6 +81,7 @@ struct MdsDisc {
   std::vector<MdsTrack> tracks;
   std::vector<std::pair<int32_t, int32_t>> sessions = {{-150, 0}};  // start, end
   std::string mdfName = "*.mdf";
+  bool wideName = false;  // written as UTF-16LE (ASCII and Latin-1 names)
   uint32_t fileCount = 1;
 };
 std::vector<uint8_t> MdsBytes(const MdsDisc &disc);

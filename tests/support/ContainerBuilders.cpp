@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -76,8 +77,9 @@ void Append(std::vector<uint8_t> *to, const std::vector<uint8_t> &bytes) {
   to->insert(to->end(), bytes.begin(), bytes.end());
 }
 
+// Paths are UTF-8, on Windows too.
 bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
-  std::ofstream out(path, std::ios::binary);
+  std::ofstream out(std::filesystem::u8path(path), std::ios::binary);
   out.write((const char *)bytes.data(), (std::streamsize)bytes.size());
   return (bool)out;
 }
@@ -87,7 +89,7 @@ bool WriteText(const std::string &path, const std::string &text) {
 }
 
 std::vector<uint8_t> ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -359,6 +359,12 @@ std::vector<SetCase> CcdCases() {
   bad("a short .img", CcdText(one), {{"bad.img", Sized(99 * kRaw)}}, "which is shorter");
   bad("TocEntries not the entries", CcdText({one.tracks, one.leadOuts, 9}), img, "TocEntries says 9");
   bad("a minute beyond 99", CcdText({{{1, 1, 4, 100 * 4500, 1, 0, 0}}, {100 * 4500 + 10}}), img, "beyond 99:59:74");
+  {
+    std::string text = CcdText(one);
+    const size_t at = text.find("PLBA=0\r\n[TRACK");
+    text.replace(at, 6, "PLBA=7");
+    bad("a PLBA that is not its MSF", text, img, "PLBA 7 is not its PMin, PSec and PFrame");
+  }
   bad("a lead-out before its track", CcdText({{{1, 1, 4, 50, 1, 0, 0}}, {20}}), img, "out of order");
   bad("no [CloneCD] section", "[Disc]\nTocEntries=0\n", img, "no [CloneCD] section");
   {

@@ -128,15 +128,26 @@ bool ReadSheet(const std::string &text, std::vector<Entry> *entries, std::map<in
   return true;
 }
 
-// The entry's PLBA, from PLBA or its P-MSF; false when out of range.
-bool EntryAddress(const Entry &e, int64_t *lba) {
+// The entry's PLBA, from PLBA or its P-MSF, which must agree; false with
+// *reason when they do not or lie beyond 99:59:74.
+bool EntryAddress(const Entry &e, int64_t *lba, std::string *reason) {
   uint32_t frames = 0;
   if (e.hasMsf && (e.pmin < 0 || e.psec < 0 || e.pframe < 0 ||
                    !MsfFrames((unsigned)std::min<int64_t>(e.pmin, 100), (unsigned)std::min<int64_t>(e.psec, 60),
-                              (unsigned)std::min<int64_t>(e.pframe, 75), &frames)))
+                              (unsigned)std::min<int64_t>(e.pframe, 75), &frames))) {
+    *reason = "an address beyond 99:59:74";
     return false;
+  }
+  if (e.hasPlba && e.hasMsf && e.plba != (int64_t)frames - kDiscPregap) {
+    *reason = "PLBA " + std::to_string(e.plba) + " is not its PMin, PSec and PFrame";
+    return false;
+  }
   *lba = e.hasPlba ? e.plba : (int64_t)frames - kDiscPregap;
-  return *lba >= -kDiscPregap && *lba <= kMaxLba + 1;
+  if (*lba < -kDiscPregap || *lba > kMaxLba + 1) {
+    *reason = "an address beyond 99:59:74";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -191,8 +202,9 @@ bool ParseCloneCd(const ImageSource &ccdFile, SetFiles &files, DiscLayout *layou
       return t.index1 > 0 ? t.index1 - std::max<int64_t>(0, t.index0) : 0;
     };
     int64_t index1, end;
-    if (!EntryAddress(e, &index1) || !EntryAddress(next, &end)) {
-      *reason = name + ": an address beyond 99:59:74";
+    std::string why;
+    if (!EntryAddress(e, &index1, &why) || !EntryAddress(next, &end, &why)) {
+      *reason = name + ": " + why;
       return false;
     }
     // The .img starts at LBA 0: a pregap given for the first track is not

@@ -563,6 +563,14 @@ std::vector<SetCase> NrgCases() {
   bad("no footer", Sized(250 * 2048), "no NER5 or NERO footer");
   bad("a footer pointing outside the file", patched(footer + 4, {0, 0, 0, 0, 0x7F, 0, 0, 0}), "the footer points outside");
   bad("a chunk running past the footer", patched(chain + 4, {0x7F, 0, 0, 0}), "runs past the footer");
+  {
+    // A CUEX of 100000 bytes inside the file: refused before it is read.
+    std::vector<uint8_t> b = Sized(16);
+    Append(&b, Text(std::string("CUEX") + std::string("\0\x01\x86\xA0", 4)));
+    Append(&b, Sized(100000));
+    Append(&b, Text(std::string("END!") + std::string("\0\0\0\0", 4) + "NERO" + std::string("\0\0\0\x10", 4)));
+    bad("a chunk larger than any disc needs", b, "chunk CUEX of 100000 bytes, more than a disc needs");
+  }
   bad("no END!", patched(good.size() - 20, {'E', 'N', 'D', '?'}), "without END!");
   {
     std::vector<uint8_t> b = Sized(16);

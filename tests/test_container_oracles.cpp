@@ -108,8 +108,8 @@ TEST_F(Oracles, CueSheetsAsBchunkAndIatConvertThem) {
     std::vector<uint8_t> bin = RawSectors(iso, 0, m.sectorMode);
     Append(&bin, AudioSectors(100, 3));
     ASSERT_TRUE(WriteFile(P("disc image.bin"), bin));
-    ASSERT_TRUE(WriteText(P("disc image.cue"),
-                          CueText({{"disc image.bin", "BINARY", m.mode}, {"", "BINARY", "AUDIO", {}, {{1, blocks}}}})));
+    ASSERT_TRUE(WriteText(P("disc image.cue"), CueText({{"disc image.bin", "BINARY", m.mode},
+                                                        {"", "BINARY", "AUDIO", {}, {{1, blocks}}}})));
     const DiscLayout layout = Open("disc image.cue");
     ASSERT_TRUE(Shell("cd " + Quoted(dir) + " && bchunk 'disc image.bin' 'disc image.cue' out"));
     ExpectConverted(layout, P("out01.iso"));
@@ -223,9 +223,10 @@ TEST_F(Oracles, TrackListsAsCdInfoReadsThem) {
   std::vector<uint8_t> bin = RawSectors(iso, 0, 1);
   Append(&bin, AudioSectors(300, 5));
   ASSERT_TRUE(WriteFile(P("one.bin"), bin));
-  ASSERT_TRUE(WriteText(P("one.cue"), CueText({{"one.bin"},
-                                              {"", "BINARY", "AUDIO", {}, {{1, blocks}}},
-                                              {"", "BINARY", "AUDIO", {}, {{0, blocks + 100}, {1, blocks + 150}}}})));
+  ASSERT_TRUE(
+      WriteText(P("one.cue"), CueText({{"one.bin"},
+                                       {"", "BINARY", "AUDIO", {}, {{1, blocks}}},
+                                       {"", "BINARY", "AUDIO", {}, {{0, blocks + 100}, {1, blocks + 150}}}})));
   ExpectListed(Open("one.cue"), CdInfoTracks("--cue-file", P("one.cue"), P("one.txt")));
 
   // Nero DAO, data then audio, every pregap stored. cd-info calls every
@@ -236,10 +237,12 @@ TEST_F(Oracles, TrackListsAsCdInfoReadsThem) {
   const uint64_t audioAt = nrg.size();
   Append(&nrg, AudioSectors(300, 2));
   const uint64_t end = nrg.size();
-  Append(&nrg, NrgTrailer({{false,
-                            {{0x00, 2048, 0, 150 * 2048, audioAt, -150, 0, 4},
-                             {0x07, 2352, audioAt, audioAt + 150 * kRaw, end, (int32_t)blocks, (int32_t)blocks + 150, 0}}}},
-                          true, end));
+  Append(
+      &nrg,
+      NrgTrailer({{false,
+                   {{0x00, 2048, 0, 150 * 2048, audioAt, -150, 0, 4},
+                    {0x07, 2352, audioAt, audioAt + 150 * kRaw, end, (int32_t)blocks, (int32_t)blocks + 150, 0}}}},
+                 true, end));
   ASSERT_TRUE(WriteFile(P("n.nrg"), nrg));
   ExpectListed(Open("n.nrg"), CdInfoTracks("--nrg-file", P("n.nrg"), P("n.txt")), false);
 

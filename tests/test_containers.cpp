@@ -65,9 +65,9 @@ Track Audio(unsigned n, int32_t start, uint32_t length, uint64_t offset = 0, uns
 struct SetCase {
   const char *name;
   Files files;
-  std::string open;                  // the file opened
-  std::string refusal;               // set: refused with this in the reason
-  std::vector<std::string> opened;   // the set's files, by name
+  std::string open;                 // the file opened
+  std::string refusal;              // set: refused with this in the reason
+  std::vector<std::string> opened;  // the set's files, by name
   std::vector<Track> tracks;
   bool dvd = false;
 };
@@ -136,7 +136,10 @@ std::vector<SetCase> CueCases() {
   std::vector<SetCase> cases;
   cases.push_back({"one FILE, one raw Mode 1 track",
                    {{"disc.cue", Text(CueText({{"disc.bin"}}))}, {"disc.bin", Sized(100 * kRaw)}},
-                   "disc.cue", "", {"disc.bin"}, {Data1(1, 0, 100)}});
+                   "disc.cue",
+                   "",
+                   {"disc.bin"},
+                   {Data1(1, 0, 100)}});
   {
     // One FILE: PREGAP not stored, INDEX 00 stored, POSTGAP after (2.3).
     CueTrack t1{"disc.bin", "BINARY", "MODE2/2352"};
@@ -179,17 +182,20 @@ std::vector<SetCase> CueCases() {
   {
     // REM SESSION with the gap named (2.4): lead-out + lead-in + pregap.
     CueTrack t1{"a.bin", "BINARY", "MODE1/2352", {"SESSION 01"}};
-    CueTrack t2{"b.bin", "BINARY", "MODE1/2352",
+    CueTrack t2{"b.bin",
+                "BINARY",
+                "MODE1/2352",
                 {"LEAD-OUT 01:30:00", "SESSION 02", "LEAD-IN 01:00:00", "PREGAP 00:02:00"}};
-    cases.push_back({"two sessions, gap named",
-                     {{"a.cue", Text(CueText({t1, t2}))}, {"a.bin", Sized(100 * kRaw)}, {"b.bin", Sized(50 * kRaw)}},
-                     "a.cue",
-                     "",
-                     {"a.bin", "b.bin"},
-                     {Data1(1, 0, 100), With(Data1(2, 100 + 6750 + 4500 + 150, 50, 0, 1), [](Track &t) {
-                        t.session = 2;
-                        t.unstoredPregap = 150;
-                      })}});
+    cases.push_back(
+        {"two sessions, gap named",
+         {{"a.cue", Text(CueText({t1, t2}))}, {"a.bin", Sized(100 * kRaw)}, {"b.bin", Sized(50 * kRaw)}},
+         "a.cue",
+         "",
+         {"a.bin", "b.bin"},
+         {Data1(1, 0, 100), With(Data1(2, 100 + 6750 + 4500 + 150, 50, 0, 1), [](Track &t) {
+            t.session = 2;
+            t.unstoredPregap = 150;
+          })}});
     // Without the REM values: 11400 after session 1, 6900 after later ones.
     CueTrack s1{"a.bin", "BINARY", "MODE1/2352", {"SESSION 01"}};
     CueTrack s2{"b.bin", "BINARY", "MODE1/2352", {"SESSION 02"}};
@@ -202,11 +208,12 @@ std::vector<SetCase> CueCases() {
                      "a.cue",
                      "",
                      {"a.bin", "b.bin", "c.bin"},
-                     {Data1(1, 0, 100), With(Data1(2, 11500, 50, 0, 1),
-                                             [](Track &t) {
-                                               t.session = 2;
-                                               t.unstoredPregap = 150;
-                                             }),
+                     {Data1(1, 0, 100),
+                      With(Data1(2, 11500, 50, 0, 1),
+                           [](Track &t) {
+                             t.session = 2;
+                             t.unstoredPregap = 150;
+                           }),
                       With(Audio(3, 11550 + 6900, 10, 0, 2), [](Track &t) {
                         t.session = 3;
                         t.unstoredPregap = 150;
@@ -215,34 +222,37 @@ std::vector<SetCase> CueCases() {
   cases.push_back({"another machine's path, another case",
                    {{"x.cue", Text("FILE \"C:\\rips\\DATA.BIN\" BINARY\nTRACK 1 MODE1/2352\nINDEX 1 00:00:00\n")},
                     {"data.bin", Sized(20 * kRaw)}},
-                   "x.cue", "", {"data.bin"}, {Data1(1, 0, 20)}});
-  cases.push_back({"CD-i and CD+G modes, which libcue does not know",
-                   {{"x.cue", Text(CueText({{"x.bin", "BINARY", "CDI/2352"}, {"g.bin", "BINARY", "CDG"}}))},
-                    {"x.bin", Sized(30 * kRaw)},
-                    {"g.bin", Sized(10 * 2448)}},
                    "x.cue",
                    "",
-                   {"x.bin", "g.bin"},
-                   {T(1, TrackKind::Mode2, SectorFormat::Raw2352, 0, 30, 0, kRaw),
-                    With(Audio(2, 30, 10, 0, 1), [](Track &t) {
-                      t.stride = 2448;
-                      t.subchannel = 96;
-                    })}});
+                   {"data.bin"},
+                   {Data1(1, 0, 20)}});
+  cases.push_back(
+      {"CD-i and CD+G modes, which libcue does not know",
+       {{"x.cue", Text(CueText({{"x.bin", "BINARY", "CDI/2352"}, {"g.bin", "BINARY", "CDG"}}))},
+        {"x.bin", Sized(30 * kRaw)},
+        {"g.bin", Sized(10 * 2448)}},
+       "x.cue",
+       "",
+       {"x.bin", "g.bin"},
+       {T(1, TrackKind::Mode2, SectorFormat::Raw2352, 0, 30, 0, kRaw), With(Audio(2, 30, 10, 0, 1), [](Track &t) {
+          t.stride = 2448;
+          t.subchannel = 96;
+        })}});
 
   // WAVE: times count frames after the header, wherever the data chunk
   // lies (here at 58); samples stay little-endian.
   const uint64_t wavData = 58;
-  cases.push_back({"audio in a WAVE file",
-                   {{"w.cue", Text(CueText({{"w.bin"},
-                                           {"w.wav", "WAVE", "AUDIO"},
-                                           {"", "WAVE", "AUDIO", {}, {{0, 40}, {1, 50}}}}))},
-                    {"w.bin", Sized(20 * kRaw)},
-                    {"w.wav", WaveFile(Sized(100 * kRaw + 1000))}},
-                   "w.cue",
-                   "",
-                   {"w.bin", "w.wav"},
-                   {Data1(1, 0, 20), Audio(2, 20, 40, wavData, 1),
-                    With(Audio(3, 60, 60, wavData + 40 * kRaw, 1), [](Track &t) { t.pregap = 10; })}});
+  cases.push_back(
+      {"audio in a WAVE file",
+       {{"w.cue",
+         Text(CueText({{"w.bin"}, {"w.wav", "WAVE", "AUDIO"}, {"", "WAVE", "AUDIO", {}, {{0, 40}, {1, 50}}}}))},
+        {"w.bin", Sized(20 * kRaw)},
+        {"w.wav", WaveFile(Sized(100 * kRaw + 1000))}},
+       "w.cue",
+       "",
+       {"w.bin", "w.wav"},
+       {Data1(1, 0, 20), Audio(2, 20, 40, wavData, 1),
+        With(Audio(3, 60, 60, wavData + 40 * kRaw, 1), [](Track &t) { t.pregap = 10; })}});
 
   // Bad input.
   auto bad = [&](const char *name, const std::string &cue, Files data, const char *reason) {
@@ -251,34 +261,39 @@ std::vector<SetCase> CueCases() {
   };
   const Files oneBin = {{"d.bin", Sized(200 * kRaw)}};
   bad("a missing file", CueText({{"gone.bin"}}), {}, "\"gone.bin\", which is missing");
-  bad("a file shorter than its tracks",
-      CueText({{"d.bin"}, {"", "BINARY", "MODE1/2352", {}, {{1, 300}}}}), oneBin, "too short for track 2");
+  bad("a file shorter than its tracks", CueText({{"d.bin"}, {"", "BINARY", "MODE1/2352", {}, {{1, 300}}}}), oneBin,
+      "too short for track 2");
   bad("seconds beyond 59", "FILE d.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:60:00\n", oneBin,
       "not a time up to 99:59:74");
   bad("minutes beyond 99", "FILE d.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 100:00:00\n", oneBin,
       "not a time up to 99:59:74");
-  bad("tracks out of order", CueText({{"d.bin", "BINARY", "MODE1/2352", {}, {{1, 100}}}, {"", "BINARY", "AUDIO", {}, {{1, 50}}}}),
-      oneBin, "track 2 starts before track 1");
+  bad("tracks out of order",
+      CueText({{"d.bin", "BINARY", "MODE1/2352", {}, {{1, 100}}}, {"", "BINARY", "AUDIO", {}, {{1, 50}}}}), oneBin,
+      "track 2 starts before track 1");
   bad("INDEX 00 after INDEX 01", CueText({{"d.bin"}, {"", "BINARY", "AUDIO", {}, {{1, 60}, {0, 80}}}}), oneBin,
       "INDEX 00 after INDEX 01");
   bad("a track without INDEX 01", CueText({{"d.bin"}, {"", "BINARY", "AUDIO", {}, {{0, 80}}}}), oneBin,
       "track 2 has no INDEX 01");
   bad("two FILEs serving the same bytes", CueText({{"d.bin"}, {"d.bin"}}), oneBin, "overlap in d.bin");
-  bad("a track across two files", "FILE d.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nFILE e.bin BINARY\nINDEX 02 00:00:00\n",
-      oneBin, "line 5: INDEX after a FILE, before its TRACK");
+  bad("a track across two files",
+      "FILE d.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nFILE e.bin BINARY\nINDEX 02 00:00:00\n", oneBin,
+      "line 5: INDEX after a FILE, before its TRACK");
   bad("an ISRC without its code", "FILE d.bin BINARY\nTRACK 01 MODE1/2352\nISRC\nINDEX 01 00:00:00\n", oneBin,
       "line 3: ISRC is malformed");
   bad("an unknown command", "FILE d.bin BINARY\nTRACK 01 MODE1/2352\nBOGUS 1\nINDEX 01 00:00:00\n", oneBin,
       "unknown command BOGUS");
-  bad("an unknown mode", "FILE d.bin BINARY\nTRACK 01 MODE3/2352\nINDEX 01 00:00:00\n", oneBin, "unknown track mode");
-  bad("encoded audio", "FILE d.aiff AIFF\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", oneBin, "AIFF (encoded audio) is not read");
-  bad("a WAVE file not of CD audio", CueText({{"d.wav", "WAVE", "AUDIO"}}), {{"d.wav", WaveFile(Sized(kRaw), 48000)}},
-      "d.wav: not 16-bit stereo PCM at 44.1 kHz");
+  bad("an unknown mode", "FILE d.bin BINARY\nTRACK 01 MODE3/2352\nINDEX 01 00:00:00\n", oneBin,
+      "unknown track mode");
+  bad("encoded audio", "FILE d.aiff AIFF\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", oneBin,
+      "AIFF (encoded audio) is not read");
+  bad("a WAVE file not of CD audio", CueText({{"d.wav", "WAVE", "AUDIO"}}),
+      {{"d.wav", WaveFile(Sized(kRaw), 48000)}}, "d.wav: not 16-bit stereo PCM at 44.1 kHz");
   bad("a WAVE file that is not one", CueText({{"d.bin", "WAVE", "AUDIO"}}), oneBin, "d.bin: not a RIFF WAVE file");
   bad("a data track in a WAVE file", CueText({{"d.wav", "WAVE"}}), {{"d.wav", WaveFile(Sized(kRaw))}},
       "a data track in a WAVE file");
-  bad("sessions going back", "REM SESSION 02\nFILE d.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nREM SESSION 01\n",
-      oneBin, "out of order");
+  bad("sessions going back",
+      "REM SESSION 02\nFILE d.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nREM SESSION 01\n", oneBin,
+      "out of order");
   {
     std::vector<CueTrack> many(100, CueTrack{"", "BINARY", "AUDIO"});
     many[0].file = "d.bin";
@@ -321,34 +336,45 @@ std::vector<SetCase> CcdCases() {
   const CcdDisc one{{{1, 1, 4, 0, 1, 0, 0}}, {100}};
   cases.push_back({"one Mode 1 track",
                    {{"d.ccd", Text(CcdText(one))}, {"d.img", Sized(100 * kRaw)}},
-                   "d.ccd", "", {"d.img"}, {Data1(1, 0, 100)}});
+                   "d.ccd",
+                   "",
+                   {"d.img"},
+                   {Data1(1, 0, 100)}});
   // Two sessions (3.3): the gap between them is not in the .img; the
   // stored pregaps (INDEX 1 - INDEX 0) are.
-  const CcdDisc twoSessions{{{1, 1, 4, 0, 1, 0, 0}, {1, 2, 0, 200, 0, 100, 200}, {2, 3, 4, 300 + 11250 + 150, 2, 0, 150}},
-                            {300, 300 + 11250 + 150 + 100}};
+  const CcdDisc twoSessions{
+      {{1, 1, 4, 0, 1, 0, 0}, {1, 2, 0, 200, 0, 100, 200}, {2, 3, 4, 300 + 11250 + 150, 2, 0, 150}},
+      {300, 300 + 11250 + 150 + 100}};
   auto sub = [](Track t, uint64_t sector) {
     t.subchannelFile = 1;
     t.subchannelOffset = sector * 96;
     return t;
   };
-  cases.push_back({"two sessions with audio, a .sub beside",
-                   {{"d.ccd", Text(CcdText(twoSessions))}, {"d.img", Sized(550 * kRaw)}, {"d.sub", Sized(550 * 96)}},
+  cases.push_back(
+      {"two sessions with audio, a .sub beside",
+       {{"d.ccd", Text(CcdText(twoSessions))}, {"d.img", Sized(550 * kRaw)}, {"d.sub", Sized(550 * 96)}},
+       "d.ccd",
+       "",
+       {"d.img", "d.sub"},
+       {sub(Data1(1, 0, 100), 0), sub(With(Audio(2, 100, 200, 100 * kRaw), [](Track &t) { t.pregap = 100; }), 100),
+        sub(With(T(3, TrackKind::Mode2, SectorFormat::Raw2352, 300 + 11250, 250, 300 * kRaw, kRaw),
+                 [](Track &t) {
+                   t.session = 2;
+                   t.pregap = 150;
+                 }),
+            300)}});
+  cases.push_back({"track 1's pregap is not in the .img",
+                   {{"d.ccd", Text(CcdText({{{1, 1, 4, 0, 1, 0, 150}}, {100}}))}, {"d.img", Sized(100 * kRaw)}},
+                   "d.ccd",
+                   "",
+                   {"d.img"},
+                   {Data1(1, 0, 100)}});
+  cases.push_back({"a .sub too short is left out",
+                   {{"d.ccd", Text(CcdText(one))}, {"d.img", Sized(100 * kRaw)}, {"d.sub", Sized(10 * 96)}},
                    "d.ccd",
                    "",
                    {"d.img", "d.sub"},
-                   {sub(Data1(1, 0, 100), 0), sub(With(Audio(2, 100, 200, 100 * kRaw), [](Track &t) { t.pregap = 100; }), 100),
-                    sub(With(T(3, TrackKind::Mode2, SectorFormat::Raw2352, 300 + 11250, 250, 300 * kRaw, kRaw),
-                             [](Track &t) {
-                               t.session = 2;
-                               t.pregap = 150;
-                             }),
-                        300)}});
-  cases.push_back({"track 1's pregap is not in the .img",
-                   {{"d.ccd", Text(CcdText({{{1, 1, 4, 0, 1, 0, 150}}, {100}}))}, {"d.img", Sized(100 * kRaw)}},
-                   "d.ccd", "", {"d.img"}, {Data1(1, 0, 100)}});
-  cases.push_back({"a .sub too short is left out",
-                   {{"d.ccd", Text(CcdText(one))}, {"d.img", Sized(100 * kRaw)}, {"d.sub", Sized(10 * 96)}},
-                   "d.ccd", "", {"d.img", "d.sub"}, {Data1(1, 0, 100)}});
+                   {Data1(1, 0, 100)}});
 
   auto bad = [&](const char *name, const std::string &ccd, Files data, const char *reason) {
     data.push_back({"bad.ccd", Text(ccd)});
@@ -358,7 +384,8 @@ std::vector<SetCase> CcdCases() {
   bad("no .img", CcdText(one), {}, "no bad.img beside it");
   bad("a short .img", CcdText(one), {{"bad.img", Sized(99 * kRaw)}}, "which is shorter");
   bad("TocEntries not the entries", CcdText({one.tracks, one.leadOuts, 9}), img, "TocEntries says 9");
-  bad("a minute beyond 99", CcdText({{{1, 1, 4, 100 * 4500, 1, 0, 0}}, {100 * 4500 + 10}}), img, "beyond 99:59:74");
+  bad("a minute beyond 99", CcdText({{{1, 1, 4, 100 * 4500, 1, 0, 0}}, {100 * 4500 + 10}}), img,
+      "beyond 99:59:74");
   {
     std::string text = CcdText(one);
     const size_t at = text.find("PLBA=0\r\n[TRACK");
@@ -390,9 +417,13 @@ std::vector<SetCase> MdsCases() {
   };
   cases.push_back({"one Mode 1 track",
                    {{"d.mds", MdsBytes(one)}, {"d.mdf", Sized(100 * kRaw)}},
-                   "d.mds", "", {"d.mdf"}, {withPregap(Data1(1, 0, 100), 150)}});
+                   "d.mds",
+                   "",
+                   {"d.mdf"},
+                   {withPregap(Data1(1, 0, 100), 150)}});
   MdsDisc mixed;
-  mixed.tracks = {{1, 1, 0xAA, 2352, false, 4, 0, 0, 150, 100}, {1, 2, 0xA9, 2352, false, 0, 250, 100 * kRaw, 150, 50}};
+  mixed.tracks = {{1, 1, 0xAA, 2352, false, 4, 0, 0, 150, 100},
+                  {1, 2, 0xA9, 2352, false, 0, 250, 100 * kRaw, 150, 50}};
   mixed.mdfName = "other name.mdf";
   cases.push_back({"data and audio, a named .mdf",
                    {{"d.mds", MdsBytes(mixed)}, {"other name.mdf", Sized(150 * kRaw)}},
@@ -403,7 +434,8 @@ std::vector<SetCase> MdsCases() {
   // Two sessions: the gap between them is in the addresses, not the .mdf.
   MdsDisc two;
   two.sessions = {{-150, 100}, {11400 - 150, 11450}};
-  two.tracks = {{1, 1, 0xAA, 2352, false, 4, 0, 0, 150, 100}, {2, 2, 0xAB, 2352, false, 4, 11400, 100 * kRaw, 150, 50}};
+  two.tracks = {{1, 1, 0xAA, 2352, false, 4, 0, 0, 150, 100},
+                {2, 2, 0xAB, 2352, false, 4, 11400, 100 * kRaw, 150, 50}};
   cases.push_back({"two sessions",
                    {{"d.mds", MdsBytes(two)}, {"d.mdf", Sized(150 * kRaw)}},
                    "d.mds",
@@ -419,7 +451,10 @@ std::vector<SetCase> MdsCases() {
   wide.wideName = true;
   cases.push_back({"a UTF-16 file name",
                    {{"d.mds", MdsBytes(wide)}, {"Disque \xC3\xA9t\xC3\xA9.mdf", Sized(100 * kRaw)}},
-                   "d.mds", "", {"Disque \xC3\xA9t\xC3\xA9.mdf"}, {withPregap(Data1(1, 0, 100), 150)}});
+                   "d.mds",
+                   "",
+                   {"Disque \xC3\xA9t\xC3\xA9.mdf"},
+                   {withPregap(Data1(1, 0, 100), 150)}});
   MdsDisc sub;
   sub.tracks = {{1, 1, 0xEC, 2448, true, 4, 0, 0, 0, 40}};
   cases.push_back({"sectors with subchannel",
@@ -461,7 +496,8 @@ std::vector<SetCase> MdsCases() {
   bad("track blocks outside the file", patched(0x58 + 0x14, {0xFF, 0xFF, 0, 0}), mdf, "lies outside the file");
   // Track 1's block is the fourth of its session: 0x70 + 3 * 0x50.
   const size_t block = 0x70 + 3 * 0x50;
-  bad("an extra block outside the file", patched(block + 0x0C, {0xFF, 0xFF, 0xFF, 0}), mdf, "extra block lies outside");
+  bad("an extra block outside the file", patched(block + 0x0C, {0xFF, 0xFF, 0xFF, 0}), mdf,
+      "extra block lies outside");
   bad("a footer outside the file", patched(block + 0x34, {0xFF, 0xFF, 0xFF, 0}), mdf, "file name lies outside");
   bad("split .mdf files", patched(block + 0x30, {3}), mdf, "split .mdf files (3)");
   bad("a minute beyond 99", patched(block + 0x09, {100}), mdf, "beyond 99:59:74");
@@ -515,7 +551,8 @@ std::vector<SetCase> NrgCases() {
                    {"p.nrg"},
                    {audioTrack(1, -150, 375, 0, 300), audioTrack(2, 225, 77, 375 * kRaw, 75)}});
   // videocd.nrg's shape: TAO tracks of mode 3 (2336), then a second session.
-  const NrgSession tao1{true, {{0x03, 2336, 0, 0, 676 * 2336, 0, 0}, {0x03, 2336, 0, 676 * 2336, 751 * 2336, 0, 676}}};
+  const NrgSession tao1{true,
+                        {{0x03, 2336, 0, 0, 676 * 2336, 0, 0}, {0x03, 2336, 0, 676 * 2336, 751 * 2336, 0, 676}}};
   const NrgSession tao2{true, {{0x03, 2336, 0, 751 * 2336, 801 * 2336, 0, 751 + 11400}}};
   auto m2 = [](unsigned n, unsigned session, int32_t start, uint32_t length, uint64_t offset) {
     return With(T(n, TrackKind::Mode2, SectorFormat::Mode2_2336, start, length, offset, 2336),
@@ -536,18 +573,19 @@ std::vector<SetCase> NrgCases() {
 
   // Without SINF, the second CUEX and DAOX start the second session.
   const NrgSession dao2{false, {{0x00, 2048, 250 * 2048, 400 * 2048, 500 * 2048, 11400 - 150, 11400, 4}}};
-  cases.push_back({"DAO sessions without SINF",
-                   {{"s.nrg", Nrg(Sized(500 * 2048), {dao, dao2}, true, false, false)}},
-                   "s.nrg",
-                   "",
-                   {"s.nrg"},
-                   {With(T(1, TrackKind::Mode1, SectorFormat::Cooked2048, -150, 250, 0, 2048),
-                         [](Track &t) { t.pregap = 150; }),
-                    With(T(1, TrackKind::Mode1, SectorFormat::Cooked2048, 11250, 250, 250 * 2048, 2048), [](Track &t) {
-                      t.number = 2;
-                      t.session = 2;
-                      t.pregap = 150;
-                    })}});
+  cases.push_back(
+      {"DAO sessions without SINF",
+       {{"s.nrg", Nrg(Sized(500 * 2048), {dao, dao2}, true, false, false)}},
+       "s.nrg",
+       "",
+       {"s.nrg"},
+       {With(T(1, TrackKind::Mode1, SectorFormat::Cooked2048, -150, 250, 0, 2048),
+             [](Track &t) { t.pregap = 150; }),
+        With(T(1, TrackKind::Mode1, SectorFormat::Cooked2048, 11250, 250, 250 * 2048, 2048), [](Track &t) {
+          t.number = 2;
+          t.session = 2;
+          t.pregap = 150;
+        })}});
 
   auto bad = [&](const char *name, std::vector<uint8_t> nrg, const char *reason) {
     cases.push_back({name, {{"bad.nrg", nrg}}, "bad.nrg", reason});
@@ -561,7 +599,8 @@ std::vector<SetCase> NrgCases() {
   };
   const size_t footer = good.size() - 12;
   bad("no footer", Sized(250 * 2048), "no NER5 or NERO footer");
-  bad("a footer pointing outside the file", patched(footer + 4, {0, 0, 0, 0, 0x7F, 0, 0, 0}), "the footer points outside");
+  bad("a footer pointing outside the file", patched(footer + 4, {0, 0, 0, 0, 0x7F, 0, 0, 0}),
+      "the footer points outside");
   bad("a chunk running past the footer", patched(chain + 4, {0x7F, 0, 0, 0}), "runs past the footer");
   {
     // A CUEX of 100000 bytes inside the file: refused before it is read.
@@ -627,16 +666,17 @@ std::vector<SetCase> CdiCases() {
   // Audio, then a Mode 2 data session (the shape of a Dreamcast disc).
   const CdiTrack audio{0, 2, 150, 300, 0, 0};
   const CdiTrack game{2, 1, 150, 100, 11700, 4};
-  cases.push_back({"audio, then a Mode 2 session",
-                   {{"g.cdi", Cdi(Sized(450 * kRaw + 250 * 2336), {{audio}, {game}})}},
-                   "g.cdi",
-                   "",
-                   {"g.cdi"},
-                   {With(Audio(1, -150, 450), [](Track &t) { t.pregap = 150; }),
-                    With(T(2, TrackKind::Mode2, SectorFormat::Mode2_2336, 11550, 250, 450 * kRaw, 2336), [](Track &t) {
-                      t.pregap = 150;
-                      t.session = 2;
-                    })}});
+  cases.push_back(
+      {"audio, then a Mode 2 session",
+       {{"g.cdi", Cdi(Sized(450 * kRaw + 250 * 2336), {{audio}, {game}})}},
+       "g.cdi",
+       "",
+       {"g.cdi"},
+       {With(Audio(1, -150, 450), [](Track &t) { t.pregap = 150; }),
+        With(T(2, TrackKind::Mode2, SectorFormat::Mode2_2336, 11550, 250, 450 * kRaw, 2336), [](Track &t) {
+          t.pregap = 150;
+          t.session = 2;
+        })}});
 
   auto bad = [&](const char *name, std::vector<uint8_t> cdi, const char *reason) {
     cases.push_back({name, {{"bad.cdi", cdi}}, "bad.cdi", reason});
@@ -649,7 +689,8 @@ std::vector<SetCase> CdiCases() {
     return b;
   };
   bad("an unknown version", patched(good.size() - 8, {9}), "version");
-  bad("a descriptor pointing outside the file", patched(good.size() - 4, {0xFF, 0xFF, 0xFF, 0x7F}), "points outside");
+  bad("a descriptor pointing outside the file", patched(good.size() - 4, {0xFF, 0xFF, 0xFF, 0x7F}),
+      "points outside");
   bad("no sessions", patched(desc, {0, 0}), "0 sessions");
   bad("three hundred sessions", patched(desc, {0x2C, 0x01}), "300 sessions");
   bad("no track block marker", patched(desc + 2 + 15, {0}), "no track block");
@@ -658,7 +699,8 @@ std::vector<SetCase> CdiCases() {
   bad("a thousand indexes", patched(block + 0x30 + 9, {0xE8, 0x03}), "1000 indexes");
   bad("CD-TEXT blocks", patched(block + 0x32 + 9 + 8, {1}), "CD-TEXT blocks are not read");
   // Total length at C + 26, C = 0x32 + 9 + 8.
-  bad("a track reaching into the descriptor", patched(block + 0x32 + 9 + 8 + 26, {0x00, 0x10}), "reaches into the descriptor");
+  bad("a track reaching into the descriptor", patched(block + 0x32 + 9 + 8 + 26, {0x00, 0x10}),
+      "reaches into the descriptor");
   bad("a .cdi without a trailer", Sized(100), "version");
   return cases;
 }
@@ -669,9 +711,13 @@ TEST(Containers, DiscJuggler) { RunCases("cdi", CdiCases()); }
 
 std::vector<SetCase> TocCases() {
   std::vector<SetCase> cases;
-  cases.push_back({"one raw data track",
-                   {{"d.toc", Text(TocText({{"MODE1_RAW", {"DATAFILE \"d.bin\""}}}))}, {"d.bin", Sized(100 * kRaw)}},
-                   "d.toc", "", {"d.bin"}, {Data1(1, 0, 100)}});
+  cases.push_back(
+      {"one raw data track",
+       {{"d.toc", Text(TocText({{"MODE1_RAW", {"DATAFILE \"d.bin\""}}}))}, {"d.bin", Sized(100 * kRaw)}},
+       "d.toc",
+       "",
+       {"d.bin"},
+       {Data1(1, 0, 100)}});
   // cdrdao read-cd's single file: #offsets and lengths; a pregap of zeros
   // and a START inside the stored data.
   const std::string toc = TocText({{"MODE1", {"DATAFILE \"all.bin\" #0 00:01:00"}},
@@ -697,14 +743,18 @@ std::vector<SetCase> TocCases() {
   cases.push_back({"audio from a WAVE file, little-endian",
                    {{"w.toc", Text(TocText({{"AUDIO", {"FILE \"a.wav\" 0"}}}, "CD_DA"))},
                     {"a.wav", WaveFile(Sized(30 * kRaw))}},
-                   "w.toc", "", {"a.wav"}, {Audio(1, 0, 30, 58)}});
+                   "w.toc",
+                   "",
+                   {"a.wav"},
+                   {Audio(1, 0, 30, 58)}});
 
   auto bad = [&](const char *name, const std::string &text, Files data, const char *reason) {
     data.push_back({"bad.toc", Text(text)});
     cases.push_back({name, data, "bad.toc", reason});
   };
   const Files bin = {{"d.bin", Sized(100 * kRaw)}};
-  bad("a missing file", TocText({{"MODE1_RAW", {"DATAFILE \"gone.bin\""}}}), bin, "\"gone.bin\", which is missing");
+  bad("a missing file", TocText({{"MODE1_RAW", {"DATAFILE \"gone.bin\""}}}), bin,
+      "\"gone.bin\", which is missing");
   bad("a short file", TocText({{"MODE1_RAW", {"DATAFILE \"d.bin\" 00:02:00"}}}), bin, "which is shorter");
   bad("an unknown mode", TocText({{"MODE3", {"DATAFILE \"d.bin\""}}}), bin, "unknown mode");
   bad("a FIFO", TocText({{"AUDIO", {"FIFO \"/tmp/f\" 00:10:00"}}}), bin, "unexpected \"FIFO\"");
@@ -731,24 +781,49 @@ TEST(Containers, AnyFileOfASetOpensIt) {
     ContainerResult result;
     std::string container;
   } cases[] = {
-      {"a .bin finds its .cue", {{"Disc.cue", Text(cue)}, {"Disc.BIN", Sized(10 * kRaw)}}, "Disc.BIN",
-       ContainerResult::Opened, "cue"},
-      {"a .bin finds its .CUE", {{"Disc.CUE", Text(cue)}, {"Disc.BIN", Sized(10 * kRaw)}}, "Disc.BIN",
-       ContainerResult::Opened, "cue"},
-      {"a .bin finds its .toc", {{"t.toc", Text(TocText({{"MODE1_RAW", {"DATAFILE \"t.bin\""}}}))}, {"t.bin", Sized(10 * kRaw)}},
-       "t.bin", ContainerResult::Opened, "toc"},
-      {"a .img finds its .ccd", {{"c.ccd", Text(CcdText({{{1, 1, 4, 0, 1, 0, 0}}, {10}}))}, {"c.img", Sized(10 * kRaw)}},
-       "c.img", ContainerResult::Opened, "ccd"},
+      {"a .bin finds its .cue",
+       {{"Disc.cue", Text(cue)}, {"Disc.BIN", Sized(10 * kRaw)}},
+       "Disc.BIN",
+       ContainerResult::Opened,
+       "cue"},
+      {"a .bin finds its .CUE",
+       {{"Disc.CUE", Text(cue)}, {"Disc.BIN", Sized(10 * kRaw)}},
+       "Disc.BIN",
+       ContainerResult::Opened,
+       "cue"},
+      {"a .bin finds its .toc",
+       {{"t.toc", Text(TocText({{"MODE1_RAW", {"DATAFILE \"t.bin\""}}}))}, {"t.bin", Sized(10 * kRaw)}},
+       "t.bin",
+       ContainerResult::Opened,
+       "toc"},
+      {"a .img finds its .ccd",
+       {{"c.ccd", Text(CcdText({{{1, 1, 4, 0, 1, 0, 0}}, {10}}))}, {"c.img", Sized(10 * kRaw)}},
+       "c.img",
+       ContainerResult::Opened,
+       "ccd"},
       {"a .sub finds its .ccd",
-       {{"c.ccd", Text(CcdText({{{1, 1, 4, 0, 1, 0, 0}}, {10}}))}, {"c.img", Sized(10 * kRaw)}, {"c.sub", Sized(960)}},
-       "c.sub", ContainerResult::Opened, "ccd"},
-      {"a .mdf finds its .mds", {{"m.mds", MdsBytes({0, {{1, 1, 0xAA, 2352, false, 4, 0, 0, 0, 10}}})}, {"m.mdf", Sized(10 * kRaw)}},
-       "m.mdf", ContainerResult::Opened, "mds"},
+       {{"c.ccd", Text(CcdText({{{1, 1, 4, 0, 1, 0, 0}}, {10}}))},
+        {"c.img", Sized(10 * kRaw)},
+        {"c.sub", Sized(960)}},
+       "c.sub",
+       ContainerResult::Opened,
+       "ccd"},
+      {"a .mdf finds its .mds",
+       {{"m.mds", MdsBytes({0, {{1, 1, 0xAA, 2352, false, 4, 0, 0, 0, 10}}})}, {"m.mdf", Sized(10 * kRaw)}},
+       "m.mdf",
+       ContainerResult::Opened,
+       "mds"},
       {"a .bin beside a sheet naming another file stays bare",
        {{"x.cue", Text(CueText({{"other.bin"}}))}, {"other.bin", Sized(10 * kRaw)}, {"x.bin", Sized(10 * kRaw)}},
-       "x.bin", ContainerResult::NotContainer, ""},
-      {"a .bin beside a broken sheet is refused", {{"x.cue", Text("FILE x.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:60:00\n")}, {"x.bin", Sized(10 * kRaw)}},
-       "x.bin", ContainerResult::Refused, ""},
+       "x.bin",
+       ContainerResult::NotContainer,
+       ""},
+      {"a .bin beside a broken sheet is refused",
+       {{"x.cue", Text("FILE x.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:60:00\n")},
+        {"x.bin", Sized(10 * kRaw)}},
+       "x.bin",
+       ContainerResult::Refused,
+       ""},
       {"a .bin alone stays bare", {{"x.bin", Sized(10 * kRaw)}}, "x.bin", ContainerResult::NotContainer, ""},
       {"an .iso stays bare", {{"x.iso", Sized(40 * 2048)}}, "x.iso", ContainerResult::NotContainer, ""},
   };

@@ -22,14 +22,10 @@ bool ReadIn(const ImageSource &mds, uint64_t offset, void *buffer, size_t count)
 
 TrackKind KindOf(uint8_t mode) {
   switch (mode & 7) {
-    case mds::kAudio:
-      return TrackKind::Audio;
-    case mds::kMode1:
-      return TrackKind::Mode1;
-    case mds::kForm1:
-      return TrackKind::Mode2Form1;
-    case mds::kForm2:
-      return TrackKind::Mode2Form2;
+    case mds::kAudio: return TrackKind::Audio;
+    case mds::kMode1: return TrackKind::Mode1;
+    case mds::kForm1: return TrackKind::Mode2Form1;
+    case mds::kForm2: return TrackKind::Mode2Form2;
   }
   return TrackKind::Mode2;
 }
@@ -39,18 +35,10 @@ bool FormatOf(TrackKind kind, uint32_t size, bool subchannel, Track *t) {
   t->stride = size;
   t->subchannel = subchannel ? 96 : 0;
   switch (size - t->subchannel) {
-    case 2048:
-      t->format = SectorFormat::Cooked2048;
-      return kind != TrackKind::Audio;
-    case 2324:
-      t->format = SectorFormat::Form2_2324;
-      return kind == TrackKind::Mode2Form2;
-    case 2336:
-      t->format = SectorFormat::Mode2_2336;
-      return kind != TrackKind::Audio && kind != TrackKind::Mode1;
-    case 2352:
-      t->format = kind == TrackKind::Audio ? SectorFormat::Audio2352 : SectorFormat::Raw2352;
-      return true;
+    case 2048: t->format = SectorFormat::Cooked2048; return kind != TrackKind::Audio;
+    case 2324: t->format = SectorFormat::Form2_2324; return kind == TrackKind::Mode2Form2;
+    case 2336: t->format = SectorFormat::Mode2_2336; return kind != TrackKind::Audio && kind != TrackKind::Mode1;
+    case 2352: t->format = kind == TrackKind::Audio ? SectorFormat::Audio2352 : SectorFormat::Raw2352; return true;
   }
   return false;
 }
@@ -146,8 +134,8 @@ bool ParseAlcohol(const ImageSource &mdsFile, SetFiles &files, DiscLayout *layou
         return false;
       }
       uint32_t pmsf = 0;
-      if (!layout->dvd && !MsfFrames(block[mds::kBlockPMsf], block[mds::kBlockPMsf + 1],
-                                     block[mds::kBlockPMsf + 2], &pmsf)) {
+      if (!layout->dvd &&
+          !MsfFrames(block[mds::kBlockPMsf], block[mds::kBlockPMsf + 1], block[mds::kBlockPMsf + 2], &pmsf)) {
         *reason = name + ": an address beyond 99:59:74";
         return false;
       }
@@ -165,7 +153,7 @@ bool ParseAlcohol(const ImageSource &mdsFile, SetFiles &files, DiscLayout *layou
         }
         // "*.mdf": this file's name with another extension.
         mdf = mdfName.compare(0, 2, "*.") == 0 ? files.AddSibling(mdfName.substr(1), layout)
-                                                : files.Add(mdfName, layout, reason);
+                                               : files.Add(mdfName, layout, reason);
         if (mdf < 0) {
           if (reason->empty())
             *reason = "no " + files.Stem() + mdfName.substr(1) + " beside it";

@@ -88,9 +88,9 @@ struct TocTrack {
   uint64_t offset = 0, bytes = 0;
   bool toEnd = false;
   bool wav = false;
-  uint64_t limit = 0;  // where the file's samples end
+  uint64_t limit = 0;                      // where the file's samples end
   uint64_t zeroBefore = 0, zeroAfter = 0;  // sectors
-  int64_t startAt = -1;                     // START, in sectors from the track's beginning
+  int64_t startAt = -1;                    // START, in sectors from the track's beginning
 };
 
 class Parser {
@@ -173,7 +173,8 @@ class Parser {
     while (_at < _t.size() && Upper() != "TRACK") {
       const std::string w = Upper();
       uint64_t bytes = 0;
-      if (w == "NO" || w == "COPY" || w == "PRE_EMPHASIS" || w == "TWO_CHANNEL_AUDIO" || w == "FOUR_CHANNEL_AUDIO") {
+      if (w == "NO" || w == "COPY" || w == "PRE_EMPHASIS" || w == "TWO_CHANNEL_AUDIO" ||
+          w == "FOUR_CHANNEL_AUDIO") {
         _at++;
       } else if (w == "ISRC") {
         _at += 2;

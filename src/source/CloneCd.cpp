@@ -87,8 +87,7 @@ bool ReadSheet(const std::string &text, std::vector<Entry> *entries, std::map<in
     const std::string value = Trim(line.substr(eq + 1));
     int64_t v = 0;
     const bool number = ParseInteger(value, &v);
-    if ((entry || track || (section == ccd::kDisc && key == ccd::kTocEntries)) && !number &&
-        key != "ISRC") {
+    if ((entry || track || (section == ccd::kDisc && key == ccd::kTocEntries)) && !number && key != "ISRC") {
       *reason = where + key + " is not a number";
       return false;
     }

@@ -12,10 +12,10 @@ namespace cue {
 
 // Commands a sheet may hold (2.1); anything else is refused before libcue
 // sees it.
-const char *const kCommands[] = {"CATALOG",  "CDTEXTFILE", "FILE",      "TRACK",   "FLAGS",    "ISRC",
-                                 "INDEX",    "PREGAP",     "POSTGAP",   "REM",     "TITLE",    "PERFORMER",
-                                 "SONGWRITER", "COMPOSER", "ARRANGER",  "MESSAGE", "DISC_ID",  "GENRE",
-                                 "TOC_INFO1", "TOC_INFO2", "UPC_EAN",   "SIZE_INFO"};
+const char *const kCommands[] = {"CATALOG",    "CDTEXTFILE", "FILE",     "TRACK",    "FLAGS",   "ISRC",
+                                 "INDEX",      "PREGAP",     "POSTGAP",  "REM",      "TITLE",   "PERFORMER",
+                                 "SONGWRITER", "COMPOSER",   "ARRANGER", "MESSAGE",  "DISC_ID", "GENRE",
+                                 "TOC_INFO1",  "TOC_INFO2",  "UPC_EAN",  "SIZE_INFO"};
 
 // Track modes (2.2). CDG and the CD-i modes stop libcue 2.2.1, so the
 // sheet it parses names their twins (libcueMode); the bytes per sector

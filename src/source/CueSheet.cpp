@@ -72,7 +72,8 @@ bool ScanSheet(const std::string &text, Scan *scan, std::string *reason) {
     // libcue is given each command in one spelling: keywords upper case,
     // names quoted, numbers as written once checked.
     // Every command but REM takes words after it; CATALOG and ISRC one.
-    if (command != "REM" && (words.size() < 2 || ((command == "CATALOG" || command == "ISRC") && words.size() != 2))) {
+    if (command != "REM" &&
+        (words.size() < 2 || ((command == "CATALOG" || command == "ISRC") && words.size() != 2))) {
       *reason = where + command + " is malformed";
       return false;
     }
@@ -186,7 +187,8 @@ bool ScanSheet(const std::string &text, Scan *scan, std::string *reason) {
         scan->tracks.back().hasPregap = true;
       if (command == "INDEX" && index == 1)
         scan->tracks.back().hasIndex1 = true;
-      forLibcue = command + (command == "INDEX" ? " " + std::to_string(index) : std::string()) + " " + words[timeWord];
+      forLibcue =
+          command + (command == "INDEX" ? " " + std::to_string(index) : std::string()) + " " + words[timeWord];
     } else if (command == "REM" && words.size() >= 3) {
       const std::string what = AsciiUpper(words[1]);
       uint32_t frames = 0;
@@ -283,9 +285,9 @@ bool ParseWithLibcue(const Scan &, std::vector<SheetTrack> *, std::string *reaso
 bool Lay(const Scan &scan, const std::vector<SheetTrack> &sheet, SetFiles &files, DiscLayout *layout,
          std::string *reason) {
   std::vector<int> runFile(scan.runs.size(), -1);
-  int64_t cursor = 0;      // disc address after the previous track
-  uint64_t runBytes = 0;   // where this track starts in the current FILE
-  uint64_t runEnd = 0;     // where the FILE's sectors end
+  int64_t cursor = 0;     // disc address after the previous track
+  uint64_t runBytes = 0;  // where this track starts in the current FILE
+  uint64_t runEnd = 0;    // where the FILE's sectors end
   for (size_t i = 0; i < sheet.size(); i++) {
     const SheetTrack &s = sheet[i];
     const ScannedTrack &scanned = scan.tracks[i];

@@ -27,7 +27,7 @@ const uint32_t kSessionTracks = 1;
 // Track block (6.2), from its marker; F is the length of its file name,
 // I four bytes per index.
 const uint8_t kTrackMarker[12] = {0xFF, 0xFF, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
-const uint32_t kMarkerPrefix = 8;  // seen before the marker in 3.00.780
+const uint32_t kMarkerPrefix = 8;   // seen before the marker in 3.00.780
 const uint32_t kNameLength = 0x10;  // u8 F, then F bytes
 const uint32_t kMedium = 0x2E;      // + F: u16, 0x0038 DVD-ROM
 const uint32_t kIndexCount = 0x30;  // + F: u16, then u32 each (0: pregap, 1: track)

@@ -8,15 +8,11 @@ namespace {
 
 uint32_t FormatBytes(SectorFormat f) {
   switch (f) {
-    case SectorFormat::Cooked2048:
-      return 2048;
-    case SectorFormat::Form2_2324:
-      return 2324;
-    case SectorFormat::Mode2_2336:
-      return 2336;
+    case SectorFormat::Cooked2048: return 2048;
+    case SectorFormat::Form2_2324: return 2324;
+    case SectorFormat::Mode2_2336: return 2336;
     case SectorFormat::Raw2352:
-    case SectorFormat::Audio2352:
-      break;
+    case SectorFormat::Audio2352: break;
   }
   return 2352;
 }

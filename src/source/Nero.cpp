@@ -78,11 +78,12 @@ bool WalkChunks(const ImageSource &nrg, std::vector<Chunk> *chunks, uint64_t *se
       *reason = std::string("chunk ") + c.id + " runs past the footer";
       return false;
     }
-    const bool wanted = IsId(c, "CUES", "CUEX") || IsId(c, "DAOI", "DAOX") || IsId(c, "ETNF", "ETN2") ||
-                        IsId(c, "SINF", "SINF");
+    const bool wanted =
+        IsId(c, "CUES", "CUEX") || IsId(c, "DAOI", "DAOX") || IsId(c, "ETNF", "ETN2") || IsId(c, "SINF", "SINF");
     if (wanted) {
       if (length > nrg::kMaxCueBytes) {
-        *reason = std::string("chunk ") + c.id + " of " + std::to_string(length) + " bytes, more than a disc needs";
+        *reason =
+            std::string("chunk ") + c.id + " of " + std::to_string(length) + " bytes, more than a disc needs";
         return false;
       }
       c.payload.resize((size_t)length);
@@ -256,8 +257,10 @@ bool ParseNero(const ImageSource &nrgFile, SetFiles &files, DiscLayout *layout, 
   std::vector<SessionChunks> sessions(1);
   for (const Chunk &c : chunks) {
     auto slotOf = [&](SessionChunks &s) {
-      return IsId(c, "CUES", "CUEX") ? &s.cue : IsId(c, "DAOI", "DAOX") ? &s.dao
-             : IsId(c, "ETNF", "ETN2") ? &s.etn : nullptr;
+      return IsId(c, "CUES", "CUEX")   ? &s.cue
+             : IsId(c, "DAOI", "DAOX") ? &s.dao
+             : IsId(c, "ETNF", "ETN2") ? &s.etn
+                                       : nullptr;
     };
     const Chunk **slot = slotOf(sessions.back());
     if (!slot) {

@@ -8,7 +8,7 @@
 namespace source {
 namespace wave {
 
-const uint32_t kHeader = 12;   // "RIFF", u32 size, "WAVE"
+const uint32_t kHeader = 12;    // "RIFF", u32 size, "WAVE"
 const uint32_t kChunkHead = 8;  // 4-byte id, u32 payload length (padded to even)
 const unsigned kMaxChunks = 64;
 

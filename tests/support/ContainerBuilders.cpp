@@ -71,7 +71,9 @@ std::vector<uint8_t> AudioSectors(uint32_t count, uint8_t seed, uint32_t stride)
   return out;
 }
 
-std::vector<uint8_t> Zeros(uint64_t count, uint32_t size) { return std::vector<uint8_t>((size_t)(count * size), 0); }
+std::vector<uint8_t> Zeros(uint64_t count, uint32_t size) {
+  return std::vector<uint8_t>((size_t)(count * size), 0);
+}
 
 void Append(std::vector<uint8_t> *to, const std::vector<uint8_t> &bytes) {
   to->insert(to->end(), bytes.begin(), bytes.end());
@@ -176,14 +178,17 @@ std::string CcdText(const CcdDisc &disc) {
     char point[8];
     std::snprintf(point, sizeof point, "0x%02x", e.point);
     s += "[Entry " + std::to_string(i) + "]\r\nSession=" + std::to_string(e.session) + "\r\nPoint=" + point +
-         "\r\nADR=0x01\r\nControl=0x0" + std::to_string(e.control) + "\r\nTrackNo=0\r\nAMin=0\r\nASec=0\r\nAFrame=0\r\n" +
-         "ALBA=-150\r\nZero=0\r\n";
+         "\r\nADR=0x01\r\nControl=0x0" + std::to_string(e.control) +
+         "\r\nTrackNo=0\r\nAMin=0\r\nASec=0\r\nAFrame=0\r\n" + "ALBA=-150\r\nZero=0\r\n";
     if (e.point >= 0xA0 && e.point <= 0xA1)
       s += "PMin=" + std::to_string((e.plba + 150) / 4500) + "\r\nPSec=0\r\nPFrame=0\r\n";
     else
       s += "PMin=" + std::to_string(msf / 4500) + "\r\nPSec=" + std::to_string(msf / 75 % 60) +
            "\r\nPFrame=" + std::to_string(msf % 75) + "\r\n";
-    s += "PLBA=" + std::to_string(e.point >= 0xA0 && e.point <= 0xA1 ? (int32_t)((e.plba + 150) / 4500 * 4500) - 150 : e.plba) + "\r\n";
+    s += "PLBA=" +
+         std::to_string(e.point >= 0xA0 && e.point <= 0xA1 ? (int32_t)((e.plba + 150) / 4500 * 4500) - 150
+                                                           : e.plba) +
+         "\r\n";
   }
   for (const CcdTrack &t : disc.tracks) {
     s += "[TRACK " + std::to_string(t.point) + "]\r\nMODE=" + std::to_string(t.mode) + "\r\n";
@@ -411,7 +416,8 @@ std::vector<uint8_t> CdiTrailer(const std::vector<std::vector<CdiTrack>> &sessio
   return b;
 }
 
-std::vector<uint8_t> ContainerInput(ContainerFormat format, uint8_t sizeIn64KiB, const std::vector<uint8_t> &control) {
+std::vector<uint8_t> ContainerInput(ContainerFormat format, uint8_t sizeIn64KiB,
+                                    const std::vector<uint8_t> &control) {
   std::vector<uint8_t> input(2 + control.size());
   input[0] = (uint8_t)format;
   input[1] = sizeIn64KiB;

@@ -42,9 +42,9 @@ struct CueTrack {
   std::string file;  // a FILE command before the track when non-empty
   std::string fileType = "BINARY";
   std::string mode = "MODE1/2352";
-  std::vector<std::string> remBefore;  // "SESSION 02", "LEAD-OUT 01:30:00"
+  std::vector<std::string> remBefore;                             // "SESSION 02", "LEAD-OUT 01:30:00"
   std::vector<std::pair<unsigned, uint32_t>> indexes = {{1, 0}};  // number, frames in its FILE
-  uint32_t pregap = 0, postgap = 0;  // PREGAP / POSTGAP when non-zero
+  uint32_t pregap = 0, postgap = 0;                               // PREGAP / POSTGAP when non-zero
 };
 std::string CueText(const std::vector<CueTrack> &tracks);
 
@@ -53,8 +53,8 @@ struct CcdTrack {
   unsigned session = 1;
   unsigned point = 1;
   unsigned control = 4;
-  int32_t plba = 0;   // its INDEX 01
-  unsigned mode = 1;  // [TRACK] MODE
+  int32_t plba = 0;                 // its INDEX 01
+  unsigned mode = 1;                // [TRACK] MODE
   int32_t index0 = -1, index1 = 0;  // from the session's start; -1 leaves INDEX 0 out
 };
 struct CcdDisc {
@@ -107,8 +107,8 @@ std::vector<uint8_t> NrgTrailer(const std::vector<NrgSession> &sessions, bool v2
 
 // DiscJuggler: track blocks of each session, then the trailer.
 struct CdiTrack {
-  unsigned mode = 1;      // 0 audio, 1 Mode 1, 2 Mode 2
-  unsigned readMode = 2;  // 0 2048, 1 2336, 2 2352, 3 2368, 4 2448
+  unsigned mode = 1;                  // 0 audio, 1 Mode 1, 2 Mode 2
+  unsigned readMode = 2;              // 0 2048, 1 2336, 2 2352, 3 2368, 4 2448
   uint32_t pregap = 150, length = 0;  // stored sectors: pregap + length
   uint32_t start = 0;                 // LBA of INDEX 01
   uint8_t control = 4;
@@ -129,6 +129,7 @@ std::string TocText(const std::vector<TocTrack> &tracks, const std::string &head
 // the format, the size of every file the control file names in 64 KiB,
 // then the control file.
 enum ContainerFormat : uint8_t { kCue, kCcd, kMds, kNrg, kCdi, kToc, kContainerFormats };
-std::vector<uint8_t> ContainerInput(ContainerFormat format, uint8_t sizeIn64KiB, const std::vector<uint8_t> &control);
+std::vector<uint8_t> ContainerInput(ContainerFormat format, uint8_t sizeIn64KiB,
+                                    const std::vector<uint8_t> &control);
 
 }  // namespace container_test

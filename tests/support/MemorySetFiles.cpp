@@ -11,8 +11,9 @@ class ZeroFile : public source::ImageSource {
   ZeroFile(uint64_t size, bool wav) : _size(size), _wav(wav) {
     // The canonical 44-byte header (containers.md 10.2) of all the rest.
     const uint32_t data = size > 44 ? (uint32_t)std::min<uint64_t>(size - 44, 0xFFFFFFF0u) : 0;
-    const uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0,
-                           2,   0,   0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+    const uint8_t h[44] = {'R', 'I', 'F', 'F', 0,  0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+                           ' ', 16,  0,   0,   0,  1, 0,   2,   0,   0x44, 0xAC, 0,   0,   0x10, 0xB1,
+                           2,   0,   4,   0,   16, 0, 'd', 'a', 't', 'a',  0,    0,   0,   0};
     std::memcpy(_header, h, sizeof h);
     for (int i = 0; i < 4; i++) {
       _header[4 + i] = (uint8_t)((data + 36) >> (8 * i));

@@ -280,6 +280,9 @@ std::vector<SetCase> CueCases() {
       "line 5: INDEX after a FILE, before its TRACK");
   bad("an ISRC without its code", "FILE d.bin BINARY\nTRACK 01 MODE1/2352\nISRC\nINDEX 01 00:00:00\n", oneBin,
       "line 3: ISRC is malformed");
+  bad("a stray quote",
+      "REM COMMENT \"a \"b\" c\"\nFILE \"d.bin\"x\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n", oneBin,
+      "line 2: a stray quote");
   bad("an unknown command", "FILE d.bin BINARY\nTRACK 01 MODE1/2352\nBOGUS 1\nINDEX 01 00:00:00\n", oneBin,
       "unknown command BOGUS");
   bad("an unknown mode", "FILE d.bin BINARY\nTRACK 01 MODE3/2352\nINDEX 01 00:00:00\n", oneBin,

@@ -65,6 +65,14 @@ bool ScanSheet(const std::string &text, Scan *scan, std::string *reason) {
       continue;
     }
     const std::string command = AsciiUpper(words[0]);
+    // Quotes only around a whole word, and no control bytes: libcue's
+    // scanner stops at either, but in a comment.
+    for (size_t i = 0; command != "REM" && i < words.size(); i++)
+      for (char c : words[i])
+        if (c == '"' || ((unsigned char)c < 0x20 && c != '\t') || c == 0x7F) {
+          *reason = where + (c == '"' ? "a stray quote" : "a control byte");
+          return false;
+        }
     if (!IsCommand(command)) {
       *reason = where + "unknown command " + words[0].substr(0, 32);
       return false;

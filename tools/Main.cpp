@@ -168,11 +168,12 @@ void PrintOverview() {
     text += "  " + name + " " + command.synopsis + "\n";
   }
   text +=
-      "\nPaths inside an image are names joined by \"/\"; links on the way are\n"
-      "followed. ls, tree, cat, sum and extract take several PATHs, shell-style\n"
-      "patterns ('*.txt', 'docs/**') and --exclude PATTERN. IMAGE \"-\" reads the\n"
-      "image from standard input. \"dvd-image COMMAND --help\" says more about\n"
-      "each command.\n\n"
+      "\nAn image may be compressed (CSO, ZSO, .gz, .xz, .zst, .bz2): it is read as the\n"
+      "image it holds. Paths inside an image are names joined by \"/\"; links on the\n"
+      "way are followed. ls, tree, cat, sum and extract take several PATHs,\n"
+      "shell-style patterns ('*.txt', 'docs/**') and --exclude PATTERN. IMAGE \"-\"\n"
+      "reads the image from standard input. \"dvd-image COMMAND --help\" says more\n"
+      "about each command.\n\n"
       "Exit status: 0 done; 1 some part failed (said on standard error); 2 bad\n"
       "command line; 3 the image cannot be opened or is no disc image; 4 the path\n"
       "does not exist in the image.\n";

@@ -12,6 +12,7 @@ seeds_of() {
   fuzz_iso_reader) echo "$corpus/iso" ;;
   fuzz_udf_reader) echo "$corpus/udf" ;;
   fuzz_containers) echo "$corpus/containers" ;;
+  fuzz_source_sectors) echo "$corpus/raw $corpus/iso" ;;
   fuzz_decompress) echo "$corpus/compressed" ;;
   *) echo "$corpus/iso $corpus/udf" ;;
   esac

@@ -48,6 +48,7 @@ want genisoimage genisoimage
 want xorriso xorriso
 want udftools mkudffs
 want udfclient udfclient
+want vcdimager vcdimager
 want python3-pycdlib
 want isomd5sum implantisomd5
 want dosfstools
@@ -62,6 +63,7 @@ want iat iat
 want nrg2iso nrg2iso
 want ccd2iso ccd2iso
 want mdf2iso mdf2iso
+want sox soxi
 want archivemount archivemount
 want hyperfine hyperfine
 want time /usr/bin/time

@@ -23,13 +23,21 @@
 #include "SessionLoop.h"
 #include "StderrCapture.h"
 
-const char kMountSynopsis[] = "IMAGE DIR [--fs auto|udf|rockridge|joliet|iso9660] [-f] [-o OPTIONS]";
+const char kMountSynopsis[] =
+    "IMAGE DIR [--fs auto|udf|rockridge|joliet|iso9660] [--session N | --track N | --sector N] [--tracks] [-f] "
+    "[-o OPTIONS]";
 const char kMountHelp[] =
     "Shows the image as a read-only folder at DIR, an empty directory, through\n"
     "FUSE, without root. The server runs in the background until \"dvd-image\n"
     "umount DIR\" (or fusermount3 -u DIR); it also ends on SIGTERM.\n"
     "  --fs TREE          which tree to show: auto (UDF, else Rock Ridge, else\n"
     "                     Joliet, else ISO 9660), or that one\n"
+    "  --session N        the file system of session N (by default the last\n"
+    "                     that holds data, as a drive reads the disc)\n"
+    "  --track N          the file system of data track N\n"
+    "  --sector N         a volume that starts at block N\n"
+    "  --tracks           a folder \"tracks\" beside the files, holding each audio\n"
+    "                     track as trackNN.wav (a disc of audio only shows that)\n"
     "  -f, --foreground   serve in the foreground; Ctrl-C unmounts\n"
     "  -o OPTIONS         FUSE mount options, comma-separated (allow_other,\n"
     "                     default_permissions to enforce the recorded modes, ...)\n"
@@ -57,7 +65,18 @@ std::string Joined(const std::vector<std::string> &parts, const char *separator)
 struct Served {
   std::unique_ptr<disc::Disc> disc;
   const disc::Tree *tree = nullptr;
+  std::unique_ptr<disc::Tree> withTracks;  // --tracks: the tree served
 };
+
+// With --tracks, the tree chosen (or none, on a disc of audio only) and
+// the folder of tracks beside it.
+int AddTracks(const MountArgs &args, Served &out) {
+  out.withTracks = disc::TreeWithTracks(*out.disc, out.tree);
+  if (!out.withTracks)
+    return Fail(kMountNotImage, args.image + ": --tracks: the disc has no audio track");
+  out.tree = out.withTracks.get();
+  return kMountOk;
+}
 
 int OpenImage(const MountArgs &args, Served &out) {
   struct stat info;
@@ -66,15 +85,15 @@ int OpenImage(const MountArgs &args, Served &out) {
   if (S_ISDIR(info.st_mode))
     return Fail(kMountCannotOpen, args.image + ": is a directory, not an image");
   disc::OpenResult result;
-  out.disc = disc::Disc::Open(args.image, &result);
+  out.disc = disc::Disc::Open(args.image, &result, args.open);
   if (!out.disc) {
     const int code = result.status == disc::OpenResult::CannotOpen ? kMountCannotOpen : kMountNotImage;
     return Fail(code, args.image + ": " + (result.message.empty() ? "not a disc image" : result.message));
   }
   if (args.autoTree) {
     out.tree = out.disc->DefaultTree();
-    if (out.tree)
-      return kMountOk;
+    if (out.tree || (args.tracks && out.disc->Trees().empty()))
+      return args.tracks ? AddTracks(args, out) : kMountOk;
     std::vector<std::string> reasons;
     for (const disc::TreeInfo &info : out.disc->Trees())
       reasons.push_back(std::string(disc::TreeKindTitle(info.kind)) + ": " + info.reason);
@@ -83,7 +102,7 @@ int OpenImage(const MountArgs &args, Served &out) {
   }
   out.tree = out.disc->GetTree(args.tree);
   if (out.tree)
-    return kMountOk;
+    return args.tracks ? AddTracks(args, out) : kMountOk;
   for (const disc::TreeInfo &info : out.disc->Trees())
     if (info.kind == args.tree)
       return Fail(kMountNoTree, args.image + ": the " + disc::TreeKindTitle(args.tree) +

@@ -284,7 +284,6 @@ def test_boot_entries_and_their_images(images):
         assert disc.tracks == [dvd_image.Track(1, 1, "mode1", 0, os.path.getsize(path) // 2048)]
 
 
-@pytest.mark.skip(reason="cue sheets open once the source layer reads control files")
 def test_a_cue_sheet_opens(tmp_path, sample):
     shutil.copy(sample, tmp_path / "disc.bin")
     (tmp_path / "disc.cue").write_text('FILE "disc.bin" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n')

@@ -40,6 +40,18 @@ class Ours:
     def _command(self, *words):
         return " ".join(shlex.quote(w) for w in (self.path or "false",) + words)
 
+    def python(self, *words):
+        """The Python package's row (bench/ours_python.py) over the library
+        built beside the tool: None when it is not built."""
+        if not self.path:
+            return None
+        library = os.path.join(os.path.dirname(self.path), "libdvd_disc.so")
+        if not os.path.exists(library):
+            return None
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ours_python.py")
+        return "DVD_DISC_LIBRARY=%s /usr/bin/python3 %s" % (
+            shlex.quote(library), " ".join(shlex.quote(w) for w in (script,) + words))
+
     def tree(self, image):
         return self._command("tree", image, "--paths")
 

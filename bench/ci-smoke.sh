@@ -10,7 +10,7 @@ build=${DVD_BENCH_BUILD:-build/linux}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake --preset linux >/dev/null
 fi
-targets=(dvd_image_walk dvd-image dvd_image_floor)
+targets=(dvd_image_walk dvd-image dvd_image_floor dvd_disc)
 if grep -q '^benchmark_DIR:PATH=.*-NOTFOUND' "$build/CMakeCache.txt"; then
   echo "ci-smoke: Google Benchmark not found, dvd_image_bench not built" >&2
 else
@@ -26,7 +26,8 @@ tree=$(bench/generate --cache "$cache" tree-60-6)
 big=$(bench/generate --cache "$cache" big-1-1)
 
 /usr/bin/python3 -c 'import ast, sys; [ast.parse(open(f).read(), f) for f in sys.argv[1:]]' \
-  bench/generate bench/compare bench/scale bench/peer_pycdlib.py bench/bench_ours.py bench/page_cache.py
+  bench/generate bench/compare bench/scale bench/peer_pycdlib.py bench/bench_ours.py bench/page_cache.py \
+  bench/ours_python.py bench/python_goals
 
 check_tree() {
   local image=$1
@@ -45,6 +46,19 @@ check_extract() {
   "$bin/dvd-image" extract "$image" -C "$target" >/dev/null
   diff -r "$tree/src" "$target" >/dev/null || { echo "ci-smoke: $image: extracted tree differs" >&2; exit 1; }
 }
+
+# The Python row: every path of the manifest, and the big file's bytes.
+check_python() {
+  local image=$1 side=$2
+  DVD_DISC_LIBRARY=$bin/libdvd_disc.so /usr/bin/python3 bench/ours_python.py list "$side" "$tree/$image" |
+    LC_ALL=C sort >"$work/listed"
+  cut -f3 "$tree/manifest.tsv" | LC_ALL=C sort | cmp -s - "$work/listed" ||
+    { echo "ci-smoke: ours_python.py list $side $image differs from the manifest" >&2; exit 1; }
+  DVD_DISC_LIBRARY=$bin/libdvd_disc.so /usr/bin/python3 bench/ours_python.py cat "$side" "$big/$image" big1.bin |
+    cmp - "$big/src/big1.bin"
+}
+check_python iso.iso joliet
+check_python udf.iso udf
 
 for side in iso udf; do
   check_tree "$tree/$side.iso"

@@ -27,6 +27,9 @@ want libgtest-dev
 want g++-mingw-w64-i686-posix i686-w64-mingw32-g++-posix
 want gcc-mingw-w64-i686-posix i686-w64-mingw32-gcc-posix
 want binutils-mingw-w64-i686 i686-w64-mingw32-objdump
+want g++-mingw-w64-x86-64-posix x86_64-w64-mingw32-g++-posix
+want gcc-mingw-w64-x86-64-posix x86_64-w64-mingw32-gcc-posix
+want binutils-mingw-w64-x86-64 x86_64-w64-mingw32-objdump
 want zlib1g-dev
 want libz-mingw-w64-dev
 # Decoders of compressed images (no mingw builds of these are packaged).
@@ -66,6 +69,9 @@ want mdf2iso mdf2iso
 want sox soxi
 want archivemount archivemount
 want hyperfine hyperfine
+# The Python package's tests; Wine for 64-bit programs.
+want python3-pytest
+want wine64 wine64
 want time /usr/bin/time
 
 wine_missing=0

@@ -469,13 +469,7 @@ TEST(DiscTrees, ThreadsAskingForTreesAtOnceShareOneReading) {
 // The recognition sequence says UDF, but no anchor stands anywhere.
 TEST(DiscTrees, AUdfVolumeThatCannotBeReadSaysWhyBesideTheIsoTree) {
   iso_test::Built b = iso_test::BuildImage(SampleTree());
-  const char *ids[] = {"BEA01", "NSR02", "TEA01"};
-  for (unsigned i = 0; i < 3; i++) {
-    uint8_t *sector = &b.bytes[(size_t)(b.terminatorLba + 1 + i) * iso_test::kBlock];
-    std::memset(sector, 0, iso_test::kBlock);
-    std::memcpy(sector + 1, ids[i], 5);
-    sector[6] = 1;
-  }
+  iso_test::AddUdfRecognitionWithoutAnchor(b);
   auto m = OpenBytes(b.bytes);
   ASSERT_TRUE(m.disc);
   const TreeInfo *udf = InfoOf(*m.disc, TreeKind::Udf);

@@ -28,7 +28,7 @@ constexpr size_t kAnyNumber = (size_t)-1;
 // Every command takes these.
 const std::vector<OptionDef> kCommon = {
     {0, "fs", true, "the tree to read: auto (the default), udf, rockridge, joliet, iso9660", "FS"},
-    {0, "as-host", false, "read through the library's twenty exports, exactly as a host sees the image"},
+    {0, "as-host", false, "read through the twenty exports, as a host sees the image (not on 64-bit Windows)"},
     {0, "deleted", false, "UDF: show entries marked deleted too, each marked \"(deleted)\""},
     {0, "session", true, "read the file system of session N (by default the last that holds data)", "N"},
     {0, "track", true, "read the file system of data track N", "N"},

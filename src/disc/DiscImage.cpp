@@ -248,10 +248,14 @@ std::unique_ptr<Disc> Disc::Open(const std::string &utf8Path, OpenResult *result
 
 std::unique_ptr<Disc> Disc::OpenMemory(const void *data, size_t size, OpenResult *result,
                                        const OpenOptions &options) {
+  return OpenSource(MemorySource(data, size), result, options);
+}
+
+std::unique_ptr<Disc> Disc::OpenSource(std::shared_ptr<const ImageSource> bytes, OpenResult *result,
+                                       const OpenOptions &options) {
   source::OpenedDisc opened;
   std::string reason;
-  if (source::OpenDiscBytes(MemorySource(data, size), SelectionOf(options), &opened, &reason) !=
-      source::DiscStatus::Ok) {
+  if (source::OpenDiscBytes(std::move(bytes), SelectionOf(options), &opened, &reason) != source::DiscStatus::Ok) {
     Refused(result, reason);
     return nullptr;
   }

@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+namespace source {
+class ImageSource;
+}
+
 namespace disc {
 
 enum class TreeKind { Udf, RockRidge, Joliet, Iso9660 };
@@ -227,6 +231,10 @@ class Disc {
                                     const OpenOptions &options = OpenOptions());
   // The same over bytes in memory that outlive the Disc (tests, fuzzing).
   static std::unique_ptr<Disc> OpenMemory(const void *data, size_t size, OpenResult *result = nullptr,
+                                          const OpenOptions &options = OpenOptions());
+  // The same over any source of the image's bytes (a program's own reads).
+  static std::unique_ptr<Disc> OpenSource(std::shared_ptr<const source::ImageSource> source,
+                                          OpenResult *result = nullptr,
                                           const OpenOptions &options = OpenOptions());
   virtual ~Disc() = default;
 

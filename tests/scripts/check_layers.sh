@@ -3,7 +3,8 @@
 # folder: the bottom layers, stream and support include no reader, export
 # or view code; the source layer sits above them and below the readers;
 # the readers include neither the exports nor the view nor each other; the
-# exports and the view stand beside each other; only src/platform names the
+# exports and the view stand beside each other; the C API sits on the view
+# alone, and nothing below includes it; only src/platform names the
 # platform or a compiler built-in.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../../src" && pwd)
@@ -22,14 +23,19 @@ forbid() {
   fi
 }
 files() { find "$@" \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort; }
-upper='(\.\./)*(Iso|Udf|exports|disc)/|(\.\./)*(include/)?dvd_image\.h'
+upper='(\.\./)*(Iso|Udf|exports|disc|capi)/|(\.\./)*(include/)?dvd_(image|disc)\.h'
 
 # shellcheck disable=SC2046
 forbid "the bottom layers, stream and support include upper layers" "$upper" $(files common platform stream support)
 # shellcheck disable=SC2046
 forbid "the source layer includes a reader, the exports or the view" "$upper" $(files source)
 # shellcheck disable=SC2046
-forbid "a reader includes the exports or the view" '(\.\./)*(exports|disc)/|(\.\./)*(include/)?dvd_image\.h' $(files Iso Udf)
+forbid "a reader includes the exports, the view or the C API" '(\.\./)*(exports|disc|capi)/|(\.\./)*(include/)?dvd_(image|disc)\.h' $(files Iso Udf)
+# shellcheck disable=SC2046
+forbid "the exports or the view include the C API" '(\.\./)*capi/|(\.\./)*(include/)?dvd_disc\.h' $(files exports disc)
+# shellcheck disable=SC2046
+forbid "the C API reaches past the view (readers, exports)" '(\.\./)*(Iso|Udf|exports)/|(\.\./)*(include/)?dvd_image\.h' \
+  $(files capi)
 # shellcheck disable=SC2046
 forbid "ISO code includes UDF code" '(\.\./)*Udf/' $(files Iso)
 # shellcheck disable=SC2046

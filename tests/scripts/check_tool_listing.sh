@@ -117,11 +117,13 @@ assert i['fileSystem'] == 'udf' and i['label'] == 'TOOL_UDF', i
 t = [t for t in i['trees'] if t['fileSystem'] == 'udf'][0]
 assert t['served'] and t['label'] == 'TOOL_UDF', t"
 info_case tool-names-joliet "assert i['fileSystem'] == 'joliet' and (i['directories'], i['files']) == (2, 3), i"
-run 0 info --as-host --json "$images/tool-udf.iso" && py -c '
+if [ "$host_exports" = 1 ]; then
+  run 0 info --as-host --json "$images/tool-udf.iso" && py -c '
 import json, sys
 i = json.load(open(sys.argv[1]))
 assert i["fileSystem"] == "udf" and not i["bootable"] and "ISO 9660 only" in i["bootReason"], i' "$work/out" ||
-  fail "info --as-host of a bridge: $(cat "$work/out")"
+    fail "info --as-host of a bridge: $(cat "$work/out")"
+fi
 run 0 info "$images/tool-joliet.iso" && grep -q '^File system: *Joliet$' "$work/out" ||
   fail "info: $(cat "$work/out")"
 # A UDF entry marked deleted (ECMA-167 4/14.4.3): left out as a file system
@@ -158,6 +160,8 @@ import json, sys
 e = {x["name"]: x for x in json.load(open(sys.argv[1]))["entries"]}
 assert e["HIDDEN.TXT"]["deleted"] is True and "deleted" not in e["README.TXT"], e' "$work/out" ||
   fail "ls --deleted --json: $(cat "$work/out")"
-run 0 ls --as-host "$work/deleted.iso" && grep -q "^HIDDEN.TXT$" "$work/out" ||
-  fail "the exports no longer list a deleted entry: $(cat "$work/out")"
+if [ "$host_exports" = 1 ]; then
+  run 0 ls --as-host "$work/deleted.iso" && grep -q "^HIDDEN.TXT$" "$work/out" ||
+    fail "the exports no longer list a deleted entry: $(cat "$work/out")"
+fi
 finish

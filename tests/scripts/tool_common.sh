@@ -14,6 +14,13 @@ else
 fi
 [ -e "$tool_exe" ] || { echo "FAIL: $tool_exe is not built" >&2; exit 1; }
 tool_exe=$(cd "$(dirname "$tool_exe")" && pwd)/$(basename "$tool_exe")
+# A 64-bit Windows build has no dvd_image.dll to read through
+# (DVD_HOST_EXPORTS=OFF): its cases with --as-host are left out (run
+# returns 1 for them, as for a failure already said).
+host_exports=1
+if [ "${DVD_HOST_EXPORTS:-ON}" = OFF ]; then
+  host_exports=0
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,6 +44,9 @@ tool() {
 run() {
   local want=$1
   shift
+  if [ "$host_exports" = 0 ] && [[ " $* " == *" --as-host "* ]]; then
+    return 1
+  fi
   local got=0
   tool "$@" >"$work/out" 2>"$work/err" || got=$?
   if [ "$got" != "$want" ]; then

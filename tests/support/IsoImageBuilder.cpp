@@ -430,4 +430,14 @@ bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
   return (bool)out;
 }
 
+void AddUdfRecognitionWithoutAnchor(Built &built) {
+  const char *ids[] = {"BEA01", "NSR02", "TEA01"};
+  for (unsigned i = 0; i < 3; i++) {
+    uint8_t *sector = &built.bytes.at((size_t)(built.terminatorLba + 1 + i) * kBlock);
+    std::memset(sector, 0, kBlock);
+    std::memcpy(sector + 1, ids[i], 5);
+    sector[6] = 1;
+  }
+}
+
 }  // namespace iso_test

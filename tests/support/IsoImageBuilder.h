@@ -145,5 +145,8 @@ Built BuildImage(const Node &root, const Options &options = Options());
 void PatchBoth32(std::vector<uint8_t> &bytes, size_t offset, uint32_t value);
 void PatchBoth16(std::vector<uint8_t> &bytes, size_t offset, uint16_t value);
 bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes);
+// The UDF recognition sequence (BEA01, NSR02, TEA01) after the terminator,
+// with no anchor anywhere: a UDF volume that cannot be read.
+void AddUdfRecognitionWithoutAnchor(Built &built);
 
 }  // namespace iso_test

@@ -309,20 +309,21 @@ class CParser {
       const unsigned contentLength = e[pos + kSlcLength];
       const char *content = (const char *)e + pos + kSlcContent;
       pos += kSlcContent + contentLength;
-      if (flags & (kSlcRoot | kSlcVolumeRoot)) {
-        if (target.empty() || target.back() != '/')
-          target += '/';
-        componentContinues_ = false;
-        continue;
-      }
-      if (!componentContinues_ && !target.empty() && target.back() != '/')
+      // Joined as recorded, nothing folded: a root component is a "/" of
+      // its own (a doubled slash where it follows a name), any other is
+      // set off by "/" unless it continues the one before or follows a root.
+      const bool root = (flags & (kSlcRoot | kSlcVolumeRoot)) != 0;
+      if (!componentContinues_ && !target.empty() && !lastWasRoot_)
         target += '/';
-      if (flags & kSlcCurrent)
+      if (root)
+        target += '/';
+      else if (flags & kSlcCurrent)
         target += '.';
       else if (flags & kSlcParent)
         target += "..";
       else if (!(flags & kSlcHost))
         target.append(content, contentLength);
+      lastWasRoot_ = root;
       componentContinues_ = (flags & kSlcContinue) != 0;
     }
     return FailReason::None;
@@ -362,6 +363,7 @@ class CParser {
   bool nameContinues_ = false;
   bool linkContinues_ = false;
   bool componentContinues_ = false;
+  bool lastWasRoot_ = false;
   bool nameInField_;  // a whole name here may stay where it is
 };
 

@@ -8,6 +8,7 @@
 #include "../common/ByteOrder.h"
 #include "../support/TimeConvert.h"
 #include "IsoLayout.h"
+#include "IsoRecords.h"
 #include "SuspLayout.h"
 
 namespace NArchive {
@@ -43,8 +44,8 @@ CRrTime ShortDate(const Byte *p) {
   static const Byte zero[kTfShortSize] = {};
   if (std::memcmp(p, zero, kTfShortSize) == 0)
     return CRrTime();
-  const IsoDateFields f = {p[kSdYear], p[kSdMonth], p[kSdDay], p[kSdHour], p[kSdMinute], p[kSdSecond],
-                           (signed char)p[kSdOffset]};
+  const IsoDateFields f = WithZoneInRange(
+      {p[kSdYear], p[kSdMonth], p[kSdDay], p[kSdHour], p[kSdMinute], p[kSdSecond], (signed char)p[kSdOffset]});
   CRrTime t;
   if (RecordingDateToUnix(f, t.Seconds))
     t.Recorded = true;
@@ -82,7 +83,7 @@ CRrTime LongDate(const Byte *p) {
   // All zero digits: no date recorded.
   if (year == 0 && month == 0)
     return CRrTime();
-  const IsoDateFields f = {year, month, day, hour, minute, second, (signed char)p[kLdOffset]};
+  const IsoDateFields f = WithZoneInRange({year, month, day, hour, minute, second, (signed char)p[kLdOffset]});
   NPlatform::FileTime ft;
   return ConvertVolumeDate(f, ft) ? FromFileTime(ft, hundredths) : CRrTime();
 }

@@ -71,6 +71,16 @@ std::string TreeLine(const disc::TreeInfo &t, bool utc) {
   return line;
 }
 
+// What info tells goes out whatever the image holds; with no tree to read
+// it ends as every other command would.
+int Finish(const Arguments &args, const OpenedImage &image) {
+  if (image.tree)
+    return FinishStdout(kExitOk);
+  FlushStdout();
+  ReportError("cannot read image " + Quoted(args.operands[0]) + ": " + image.notServed);
+  return FinishStdout(kExitBadImage);
+}
+
 }  // namespace
 
 const char *BootEmulationText(uint8_t emulation) {
@@ -170,7 +180,7 @@ int RunInfo(const Arguments &args) {
     }
     json.EndObject();
     json.Finish();
-    return FinishStdout(kExitOk);
+    return Finish(args, image);
   }
 
   std::string out;
@@ -197,5 +207,5 @@ int RunInfo(const Arguments &args) {
   for (const disc::BootEntry &b : d.BootEntries())
     out += "  " + BootLine(b) + "\n";
   WriteStdout(out);
-  return FinishStdout(kExitOk);
+  return Finish(args, image);
 }

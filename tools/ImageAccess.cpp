@@ -64,6 +64,12 @@ bool IsFileSystemWord(const std::string &word) {
 const char *TreeKey(disc::TreeKind kind) { return NamesOf(kind).key; }
 const char *TreeTitle(disc::TreeKind kind) { return NamesOf(kind).title; }
 
+namespace {
+
+OpenStatus ChooseTree(const ImageChoice &choice, OpenedImage &out, std::string &why);
+
+}  // namespace
+
 OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, OpenedImage &out, std::string &why) {
   if (!CanReadFile(utf8Path, why))
     return OpenStatus::CannotOpen;
@@ -77,6 +83,15 @@ OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, Ope
     why = "not a UDF or ISO 9660 disc image";
     return OpenStatus::NoFileSystem;
   }
+  const OpenStatus status = ChooseTree(choice, out, why);
+  if (status == OpenStatus::NotServed)
+    out.notServed = why;
+  return status;
+}
+
+namespace {
+
+OpenStatus ChooseTree(const ImageChoice &choice, OpenedImage &out, std::string &why) {
   if (choice.fs == "auto") {
     // Trees() reads every tree of the image; a served one needs only itself.
     out.tree = out.disc->DefaultTree();
@@ -110,8 +125,6 @@ OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, Ope
             (choice.backend == Backend::Host ? " that the exports serve" : "");
   return OpenStatus::NotServed;
 }
-
-namespace {
 
 bool EqualIgnoringCase(const std::string &a, const std::string &b) {
   if (a.size() != b.size())

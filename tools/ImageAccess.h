@@ -35,6 +35,7 @@ struct OpenedImage {
   std::unique_ptr<disc::Disc> disc;
   const disc::Tree *tree = nullptr;  // the chosen tree; null when it is not served
   const disc::TreeInfo *info = nullptr;  // its facts, when known; see Info()
+  std::string notServed;  // why no tree was chosen, when none was
 
   // The chosen tree's facts, read with every other tree's on first use.
   const disc::TreeInfo *Info();

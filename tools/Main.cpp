@@ -123,10 +123,8 @@ void PrintOverview() {
   }
   text +=
       "\nPaths inside an image are names joined by \"/\". \"dvd-image COMMAND --help\"\n"
-      "says more about each command.\n\n"
-      "Exit status: 0 done; 1 some part failed (said on standard error); 2 bad\n"
-      "command line; 3 the image cannot be opened or is no disc image; 4 the path\n"
-      "does not exist in the image.\n";
+      "says more about each command.\n\n" +
+      ExitStatusHelp();
   WriteStdout(text);
 }
 
@@ -159,6 +157,8 @@ int Run(const std::vector<std::string> &words) {
   const std::string &first = words[0];
   if (first == "--help" || first == "-h" || first == "help") {
     const Command *command = words.size() > 1 ? FindCommand(words[1]) : nullptr;
+    if (words.size() > 1 && !command)
+      return UsageError("help: unknown command " + Quoted(words[1]), nullptr);
     if (command)
       PrintCommandHelp(*command);
     else

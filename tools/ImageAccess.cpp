@@ -146,10 +146,22 @@ std::string WithoutVersion(const std::string &name) {
   return name.substr(0, semicolon);
 }
 
+// Whether a name's versions are listed apart in dir ("NAME;2" beside
+// "NAME"): a tree that shows them so has answered "NAME;N" itself.
+bool VersionsApart(const disc::Tree &tree, const disc::Entry &dir, const std::string &bare) {
+  for (const disc::Entry *child : tree.Children(dir))
+    if (child->name != bare && EqualIgnoringCase(WithoutVersion(child->name), bare))
+      return true;
+  return false;
+}
+
 const disc::Entry *FindChild(const disc::Tree &tree, const disc::Entry &dir, const std::string &name) {
   if (const disc::Entry *exact = tree.Child(dir, name))
     return exact;
   const std::string bare = WithoutVersion(name);
+  if (bare != name && VersionsApart(tree, dir, bare))
+    return nullptr;
+  // "NAME;1" is the NAME a tree shows without its version.
   if (bare != name)
     if (const disc::Entry *versioned = tree.Child(dir, bare))
       return versioned;

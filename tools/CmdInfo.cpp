@@ -107,6 +107,8 @@ int RunInfo(const Arguments &args) {
       json.String(TreeKey(image.tree->Kind()));
     else
       json.Null();
+    json.Key("chosenBecause");
+    json.String(image.tree ? image.chosenBecause : std::string());
     json.Key("label");
     json.String(image.Info() ? image.Info()->label : std::string());
     json.Key("directories");
@@ -184,7 +186,10 @@ int RunInfo(const Arguments &args) {
   }
 
   std::string out;
-  Line(out, "File system", image.tree ? TreeTitle(image.tree->Kind()) : "none served");
+  std::string chosen = image.tree ? TreeTitle(image.tree->Kind()) : "none served";
+  if (image.tree && !image.chosenBecause.empty())
+    chosen += " (" + image.chosenBecause + ")";
+  Line(out, "File system", chosen);
   if (image.Info())
     Line(out, "Label", image.Info()->label);
   if (image.tree) {

@@ -94,7 +94,9 @@ namespace {
 OpenStatus ChooseTree(const ImageChoice &choice, OpenedImage &out, std::string &why) {
   if (choice.fs == "auto") {
     // Trees() reads every tree of the image; a served one needs only itself.
-    out.tree = out.disc->DefaultTree();
+    const disc::DefaultChoice chosen = out.disc->ChooseDefault();
+    out.tree = chosen.tree;
+    out.chosenBecause = chosen.why;
     if (out.tree)
       return OpenStatus::Ok;
     // Say why the first tree found is not served.
@@ -105,6 +107,7 @@ OpenStatus ChooseTree(const ImageChoice &choice, OpenedImage &out, std::string &
     }
     return OpenStatus::NotServed;
   }
+  out.chosenBecause = "asked for with --fs";
   for (const TreeNames &names : kTreeNames)
     if (choice.fs == names.key && (out.tree = out.disc->GetTree(names.kind)) != nullptr)
       return OpenStatus::Ok;

@@ -36,6 +36,7 @@ struct OpenedImage {
   const disc::Tree *tree = nullptr;  // the chosen tree; null when it is not served
   const disc::TreeInfo *info = nullptr;  // its facts, when known; see Info()
   std::string notServed;  // why no tree was chosen, when none was
+  std::string chosenBecause;  // why the tree is the one read: "--fs", or the default's reason
 
   // The chosen tree's facts, read with every other tree's on first use.
   const disc::TreeInfo *Info();

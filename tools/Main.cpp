@@ -20,7 +20,8 @@ const OptionDef kForce{'f', "force", false, "replace what exists already"};
 
 // Every command takes these.
 const std::vector<OptionDef> kCommon = {
-    {0, "fs", true, "the tree to read: auto (the default), udf, rockridge, joliet, iso9660", "FS"},
+    {0, "fs", true, "the tree to read: auto (the richest served; info says which and why), udf, rockridge, joliet, iso9660",
+     "FS"},
     {0, "as-host", false, "read through the library's twenty exports, exactly as a host sees the image"},
     {0, "utc", false, "dates in UTC rather than local time"},
     {0, "help", false, "this help"},
@@ -37,9 +38,9 @@ const std::vector<Command> &AllCommands() {
   static const std::vector<Command> commands = {
       {"info", "IMAGE [--json]",
        "Lists every file system the image holds, served or not (and why not), with\n"
-       "its label, revision, volume set, application and recording dates; how many\n"
-       "directories and files the chosen tree holds and their size; the El Torito\n"
-       "boot entries.\n",
+       "its label, revision, volume set, application and recording dates; which\n"
+       "tree is read and why; how many directories and files it holds and their\n"
+       "size; the El Torito boot entries. Exits 3 when no tree is served.\n",
        {kJson}, 1, 1, RunInfo},
       {"ls", "IMAGE [PATH] [-lh] [--json]",
        "Lists one directory (the root by default); directories end in \"/\".\n",
@@ -60,7 +61,8 @@ const std::vector<Command> &AllCommands() {
        "Copies a file, or a directory and everything below it, into DIR (the\n"
        "current directory by default); the whole image when PATH is left out.\n"
        "Files keep their modification times and permission bits (never setuid,\n"
-       "setgid or sticky); symbolic links are made as links and never followed;\n"
+       "setgid or sticky); directories theirs with the owner's rwx added, so that\n"
+       "the tree can be removed; symbolic links are made as links and never followed;\n"
        "hard links recorded in the image become hard links. Each file is written\n"
        "under a temporary name and renamed when complete. Nothing is written\n"
        "outside DIR: names that are empty, \".\" or \"..\" are skipped, and names\n"

@@ -5,6 +5,7 @@
 
 #include "../platform/PositionalFile.h"
 #include "BootCatalog.h"
+#include "DefaultTree.h"
 #include "DiscProbe.h"
 #include "TreeBuild.h"
 
@@ -47,11 +48,21 @@ class DiscImage : public Disc {
     return Built(kind).tree.get();
   }
 
-  const Tree *DefaultTree() const override {
-    for (TreeKind kind : kOrder)
-      if (const Tree *t = GetTree(kind))
-        return t;
-    return nullptr;
+  const Tree *DefaultTree() const override { return ChooseDefault().tree; }
+  DefaultChoice ChooseDefault() const override {
+    std::call_once(_defaultOnce, [this] {
+      ServedTrees served;
+      served.udf = GetTree(TreeKind::Udf);
+      served.rockRidge = GetTree(TreeKind::RockRidge);
+      served.isoSide = Present(TreeKind::Iso9660) || Present(TreeKind::Joliet);
+      // The plainer trees only where the richer ones are not served.
+      if (!served.udf && !served.rockRidge)
+        served.joliet = GetTree(TreeKind::Joliet);
+      if (!served.udf && !served.rockRidge && !served.joliet)
+        served.iso9660 = GetTree(TreeKind::Iso9660);
+      _default = ChooseDefaultTree(served);
+    });
+    return _default;
   }
 
   const std::vector<BootEntry> &BootEntries() const override { return _boot; }
@@ -97,7 +108,8 @@ class DiscImage : public Disc {
   std::shared_ptr<const ImageSource> _source;
   DiscProbe _probe;
   // By TreeKind.
-  mutable std::once_flag _once[4], _treesOnce;
+  mutable std::once_flag _once[4], _treesOnce, _defaultOnce;
+  mutable DefaultChoice _default;
   mutable BuiltTree _built[4];
   mutable std::vector<TreeInfo> _trees;
   std::vector<BootEntry> _boot;

@@ -172,6 +172,12 @@ struct OpenOptions {
   bool deleted = false;
 };
 
+// The tree read when none is asked for, and why it is that one.
+struct DefaultChoice {
+  const Tree *tree = nullptr;  // null when no tree is served
+  std::string why;             // "it holds the same files as UDF ...": a clause for info
+};
+
 class Disc {
  public:
   // Opens by UTF-8 path. Null with result filled when the file cannot be
@@ -191,9 +197,13 @@ class Disc {
   virtual const std::vector<TreeInfo> &Trees() const = 0;
   // A served tree, or null.
   virtual const Tree *GetTree(TreeKind kind) const = 0;
-  // UDF when served, else Rock Ridge, else Joliet, else ISO 9660; null when
-  // none is served.
+  // The richest tree served: Rock Ridge where it is served beside UDF and
+  // holds the same files (DefaultTree.h says what that means), else UDF,
+  // else Rock Ridge, Joliet, ISO 9660; null when none is served. Reads
+  // both UDF and Rock Ridge where the image holds both.
   virtual const Tree *DefaultTree() const = 0;
+  // The same, with why it is that one.
+  virtual DefaultChoice ChooseDefault() const { return {DefaultTree(), std::string()}; }
 
   // The El Torito catalog, from the ISO 9660 side (also of a UDF bridge).
   virtual const std::vector<BootEntry> &BootEntries() const = 0;

@@ -283,10 +283,14 @@ class IsoBuilder : public CRecordVisitor {
       size_t end = i + 1;
       while (end < _versioned.size() && _tree.At(_versioned[end].id).name == name)
         end++;
-      if (end - i > 1) {
+      // Records of one version alike (a file in extents not joined) stay
+      // as they are, beside the head.
+      const uint32_t headVersion = _versioned[i].version;
+      if (_versioned[end - 1].version != headVersion) {
         heads.push_back(_versioned[i]);
         for (size_t k = i + 1; k < end; k++)
-          _tree.At(_versioned[k].id).name = _tree.Keep(name.str() + ";" + std::to_string(_versioned[k].version));
+          if (_versioned[k].version != headVersion)
+            _tree.At(_versioned[k].id).name = _tree.Keep(name.str() + ";" + std::to_string(_versioned[k].version));
       }
       i = end;
     }

@@ -552,6 +552,7 @@ int RunExtract(const Arguments &args) {
     return kExitFailure;
   }
   OnInterrupt(RemoveTemporaries);
+  const bool leftOut = top.kind == disc::EntryKind::Directory && SayLeftOut(image, top) > 0;
 
   const Progress::Mode mode = ProgressMode(args);
   unsigned long long files = 0, bytes = 0;
@@ -603,5 +604,5 @@ int RunExtract(const Arguments &args) {
   }
   progress.Done();
   KeepUntilExit(image);
-  return outcomes.Finish() ? kExitOk : kExitFailure;
+  return outcomes.Finish() && !leftOut ? kExitOk : kExitFailure;
 }

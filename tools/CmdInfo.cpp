@@ -9,6 +9,8 @@
 
 namespace {
 
+const size_t kLeftOutShown = 5;
+
 struct Totals {
   unsigned long long directories = 0, files = 0, links = 0, others = 0, bytes = 0;
 };
@@ -111,6 +113,8 @@ int RunInfo(const Arguments &args) {
     json.String(image.tree ? image.chosenBecause : std::string());
     json.Key("label");
     json.String(image.Info() ? image.Info()->label : std::string());
+    json.Key("imageSize");
+    json.Unsigned(d.ImageSize());
     json.Key("directories");
     json.Unsigned(totals.directories);
     json.Key("files");
@@ -143,6 +147,8 @@ int RunInfo(const Arguments &args) {
       json.Date(t.created);
       json.Key("modified");
       json.Date(t.modified);
+      json.Key("claimedSize");
+      json.Unsigned(t.claimedSize);
       json.Key("skipped");
       json.BeginArray();
       for (const std::string &s : t.skipped)
@@ -199,11 +205,22 @@ int RunInfo(const Arguments &args) {
       Line(out, "Symbolic links", std::to_string(totals.links));
     Line(out, "Total size", std::to_string(totals.bytes) + " bytes (" + HumanBytes(totals.bytes) + ")");
   }
+  const std::string truncation = Truncation(image);
+  if (!truncation.empty())
+    Line(out, "Truncated", truncation);
   out += "Trees:\n";
+  const bool verbose = args.Has("verbose");
   for (const disc::TreeInfo &t : d.Trees()) {
     out += "  " + TreeLine(t, utc) + "\n";
-    for (const std::string &s : t.skipped)
-      out += "    left out: " + s + "\n";
+    // A damaged or cut image may leave out most of a tree: a count and the
+    // first few, unless all are asked for.
+    const size_t shown = verbose ? t.skipped.size() : std::min(t.skipped.size(), kLeftOutShown);
+    if (!t.skipped.empty())
+      out += "    left out: " + std::to_string(t.skipped.size()) + (t.skipped.size() == 1 ? " entry" : " entries") +
+             (shown < t.skipped.size() ? ", the first " + std::to_string(shown) + " (--verbose lists all):" : ":") +
+             "\n";
+    for (size_t i = 0; i < shown; i++)
+      out += "      " + t.skipped[i] + "\n";
   }
   if (d.BootEntries().empty())
     Line(out, "Bootable", d.BootReason().empty() ? "no (no El Torito boot catalog)" : "no: " + d.BootReason());

@@ -198,6 +198,7 @@ int RunListing(const Arguments &args, ListStyle style) {
     const std::string shown = Shown(target.shown);
     WriteStdout(target.shown == "/" ? "/\n" : shown + (isDir ? "/\n" : "\n"));
   }
+  const size_t leftOut = isDir ? SayLeftOut(image, top) : 0;
   Lister lister(tree, style, json);
   if (isDir)
     lister.Below(top);
@@ -209,7 +210,7 @@ int RunListing(const Arguments &args, ListStyle style) {
     json.Finish();
   }
   KeepUntilExit(image);
-  return FinishStdout(kExitOk);
+  return FinishStdout(leftOut > 0 ? kExitFailure : kExitOk);
 }
 
 }  // namespace

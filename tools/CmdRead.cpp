@@ -96,7 +96,7 @@ int RunSum(const Arguments &args) {
   // Named as extract lays them out: below the directory that holds PATH.
   const std::string base = &top == &tree.Root() ? std::string() : top.name;
   ReadBuffer buffer;
-  bool failed = false;
+  bool failed = top.kind == disc::EntryKind::Directory && SayLeftOut(image, top) > 0;
   auto sum = [&](const disc::Entry &file, const std::string &path) {
     if (file.kind != disc::EntryKind::File)
       return;

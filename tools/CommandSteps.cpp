@@ -10,6 +10,33 @@ bool ChoiceFrom(const Arguments &args, ImageChoice &choice, std::string &error) 
   return true;
 }
 
+std::string Truncation(OpenedImage &image) {
+  const disc::TreeInfo *info = nullptr;
+  if (image.tree) {
+    info = image.Info();
+  } else {
+    for (const disc::TreeInfo &t : image.disc->Trees())
+      if (!info || t.claimedSize > info->claimedSize)
+        info = &t;
+  }
+  const uint64_t size = image.disc->ImageSize();
+  if (!info || info->claimedSize <= size)
+    return std::string();
+  return "it holds " + std::to_string(size) + " of the " + std::to_string(info->claimedSize) + " bytes its " +
+         TreeTitle(info->kind) + " volume claims";
+}
+
+namespace {
+
+// Said once, whatever the command.
+void SayTruncated(OpenedImage &image, const std::string &path) {
+  const std::string truncation = Truncation(image);
+  if (!truncation.empty())
+    ReportError("image " + Quoted(path) + " is truncated: " + truncation);
+}
+
+}  // namespace
+
 int OpenForCommand(const Arguments &args, OpenedImage &image, bool allowUnserved) {
   ImageChoice choice;
   std::string why;
@@ -17,11 +44,18 @@ int OpenForCommand(const Arguments &args, OpenedImage &image, bool allowUnserved
   const std::string &path = args.operands[0];
   switch (OpenImage(path, choice, image, why)) {
     case OpenStatus::Ok:
+      SayTruncated(image, path);
       return kExitOk;
     case OpenStatus::NotServed:
-      if (allowUnserved)
+      if (allowUnserved) {
+        SayTruncated(image, path);
         return kExitOk;
-      ReportError("cannot read image " + Quoted(path) + ": " + why);
+      }
+      {
+        const std::string truncation = Truncation(image);
+        ReportError("cannot read image " + Quoted(path) + ": " + why +
+                    (truncation.empty() ? std::string() : " (the image is truncated: " + truncation + ")"));
+      }
       return kExitBadImage;
     case OpenStatus::CannotOpen:
     case OpenStatus::NoFileSystem:
@@ -29,6 +63,23 @@ int OpenForCommand(const Arguments &args, OpenedImage &image, bool allowUnserved
   }
   ReportError("cannot open image " + Quoted(path) + ": " + why);
   return kExitBadImage;
+}
+
+size_t SayLeftOut(OpenedImage &image, const disc::Entry &top) {
+  const disc::TreeInfo *info = image.Info();
+  if (!info || info->skipped.empty())
+    return 0;
+  // Each is "path: reason", the path from the root.
+  const std::string below = &top == &image.tree->Root() ? std::string() : image.tree->PathOf(top) + "/";
+  size_t count = 0;
+  for (const std::string &skipped : info->skipped)
+    if (skipped.compare(0, below.size(), below) == 0)
+      count++;
+  if (count > 0)
+    ReportError(std::to_string(count) + (count == 1 ? " entry" : " entries") + " of the " +
+                TreeTitle(info->kind) + " tree left out" + (below.empty() ? "" : " below " + Quoted("/" + below)) +
+                ", where the image is damaged or truncated (dvd-image info --verbose lists them)");
+  return count;
 }
 
 int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved &out) {

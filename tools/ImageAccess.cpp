@@ -48,9 +48,7 @@ std::string WithTitle(const disc::TreeInfo &info) {
 
 const disc::TreeInfo *OpenedImage::Info() {
   if (!info && tree)
-    for (const disc::TreeInfo &i : disc->Trees())
-      if (i.kind == tree->Kind())
-        info = &i;
+    info = disc->Info(tree->Kind());
   return info;
 }
 

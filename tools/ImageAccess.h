@@ -38,7 +38,7 @@ struct OpenedImage {
   std::string notServed;  // why no tree was chosen, when none was
   std::string chosenBecause;  // why the tree is the one read: "--fs", or the default's reason
 
-  // The chosen tree's facts, read with every other tree's on first use.
+  // The chosen tree's facts.
   const disc::TreeInfo *Info();
 };
 

@@ -36,12 +36,12 @@ int UmountCommand(const Arguments &args) { return RunUmount(args.operands); }
 
 const std::vector<Command> &AllCommands() {
   static const std::vector<Command> commands = {
-      {"info", "IMAGE [--json]",
+      {"info", "IMAGE [--json] [-v]",
        "Lists every file system the image holds, served or not (and why not), with\n"
        "its label, revision, volume set, application and recording dates; which\n"
        "tree is read and why; how many directories and files it holds and their\n"
        "size; the El Torito boot entries. Exits 3 when no tree is served.\n",
-       {kJson}, 1, 1, RunInfo},
+       {kJson, {'v', "verbose", false, "every entry a tree left out, not the first few"}}, 1, 1, RunInfo},
       {"ls", "IMAGE [PATH] [-lh] [--json]",
        "Lists one directory (the root by default); directories end in \"/\".\n",
        {kLong, kHuman, kJson}, 1, 2, RunList},

@@ -42,6 +42,13 @@ class DiscImage : public Disc {
     return _trees;
   }
 
+  const TreeInfo *Info(TreeKind kind) const override {
+    if (!Present(kind))
+      return nullptr;
+    const BuiltTree &b = Built(kind);
+    return kind == TreeKind::Udf && !b.info.served && !_probe.udfRecognised ? nullptr : &b.info;
+  }
+
   const Tree *GetTree(TreeKind kind) const override {
     if (!Present(kind))
       return nullptr;
@@ -100,6 +107,9 @@ class DiscImage : public Disc {
     const unsigned k = (unsigned)kind;
     std::call_once(_once[k], [this, kind, k] {
       _built[k] = kind == TreeKind::Udf ? BuildUdfTree(_source) : BuildIsoTree(_source, kind, &_probe.rockRidge);
+      // The ISO trees share the primary's volume, whatever their own say.
+      if (kind != TreeKind::Udf)
+        _built[k].info.claimedSize = _probe.isoClaimedSize;
     });
     return _built[k];
   }

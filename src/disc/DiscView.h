@@ -93,7 +93,11 @@ struct TreeInfo {
   std::string applicationId;
   Time created, modified;      // recording dates of the volume
   uint64_t entries = 0;        // entries below the root, when served
-  std::vector<std::string> skipped;  // entries left out, each with its reason
+  std::vector<std::string> skipped;  // entries left out, each "path: reason"
+  // The bytes the volume says the image spans (ISO 9660: its space size;
+  // UDF: the end of its last partition); 0 where unknown. An image shorter
+  // than this is truncated.
+  uint64_t claimedSize = 0;
 };
 
 struct BootEntry {
@@ -197,6 +201,14 @@ class Disc {
   virtual const std::vector<TreeInfo> &Trees() const = 0;
   // A served tree, or null.
   virtual const Tree *GetTree(TreeKind kind) const = 0;
+  // The facts of one tree, served or not, reading only that tree; null
+  // where the image holds no such tree.
+  virtual const TreeInfo *Info(TreeKind kind) const {
+    for (const TreeInfo &info : Trees())
+      if (info.kind == kind)
+        return &info;
+    return nullptr;
+  }
   // The richest tree served: Rock Ridge where it is served beside UDF and
   // holds the same files (DefaultTree.h says what that means), else UDF,
   // else Rock Ridge, Joliet, ISO 9660; null when none is served. Reads

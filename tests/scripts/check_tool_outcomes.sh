@@ -108,7 +108,8 @@ fi
 
 # An image cut short inside its last file: the files before it, small ones
 # read side by side in one go and large ones sent by the system, come out
-# whole; the cut one is said and kept only as far as it was read.
+# whole; the cut one is said and kept only as far as it was read, after
+# the one line that says the image is truncated.
 for size in 3000 300000; do
   cut=$work/cut-$size
   mkdir -p "$cut/src"
@@ -125,7 +126,8 @@ os.truncate(sys.argv[1], struct.unpack_from("<I", data, record + 2)[0] * 2048 + 
 PY
   run 1 extract "$cut/cut.iso" -C "$cut/out"
   grep -qx "dvd-image: read [0-9]* of the $size bytes of '/F.TXT': the file's data lie beyond the end of the image; written as far as it goes" "$work/err" &&
-    [ "$(wc -l <"$work/err")" = 1 ] || fail "an image cut inside its last file of $size bytes: $(cat "$work/err")"
+    grep -q "^dvd-image: image '$cut/cut.iso' is truncated: it holds [0-9]* of the [0-9]* bytes its ISO 9660 volume claims$" "$work/err" &&
+    [ "$(wc -l <"$work/err")" = 2 ] || fail "an image cut inside its last file of $size bytes: $(cat "$work/err")"
   for f in A B C D E; do cmp -s "$cut/out/$f.TXT" "$cut/src/$f.TXT" || fail "an image cut short: $f.TXT of $size bytes differs"; done
   cmp -s "$cut/out/F.TXT" <(head -c "$(stat -c %s "$cut/out/F.TXT")" "$cut/src/F.TXT") ||
     fail "an image cut short: the cut file of $size bytes holds other bytes than its source's"

@@ -39,6 +39,7 @@ want xorriso xorriso
 want udftools mkudffs
 want udfclient udfclient
 want python3-pycdlib
+want isomd5sum implantisomd5
 want dosfstools
 want mtools mcopy
 # Peers that results are compared with, the mount's runtime, timing.

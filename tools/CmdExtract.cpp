@@ -420,14 +420,6 @@ unsigned long long Extractor::Bytes() const {
   return n;
 }
 
-Progress::Mode ProgressMode(const Arguments &args) {
-  if (args.Has("no-progress"))
-    return Progress::Never;
-  if (args.Has("progress"))
-    return Progress::Always;
-  return StderrIsTerminal() ? Progress::WhenLong : Progress::Never;
-}
-
 unsigned WriterThreads() {
   const unsigned cores = std::thread::hardware_concurrency();
   return std::max(1u, std::min(kMaxWriters, cores));
@@ -554,7 +546,7 @@ int RunExtract(const Arguments &args) {
   OnInterrupt(RemoveTemporaries);
   const bool leftOut = top.kind == disc::EntryKind::Directory && SayLeftOut(image, top) > 0;
 
-  const Progress::Mode mode = ProgressMode(args);
+  const Progress::Mode mode = ProgressModeOf(args);
   unsigned long long files = 0, bytes = 0;
   std::vector<const disc::Entry *> candidates;
   // Without a progress line the walk only looks for hard links.

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "System.h"
 
 bool ChoiceFrom(const Arguments &args, ImageChoice &choice, std::string &error) {
   choice.backend = args.Has("as-host") ? Backend::Host : Backend::View;
@@ -36,6 +37,15 @@ void SayTruncated(OpenedImage &image, const std::string &path) {
 }
 
 }  // namespace
+
+
+Progress::Mode ProgressModeOf(const Arguments &args) {
+  if (args.Has("no-progress"))
+    return Progress::Never;
+  if (args.Has("progress"))
+    return Progress::Always;
+  return StderrIsTerminal() ? Progress::WhenLong : Progress::Never;
+}
 
 int OpenForCommand(const Arguments &args, OpenedImage &image, bool allowUnserved) {
   ImageChoice choice;

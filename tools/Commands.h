@@ -30,9 +30,14 @@ int RunCat(const Arguments &args);
 int RunSum(const Arguments &args);
 int RunExtract(const Arguments &args);
 int RunBoot(const Arguments &args);
+int RunVerify(const Arguments &args);
 
 // --fs and --as-host, checked.
 bool ChoiceFrom(const Arguments &args, ImageChoice &choice, std::string &error);
+
+// --progress, --no-progress, or a progress line when standard error is a
+// terminal and the work takes long.
+Progress::Mode ProgressModeOf(const Arguments &args);
 
 // Opens IMAGE (the first operand) with the chosen tree; kExitBadImage when
 // it cannot. A tree that is not served fails unless allowUnserved is set

@@ -84,6 +84,22 @@ const std::vector<Command> &AllCommands() {
         {'o', "output", true, "where to write", "FILE"},
         kForce},
        1, 1, RunBoot},
+      {"verify", "IMAGE [--against DIR [--meta]] [--json] [--progress | --no-progress]",
+       "Checks that the image is whole and what it claims to be, one line per\n"
+       "check that applies: its size against the size its volume claims; every\n"
+       "tree read in full, and every file of the chosen tree read; each checksum\n"
+       "list it carries (md5sum.txt, MD5SUMS, SHA256SUMS, sha256sum.txt, *.md5);\n"
+       "the isomd5sum tag of install media (as checkisomd5 checks it); xorriso's\n"
+       "MD5 tags (as xorriso -check_md5 checks them); and with --against, a\n"
+       "directory the tree should match by names, kinds, sizes, bytes and link\n"
+       "targets. Exits 0 when everything checked holds and 1 when anything does\n"
+       "not.\n",
+       {{0, "against", true, "compare the tree with this directory", "DIR"},
+        {0, "meta", false, "with --against: compare modes and modification times too"},
+        kJson,
+        {0, "progress", false, "always show the progress line"},
+        {0, "no-progress", false, "never show it (by default it shows on a terminal once the work takes a while)"}},
+       1, 1, RunVerify},
 #ifdef DVD_IMAGE_HAVE_MOUNT
       {"mount", kMountSynopsis, kMountHelp, {}, 0, 0, MountCommand, true},
       {"umount", kUmountSynopsis, kUmountHelp, {}, 0, 0, UmountCommand, true},

@@ -1,6 +1,5 @@
 #include "Sha256.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -61,34 +60,8 @@ void Sha256::Block(const unsigned char *block) {
   state_[7] += h;
 }
 
-void Sha256::Add(const void *data, size_t size) {
-  const unsigned char *bytes = (const unsigned char *)data;
-  totalBytes_ += size;
-  if (pendingSize_) {
-    const size_t take = std::min(size, sizeof pending_ - pendingSize_);
-    std::memcpy(pending_ + pendingSize_, bytes, take);
-    pendingSize_ += take;
-    bytes += take;
-    size -= take;
-    if (pendingSize_ < sizeof pending_)
-      return;
-    Block(pending_);
-    pendingSize_ = 0;
-  }
-  for (; size >= 64; bytes += 64, size -= 64)
-    Block(bytes);
-  std::memcpy(pending_, bytes, size);
-  pendingSize_ = size;
-}
-
 std::string Sha256::HexDigest() {
-  const uint64_t bits = totalBytes_ * 8;
-  unsigned char tail[72] = {0x80};
-  const size_t padding = (pendingSize_ < 56 ? 56 : 120) - pendingSize_;
-  // The message length closes the last block, most significant byte first.
-  for (int i = 0; i < 8; i++)
-    tail[padding + i] = (unsigned char)(bits >> (56 - 8 * i));
-  Add(tail, padding + 8);
+  Close(true);
   char hex[65];
   for (int i = 0; i < 8; i++)
     std::snprintf(hex + 8 * i, 9, "%08x", (unsigned)state_[i]);

@@ -53,3 +53,14 @@ std::string Utf8ToAnsi(const std::string &utf8);
 // Whether a UTF-8 path names a regular file this process may read; why
 // says what stands in the way.
 bool CanReadFile(const std::string &utf8Path, std::string &why);
+
+// A file on the host as verify --against compares it, links not followed.
+struct HostEntry {
+  enum Kind { Missing, Directory, File, Symlink, Other } kind = Missing;
+  uint64_t size = 0;
+  uint32_t mode = 0;        // permission bits, where the system has them
+  bool hasMode = false;
+  int64_t modified = 0;     // seconds since 1970 UTC
+  std::string linkTarget;   // UTF-8
+};
+HostEntry LookAtHostEntry(const std::string &utf8Path);

@@ -108,3 +108,27 @@ bool CanReadFile(const std::string &utf8Path, std::string &why) {
   }
   return true;
 }
+
+HostEntry LookAtHostEntry(const std::string &utf8Path) {
+  HostEntry out;
+  struct stat st;
+  if (lstat(utf8Path.c_str(), &st) != 0)
+    return out;
+  out.kind = S_ISDIR(st.st_mode)   ? HostEntry::Directory
+             : S_ISREG(st.st_mode) ? HostEntry::File
+             : S_ISLNK(st.st_mode) ? HostEntry::Symlink
+                                   : HostEntry::Other;
+  out.size = (uint64_t)st.st_size;
+  out.mode = st.st_mode & 07777;
+  out.hasMode = true;
+  out.modified = (int64_t)st.st_mtime;
+  if (out.kind == HostEntry::Symlink) {
+    // The size lstat gives is the target's length; a link that grew since
+    // reads short and is read again.
+    std::string target(out.size + 1, '\0');
+    const ssize_t n = readlink(utf8Path.c_str(), &target[0], target.size());
+    if (n >= 0 && (size_t)n < target.size())
+      out.linkTarget.assign(target.data(), (size_t)n);
+  }
+  return out;
+}

@@ -165,3 +165,19 @@ bool CanReadFile(const std::string &utf8Path, std::string &why) {
   std::fclose(f);
   return true;
 }
+
+HostEntry LookAtHostEntry(const std::string &utf8Path) {
+  HostEntry out;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(Utf8ToWide(utf8Path).c_str(), GetFileExInfoStandard, &data))
+    return out;
+  // A reparse point stands where a link would; its target is not read here.
+  out.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? HostEntry::Symlink
+             : (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)   ? HostEntry::Directory
+                                                                    : HostEntry::File;
+  out.size = ((uint64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+  // FILETIME counts 100 ns from 1601; 11644473600 seconds lie before 1970.
+  const uint64_t ticks = ((uint64_t)data.ftLastWriteTime.dwHighDateTime << 32) | data.ftLastWriteTime.dwLowDateTime;
+  out.modified = (int64_t)(ticks / 10000000ULL) - 11644473600LL;
+  return out;
+}

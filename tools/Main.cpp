@@ -43,10 +43,12 @@ const std::vector<Command> &AllCommands() {
        "size; the El Torito boot entries. Exits 3 when no tree is served.\n",
        {kJson, {'v', "verbose", false, "every entry a tree left out, not the first few"}}, 1, 1, RunInfo},
       {"ls", "IMAGE [PATH] [-lh] [--json]",
-       "Lists one directory (the root by default); directories end in \"/\".\n",
+       "Lists one directory (the root by default); directories end in \"/\". Exits 1\n"
+       "where the tree left out entries below it (a damaged or truncated image).\n",
        {kLong, kHuman, kJson}, 1, 2, RunList},
       {"tree", "IMAGE [PATH] [-lh] [--paths [-0]] [--json]",
-       "Lists a directory and everything below it, indented.\n",
+       "Lists a directory and everything below it, indented. Exits 1 where the\n"
+       "tree left out entries below it (a damaged or truncated image).\n",
        {kLong, kHuman, kJson, {0, "paths", false, "one path per line, relative to PATH, for scripts"},
         {'0', "null", false, "with --paths: end each path with a NUL byte instead of a newline"}},
        1, 2, RunTree},
@@ -55,7 +57,7 @@ const std::vector<Command> &AllCommands() {
       {"sum", "IMAGE [PATH]",
        "Prints a SHA-256 line for every file below PATH (the whole image by\n"
        "default), named as extract writes it, so that \"sha256sum -c\" checks an\n"
-       "extracted tree.\n",
+       "extracted tree. Exits 1 where the tree left out entries below PATH.\n",
        {}, 1, 2, RunSum},
       {"extract", "IMAGE [PATH] [-C DIR] [-f | --skip-existing] [--no-links] [--progress | --no-progress]",
        "Copies a file, or a directory and everything below it, into DIR (the\n"
@@ -67,7 +69,8 @@ const std::vector<Command> &AllCommands() {
        "under a temporary name and renamed when complete. Nothing is written\n"
        "outside DIR: names that are empty, \".\" or \"..\" are skipped, and names\n"
        "the system cannot hold are written under a safe replacement, each said on\n"
-       "standard error. Links found in DIR are never followed.\n",
+       "standard error. Links found in DIR are never followed. Exits 1 where the\n"
+       "tree left out entries below PATH (a damaged or truncated image).\n",
        {{'C', "directory", true, "where to write", "DIR"},
         kForce,
         {0, "skip-existing", false, "keep files that exist already, quietly"},
@@ -140,8 +143,10 @@ void PrintOverview() {
     text += "  " + name + " " + command.synopsis + "\n";
   }
   text +=
-      "\nPaths inside an image are names joined by \"/\". \"dvd-image COMMAND --help\"\n"
-      "says more about each command.\n\n" +
+      "\nPaths inside an image are names joined by \"/\"; on plain ISO 9660, NAME;N\n"
+      "is version N of a file recorded in several. An image shorter than its\n"
+      "volume claims is said to be truncated. \"dvd-image COMMAND --help\" says\n"
+      "more about each command.\n\n" +
       ExitStatusHelp();
   WriteStdout(text);
 }

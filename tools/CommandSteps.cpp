@@ -88,7 +88,7 @@ size_t SayLeftOut(OpenedImage &image, const disc::Entry &top) {
   if (count > 0)
     ReportError(std::to_string(count) + (count == 1 ? " entry" : " entries") + " of the " +
                 TreeTitle(info->kind) + " tree left out" + (below.empty() ? "" : " below " + Quoted("/" + below)) +
-                ", where the image is damaged or truncated (dvd-image info --verbose lists them)");
+                " (dvd-image info --verbose lists them with their reasons)");
   return count;
 }
 

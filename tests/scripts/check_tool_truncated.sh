@@ -44,7 +44,7 @@ for words in "ls" "tree" "tree --paths" "sum" "extract -C $work/out-cut"; do
   # shellcheck disable=SC2086
   run 1 $words "$cut" || continue
   grep -q "^dvd-image: image '$cut' is truncated: " "$work/err" || fail "$words of a cut UDF does not say it is cut"
-  grep -q "^dvd-image: [0-9]* entries of the UDF tree left out, where the image is damaged or truncated" "$work/err" ||
+  grep -q "^dvd-image: [0-9]* entries of the UDF tree left out (dvd-image info --verbose lists them with their reasons)$" "$work/err" ||
     fail "$words of a cut UDF does not say what it left out: $(head -c 400 "$work/err")"
   [ "$words" != "tree --paths" ] || listed=$(wc -l <"$work/out")
 done

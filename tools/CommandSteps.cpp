@@ -11,22 +11,6 @@ bool ChoiceFrom(const Arguments &args, ImageChoice &choice, std::string &error) 
   return true;
 }
 
-std::string Truncation(OpenedImage &image) {
-  const disc::TreeInfo *info = nullptr;
-  if (image.tree) {
-    info = image.Info();
-  } else {
-    for (const disc::TreeInfo &t : image.disc->Trees())
-      if (!info || t.claimedSize > info->claimedSize)
-        info = &t;
-  }
-  const uint64_t size = image.disc->ImageSize();
-  if (!info || info->claimedSize <= size)
-    return std::string();
-  return "it holds " + std::to_string(size) + " of the " + std::to_string(info->claimedSize) + " bytes its " +
-         TreeTitle(info->kind) + " volume claims";
-}
-
 namespace {
 
 // Said once, whatever the command.

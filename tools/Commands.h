@@ -48,11 +48,6 @@ int OpenForCommand(const Arguments &args, OpenedImage &image, bool allowUnserved
 // nothing, or something other than a directory where it ends in "/".
 int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved &out);
 
-// "it holds N of the M bytes its UDF volume claims" where the image is
-// shorter than the chosen tree's volume (the largest claim when no tree is
-// chosen); empty otherwise. Every command says it once as it opens.
-std::string Truncation(OpenedImage &image);
-
 // Entries the chosen tree left out below top (damage, truncation): said
 // in one line when there are any; their count. Commands that list or read
 // a subtree then exit 1.

@@ -49,6 +49,11 @@ enum class OpenStatus { Ok, CannotOpen, NoFileSystem, NotServed };
 // still tell about it.
 OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, OpenedImage &out, std::string &why);
 
+// "it holds N of the M bytes its UDF volume claims" where the image is
+// shorter than the chosen tree's volume (the largest claim when no tree is
+// chosen); empty otherwise. Every command says it once as it opens.
+std::string Truncation(OpenedImage &image);
+
 // A path as the user writes it inside an image: names joined by "/",
 // empty names and "." dropped, ".." one level up but never above the root,
 // a trailing "/" naming a directory only. A name that matches nothing

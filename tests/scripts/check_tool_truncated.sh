@@ -20,6 +20,13 @@ done
 run 0 info "$plain" && grep -q "^Truncated: *it holds 200000 of the" "$work/out" || fail "info of a cut ISO: $(cat "$work/out")"
 run 0 info --json "$plain" && grep -q '"imageSize":200000,' "$work/out" || fail "info --json of a cut ISO: $(head -c 300 "$work/out")"
 run 1 cat "$plain" DATA/LARGE.BIN || true
+if [ "$system" != Windows ] && [ -e /dev/fuse ] && tool mount --help >/dev/null 2>&1; then
+  mkdir "$work/mnt"
+  if run 0 mount "$plain" "$work/mnt"; then
+    grep -qxF "$line" "$work/err" && [ "$(wc -l <"$work/err")" = 1 ] || fail "mount of a cut ISO: $(cat "$work/err")"
+    tool umount "$work/mnt" || fail "umount after mounting a cut ISO"
+  fi
+fi
 
 # --- A UDF bridge cut inside its file entries: most of the tree is left out.
 src=$work/many

@@ -63,6 +63,9 @@ int OpenServed(const MountArgs &args, OpenedImage &out) {
   std::string why;
   switch (OpenImage(args.image, choice, out, why)) {
     case OpenStatus::Ok:
+      why = Truncation(out);
+      if (!why.empty())
+        std::fprintf(stderr, "dvd-image: image '%s' is truncated: %s\n", args.image.c_str(), why.c_str());
       return kExitOk;
     case OpenStatus::NotServed:
       return Fail(kExitBadImage, "cannot read image '" + args.image + "': " + why);

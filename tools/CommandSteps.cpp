@@ -76,11 +76,21 @@ size_t SayLeftOut(OpenedImage &image, const disc::Entry &top) {
   return count;
 }
 
-int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved &out) {
+int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved &out, const disc::TreeInfo *info) {
   switch (ResolvePath(tree, path, out)) {
     case Resolve::Ok:
       return kExitOk;
     case Resolve::NotFound:
+      // An entry the tree left out is there on the disc, just not readable.
+      if (info) {
+        const std::string at = out.shown.substr(1) + ": ";
+        for (const std::string &skipped : info->skipped)
+          if (skipped.compare(0, at.size(), at) == 0) {
+            ReportError(Quoted(out.shown) + " was left out of the " + TreeTitle(info->kind) +
+                        " tree: " + skipped.substr(at.size()));
+            return kExitFailure;
+          }
+      }
       ReportError("no such file or directory in the image: " + Quoted(out.shown));
       return kExitNoPath;
     case Resolve::NotADirectory:
@@ -94,7 +104,7 @@ int OpenImageAndPath(const Arguments &args, OpenedImage &image, Resolved &target
   const int status = OpenForCommand(args, image);
   if (status != kExitOk)
     return status;
-  return ResolveForCommand(*image.tree, args.operands.size() > 1 ? args.operands[1] : "/", target);
+  return ResolveForCommand(*image.tree, args.operands.size() > 1 ? args.operands[1] : "/", target, image.Info());
 }
 
 // Held here, the disc stays reachable, so leak checkers see no leak

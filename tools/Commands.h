@@ -45,8 +45,10 @@ Progress::Mode ProgressModeOf(const Arguments &args);
 int OpenForCommand(const Arguments &args, OpenedImage &image, bool allowUnserved = false);
 
 // Resolves a path given on the command line; kExitNoPath when it names
-// nothing, or something other than a directory where it ends in "/".
-int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved &out);
+// nothing, or something other than a directory where it ends in "/";
+// kExitFailure when it names an entry the tree (info) left out.
+int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved &out,
+                      const disc::TreeInfo *info = nullptr);
 
 // Entries the chosen tree left out below top (damage, truncation): said
 // in one line when there are any; their count. Commands that list or read

@@ -46,6 +46,12 @@ grep -q '^Truncated: *it holds 800000 of the [0-9]* bytes its UDF volume claims$
 run 0 info --verbose "$cut" && [ "$(grep -c '^      [ab]/[fg][0-9]*\.txt: ' "$work/out")" = "$count" ] ||
   fail "info --verbose does not list all $count left out"
 run 1 ls "$cut" b
+# A file left out is there on the disc: cat says why it cannot read it.
+run 0 info --verbose "$cut"
+left=$(sed -n 's/^      \([ab]\/[fg][0-9]*\.txt\): .*/\1/p' "$work/out" | head -n 1)
+run 1 cat "$cut" "$left" && grep -q "^dvd-image: '/$left' was left out of the UDF tree: " "$work/err" ||
+  fail "cat of a file left out: $(cat "$work/err")"
+run 4 cat "$cut" a/nope || true
 listed=0
 for words in "ls" "tree" "tree --paths" "sum" "extract -C $work/out-cut"; do
   # shellcheck disable=SC2086

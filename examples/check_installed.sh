@@ -71,7 +71,8 @@ PKG_CONFIG_PATH=$(dirname "$pc") bash "$here/build-with-pkg-config.sh" "$tmp/lis
   fail "pkg-config build of the example"
 check_host pkg-config "$tmp/list_image"
 
+# Its default tree there is Rock Ridge, recorded in ISO 9660 order.
 paths=$("$prefix/bin/dvd-image" tree --paths "$image") || fail "the installed dvd-image failed"
-[ "$paths" = "$(printf 'README.txt\nboot\nboot/boot.img\ndata\ndata/discs.csv\ndocs\ndocs/guide.txt\ndocs/notes\ndocs/notes/todo.txt')" ] ||
+[ "$paths" = "$(printf 'boot\nboot/boot.img\ndata\ndata/discs.csv\ndocs\ndocs/guide.txt\ndocs/notes\ndocs/notes/todo.txt\nREADME.txt')" ] ||
   fail "the installed dvd-image lists:"$'\n'"$paths"
 echo "check_installed: the installed dvd-image lists the sample disc"

@@ -61,6 +61,9 @@ bool IsFileSystemWord(const std::string &word) {
 
 const char *TreeKey(disc::TreeKind kind) { return NamesOf(kind).key; }
 const char *TreeTitle(disc::TreeKind kind) { return NamesOf(kind).title; }
+const char *VolumeTitle(disc::TreeKind kind) {
+  return TreeTitle(kind == disc::TreeKind::Udf ? kind : disc::TreeKind::Iso9660);
+}
 
 namespace {
 
@@ -100,7 +103,7 @@ std::string Truncation(OpenedImage &image) {
   if (!info || info->claimedSize <= size)
     return std::string();
   return "it holds " + std::to_string(size) + " of the " + std::to_string(info->claimedSize) + " bytes its " +
-         TreeTitle(info->kind) + " volume claims";
+         VolumeTitle(info->kind) + " volume claims";
 }
 
 namespace {

@@ -25,6 +25,9 @@ bool IsFileSystemWord(const std::string &word);
 // exports back end needs no view.
 const char *TreeKey(disc::TreeKind kind);
 const char *TreeTitle(disc::TreeKind kind);
+// The volume a tree lies in: "UDF", or "ISO 9660" for the trees of the
+// ISO 9660 descriptors (Rock Ridge and Joliet too).
+const char *VolumeTitle(disc::TreeKind kind);
 
 // The twenty exports as a disc::Disc: one served tree (the one the exports
 // chose), at most one boot entry. Null with result filled when the library

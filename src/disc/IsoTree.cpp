@@ -161,17 +161,21 @@ class IsoBuilder : public CRecordVisitor {
       if (kind == EntryKind::File) {
         AddFileData(id, dir, c);
         uint32_t version = 0;
-        if (_plain && VersionOf(std::string_view((const char *)c.FileId, c.FileIdSize), version))
+        if (_plain && VersionOf(std::string_view((const char *)c.FileId, c.FileIdSize), version)) {
+          _versionsDiffer = _versionsDiffer || (!_versioned.empty() && _versioned[0].version != version);
           _versioned.push_back({id, version});
+        }
       }
       if (_rr && _fields.HasZf)
         AttachZisofs(_tree, id, _fields, _info);
     }
     if (_rr && !(tag & kRelocationTarget) && dirId != kRootId && relocated > 0 && relocated == dir.Records.size())
       _tree.Remove(dirId);
-    if (_versioned.size() > 1)
+    // Versions all alike (;1 throughout, the rule) keep nothing apart.
+    if (_versioned.size() > 1 && _versionsDiffer)
       KeepVersionsApart();
     _versioned.clear();
+    _versionsDiffer = false;
   }
 
   // After a walk that went through: each relocated directory shown where
@@ -464,6 +468,7 @@ class IsoBuilder : public CRecordVisitor {
   };
   const bool _plain;
   std::vector<Versioned> _versioned;
+  bool _versionsDiffer = false;
   std::vector<Relocation> _relocations;
   std::unordered_set<UInt32> _shown;
   CRecordingDateTime _lastDate = {};

@@ -53,11 +53,8 @@ std::string BootLine(const disc::BootEntry &b) {
 
 std::string TreeLine(const disc::TreeInfo &t, bool utc) {
   std::string line = std::string(TreeTitle(t.kind)) + ": ";
-  if (!t.served) {
-    // Reasons usually name their tree already; say it once.
-    const bool named = t.reason.compare(0, line.size(), line) == 0;
-    return line + "not served: " + (named ? t.reason.substr(line.size()) : t.reason);
-  }
+  if (!t.served)
+    return line + "not served: " + ReasonOf(t);
   line += "served";
   if (!t.revision.empty())
     line += ", revision " + t.revision;

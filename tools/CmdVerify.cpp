@@ -68,7 +68,7 @@ Check CheckTrees(const disc::Disc &disc) {
   std::string served;
   for (const disc::TreeInfo &t : disc.Trees()) {
     if (!t.served) {
-      check.problems.push_back(std::string(TreeTitle(t.kind)) + ": not served: " + t.reason);
+      check.problems.push_back(std::string(TreeTitle(t.kind)) + ": not served: " + ReasonOf(t));
       continue;
     }
     served += (served.empty() ? "" : ", ") + std::string(TreeTitle(t.kind));

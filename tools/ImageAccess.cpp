@@ -37,14 +37,14 @@ std::unique_ptr<disc::Disc> OpenViewDisc(const std::string &utf8Path, disc::Open
 }
 
 // "UDF: no anchor ..."; the reason may carry its tree's name already.
-std::string WithTitle(const disc::TreeInfo &info) {
-  const std::string title = TreeTitle(info.kind);
-  if (info.reason.compare(0, title.size() + 1, title + ":") == 0)
-    return info.reason;
-  return title + ": " + info.reason;
-}
+std::string WithTitle(const disc::TreeInfo &info) { return std::string(TreeTitle(info.kind)) + ": " + ReasonOf(info); }
 
 }  // namespace
+
+std::string ReasonOf(const disc::TreeInfo &info) {
+  const std::string title = std::string(TreeTitle(info.kind)) + ": ";
+  return info.reason.compare(0, title.size(), title) == 0 ? info.reason.substr(title.size()) : info.reason;
+}
 
 const disc::TreeInfo *OpenedImage::Info() {
   if (!info && tree)

@@ -25,6 +25,9 @@ bool IsFileSystemWord(const std::string &word);
 // exports back end needs no view.
 const char *TreeKey(disc::TreeKind kind);
 const char *TreeTitle(disc::TreeKind kind);
+// Why a tree is not served, without the tree's name that the reason may
+// start with: "unsupported descriptor version".
+std::string ReasonOf(const disc::TreeInfo &info);
 // The volume a tree lies in: "UDF", or "ISO 9660" for the trees of the
 // ISO 9660 descriptors (Rock Ridge and Joliet too).
 const char *VolumeTitle(disc::TreeKind kind);

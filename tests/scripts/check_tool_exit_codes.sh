@@ -54,6 +54,10 @@ if [ "$have_mount" = 1 ] && mountpoint -q "$work/mnt" 2>/dev/null; then
   fail "a refused mount mounted"
 fi
 
+# verify names the tree once too.
+run 1 verify "$work/version.iso" && grep -qx '  ISO 9660: not served: unsupported descriptor version' "$work/out" ||
+  fail "verify of a disc without a served tree: $(cat "$work/out")"
+
 # info still says what it found when it exits 3.
 run 3 info "$work/version.iso" && grep -q '^  ISO 9660: not served: unsupported descriptor version$' "$work/out" ||
   fail "info of a disc without a served tree: $(cat "$work/out")"

@@ -11,12 +11,15 @@ cp "$plain" "$work/version.iso"
 printf '\x09' | dd of="$work/version.iso" bs=1 seek=$((16 * 2048 + 6)) conv=notrunc 2>/dev/null
 mkdir "$work/mnt"
 
-commands="info ls tree cat sum extract boot"
+# Those that need a served tree; boot reads the catalog and verify reports
+# a tree not served as a check that failed.
+tree_commands="info ls tree cat sum extract"
 have_mount=0
 if [ "$system" != Windows ] && tool mount --help >/dev/null 2>&1; then
   have_mount=1
-  commands="$commands mount"
+  tree_commands="$tree_commands mount"
 fi
+commands="$tree_commands boot verify"
 
 # words COMMAND IMAGE [TREE]: the command line that reads IMAGE's root.
 words() {
@@ -30,13 +33,12 @@ words() {
   esac
 }
 
-# status | what standard error says | image | tree | commands (boot reads
-# the catalog, which needs no tree)
+# status | what standard error says | image | tree | commands
 cases="
 3|not a UDF or ISO 9660 disc image|$work/random.bin||$commands
 3|cannot open image '$work/missing.iso'|$work/missing.iso||$commands
-3|cannot read image '$work/version.iso': ISO 9660: unsupported descriptor version|$work/version.iso||${commands/boot/}
-3|cannot read image '$plain': the image holds no UDF tree|$plain|udf|${commands/boot/}
+3|cannot read image '$work/version.iso': ISO 9660: unsupported descriptor version|$work/version.iso||$tree_commands
+3|cannot read image '$plain': the image holds no UDF tree|$plain|udf|$tree_commands
 "
 while IFS='|' read -r status message image fs these; do
   [ -n "$status" ] || continue

@@ -63,12 +63,19 @@ size_t SayLeftOut(OpenedImage &image, const disc::Entry &top) {
   const disc::TreeInfo *info = image.Info();
   if (!info || info->skipped.empty())
     return 0;
-  // Each is "path: reason", the path from the root.
+  // Each is "path: reason", the path from the root; a path the tree still
+  // finds is an entry kept (a file whose reads fail), not one left out.
   const std::string below = &top == &image.tree->Root() ? std::string() : image.tree->PathOf(top) + "/";
   size_t count = 0;
-  for (const std::string &skipped : info->skipped)
-    if (skipped.compare(0, below.size(), below) == 0)
+  for (const std::string &skipped : info->skipped) {
+    const size_t colon = skipped.find(": ");
+    if (colon == std::string::npos)
+      continue;
+    const size_t from = skipped[0] == '/' ? 1 : 0;
+    const std::string path = skipped.substr(from, colon - from);
+    if (path.compare(0, below.size(), below) == 0 && !image.tree->Find(path))
       count++;
+  }
   if (count > 0)
     ReportError(std::to_string(count) + (count == 1 ? " entry" : " entries") + " of the " +
                 TreeTitle(info->kind) + " tree left out" + (below.empty() ? "" : " below " + Quoted("/" + below)) +

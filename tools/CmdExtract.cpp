@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -18,10 +19,12 @@
 #include "Commands.h"
 #include "Format.h"
 #include "HardLinks.h"
+#include "Selection.h"
 #include "Output.h"
 #include "System.h"
 #include "Text.h"
 #include "WriterPool.h"
+#include "WrittenLayout.h"
 
 namespace {
 
@@ -36,13 +39,14 @@ constexpr uint64_t kDirectFile = 8 << 20;
 constexpr uint64_t kWorthSending = 64 << 10;
 constexpr unsigned kMaxWriters = 8;
 constexpr size_t kSliceEntries = 256;
-constexpr unsigned kMaxRenameTries = 1000;
 // Where a file's bytes lie when they do not lie in the image as they are.
 constexpr uint64_t kNotInImage = UINT64_MAX;
 
 struct Settings {
   bool force = false;
   bool links = true;
+  bool preserve = false;  // setuid, setgid and sticky kept; FIFOs and devices made
+  bool owners = false;
 };
 
 // An entry's path in the image, for messages, made only when one is said.
@@ -68,9 +72,9 @@ struct alignas(64) Writer {
 class Extractor {
  public:
   Extractor(const disc::Disc &disc, const disc::Tree &tree, WriterPool &pool, Outcomes &outcomes, Settings settings,
-            HardLinks &links)
+            HardLinks &links, const Selection &selection)
       : disc_(disc), tree_(tree), pool_(pool), outcomes_(outcomes), settings_(settings), links_(links),
-        writers_(pool.Threads()) {}
+        selection_(selection), writers_(pool.Threads()) {}
 
   // Fills dir's counterpart out; prefix is its path in the image with a
   // trailing "/".
@@ -86,9 +90,12 @@ class Extractor {
   // A directory given by the user: made in out, then filled.
   void TopDirectory(const disc::Entry &dir, const std::shared_ptr<OutDir> &out, const std::string &name,
                     const std::string &shown);
-  // The name to write under in out, or empty when the entry is skipped.
-  std::string ClaimName(const disc::Entry &entry, const ShownPath &shown, OutDir &out) {
-    return Claim(MakeSafeName(entry.name, kWindowsNames), entry, shown, out, true);
+  // The temporaries of killed runs removed from the directories written.
+  void AddLeftovers(unsigned n) { leftovers_ += n; }
+  unsigned Leftovers() const { return leftovers_; }
+
+  EntryFacts Facts(const disc::Entry &entry) const {
+    return EntryFacts::Of(entry, settings_.preserve, settings_.owners);
   }
   // The second pass: hard links, once every file is in place.
   void MakeHardLinks();
@@ -134,45 +141,32 @@ class Extractor {
   Outcomes &outcomes_;
   const Settings settings_;
   HardLinks &links_;
+  const Selection &selection_;
   std::vector<Writer> writers_;
   // Until the system refuses to send the image's bytes into a new file
   // (Windows, some targets): from then on every file is copied.
   std::atomic<bool> sending_{true};
+  std::atomic<bool> deviceRefused_{false};
+  std::atomic<unsigned> leftovers_{0};
 };
 
 std::string Extractor::Claim(SafeName safe, const disc::Entry &entry, const ShownPath &shown, OutDir &out,
                              bool claims) {
-  if (safe.action == SafeName::Skip) {
-    if (entry.name.empty())
-      outcomes_.Fail("skipped an entry with an empty name in " + Quoted(shown.prefix));
-    else
-      outcomes_.Fail("skipped " + Quoted(shown.Text()) + ": it " + safe.why);
-    return std::string();
+  WrittenName written = NameToWrite(std::move(safe), claims ? &out.Claims() : nullptr);
+  switch (written.outcome) {
+    case WrittenName::Skip:
+      if (entry.name.empty())
+        outcomes_.Fail("skipped an entry with an empty name in " + Quoted(shown.prefix));
+      else
+        outcomes_.Fail("skipped " + Quoted(shown.Text()) + ": " + written.why);
+      return std::string();
+    case WrittenName::Rename:
+      ReportNote(Quoted(shown.Text()) + " " + written.why + "; written as " + Quoted(written.name));
+      break;
+    case WrittenName::Keep:
+      break;
   }
-  OutDir::Claim claim = claims ? out.ClaimName(safe.name) : OutDir::Claim::Free;
-  if (claim == OutDir::Claim::Free) {
-    if (safe.action == SafeName::Rename)
-      ReportNote(Quoted(shown.Text()) + " " + safe.why + "; written as " + Quoted(safe.name));
-    return std::move(safe.name);
-  }
-  if (claim == OutDir::Claim::Taken && safe.action == SafeName::Keep) {
-    outcomes_.Fail("skipped " + Quoted(shown.Text()) + ": an earlier entry was written under the same name");
-    return std::string();
-  }
-  // A replacement, or a name that differs from an earlier one in letter
-  // case alone, moves aside.
-  const std::string wanted = safe.name;
-  for (unsigned k = 2; claim != OutDir::Claim::Free && k <= kMaxRenameTries; k++) {
-    safe.name = NumberedName(wanted, k);
-    claim = out.ClaimName(safe.name);
-  }
-  if (claim != OutDir::Claim::Free) {
-    outcomes_.Fail("skipped " + Quoted(shown.Text()) + ": no free name for it");
-    return std::string();
-  }
-  const std::string why = safe.action == SafeName::Rename ? safe.why : "differs from an earlier name in letter case only";
-  ReportNote(Quoted(shown.Text()) + " " + why + "; written as " + Quoted(safe.name));
-  return std::move(safe.name);
+  return std::move(written.name);
 }
 
 void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, std::string prefix,
@@ -184,6 +178,7 @@ void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, s
     outcomes_.Record(entered, prefix.substr(0, prefix.size() - 1));
     return;
   }
+  AddLeftovers(out->RemoveLeftovers());
   auto listing = std::make_shared<Listing>();
   std::vector<Named> subdirs;
   // Names first, in recorded order, as a later entry gives way to an
@@ -193,8 +188,9 @@ void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, s
   std::vector<std::pair<const disc::Entry *, SafeName>> named;
   named.reserve(children.size());
   for (const disc::Entry *child : children)
-    if (child->kind != disc::EntryKind::Symlink || settings_.links)
-      named.emplace_back(child, MakeSafeName(child->name, kWindowsNames));
+    if ((child->kind != disc::EntryKind::Symlink || settings_.links) &&
+        !(selection_.HasExcludes() && selection_.Excluded(*child, tree_.PathOf(*child))))
+      named.emplace_back(child, SafeNameHere(child->name));
   listing->entries.reserve(named.size());
   bool claims = kWindowsNames;
   if (!claims) {
@@ -224,7 +220,7 @@ void Extractor::Directory(const disc::Entry &dir, std::shared_ptr<OutDir> out, s
     if (outcomes_.Stopped())
       return;
     std::shared_ptr<OutDir> made;
-    const WriteStatus s = out->MakeSubdir(sub.name, settings_.force, EntryFacts::Of(*sub.entry), made);
+    const WriteStatus s = out->MakeSubdir(sub.name, settings_.force, Facts(*sub.entry), made);
     if (!s.ok()) {
       outcomes_.Record(s.kind == WriteStatus::Exists ? WriteStatus::Of(WriteStatus::Failed, s.why) : s,
                        ShownPath{prefix, sub.entry->name}.Text());
@@ -305,10 +301,24 @@ void Extractor::Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &o
                    " not extracted: links are not made on Windows");
         return;
       }
-      Record(out->MakeSymlink(name, entry.linkTarget, settings_.force, EntryFacts::Of(entry)), shown);
+      Record(out->MakeSymlink(name, entry.linkTarget, settings_.force, Facts(entry)), shown);
       return;
+    case disc::EntryKind::Fifo:
+    case disc::EntryKind::CharDevice:
+    case disc::EntryKind::BlockDevice:
+      if (settings_.preserve && !kWindowsNames) {
+        bool needsRoot = false;
+        const WriteStatus s = out->MakeNode(name, entry.kind, entry.device, settings_.force, Facts(entry), &needsRoot);
+        if (!needsRoot)
+          Record(s, shown);
+        else if (!deviceRefused_.exchange(true))
+          outcomes_.Fail("device files are not made: that needs root (first left out: " + Quoted(shown.Text()) + ")");
+        return;
+      }
+      [[fallthrough]];
     default:
-      ReportNote(std::string("skipped ") + Quoted(shown.Text()) + ": a " + KindName(entry.kind) + " is not extracted");
+      ReportNote(std::string("skipped ") + Quoted(shown.Text()) + ": a " + KindName(entry.kind) + " is not extracted" +
+                 (kWindowsNames ? "" : " (-p makes FIFOs and device files)"));
       return;
   }
 }
@@ -316,7 +326,7 @@ void Extractor::Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &o
 bool Extractor::WriteFile(const disc::Entry &entry, OutDir &out, const std::string &name, const ShownPath &shown,
                           uint64_t at, unsigned worker) {
   Writer &writer = writers_[worker];
-  const EntryFacts facts = EntryFacts::Of(entry);
+  const EntryFacts facts = Facts(entry);
   OutFile file;
   WriteStatus s = out.OpenNewFile(name, settings_.force, entry.size <= kDirectFile, facts, file);
   if (!s.ok()) {
@@ -383,7 +393,7 @@ bool Extractor::WriteFile(const disc::Entry &entry, OutDir &out, const std::stri
 void Extractor::TopDirectory(const disc::Entry &dir, const std::shared_ptr<OutDir> &out, const std::string &name,
                              const std::string &shown) {
   std::shared_ptr<OutDir> made;
-  const WriteStatus s = out->MakeSubdir(name, settings_.force, EntryFacts::Of(dir), made);
+  const WriteStatus s = out->MakeSubdir(name, settings_.force, Facts(dir), made);
   if (!s.ok()) {
     outcomes_.Record(s.kind == WriteStatus::Exists ? WriteStatus::Of(WriteStatus::Failed, s.why) : s, shown);
     return;
@@ -471,11 +481,13 @@ void SurveyUnits(const disc::Tree &tree, const SurveyUnit *units, size_t count, 
 // The totals for the progress line and the hard-link candidates, in one
 // walk that makes no paths. The writers wait for it, so it is cut in runs
 // of subtrees walked side by side, their findings joined in walk order.
-void Survey(const disc::Tree &tree, const disc::Entry &top, bool countFiles, unsigned threads,
+void Survey(const disc::Tree &tree, const std::vector<Selected> &tops, bool countFiles, unsigned threads,
             unsigned long long &files, unsigned long long &bytes, std::vector<const disc::Entry *> &candidates) {
-  // The top's subtrees, a level further down while they are few; each
+  // The tops' subtrees, a level further down while they are few; each
   // directory opened stays in its place as an entry alone.
-  std::vector<SurveyUnit> units{{&top, true}};
+  std::vector<SurveyUnit> units;
+  for (const Selected &top : tops)
+    units.push_back({top.entry, true});
   for (unsigned level = 0; level < 4 && units.size() < 8 * (size_t)threads; level++) {
     std::vector<SurveyUnit> next;
     for (const SurveyUnit &u : units) {
@@ -527,14 +539,12 @@ int RunExtract(const Arguments &args) {
     ReportError("extract: --force and --skip-existing exclude each other (see dvd-image extract --help)");
     return kExitUsage;
   }
-  OpenedImage image;
-  Resolved target;
-  const int status = OpenImageAndPath(args, image, target);
-  if (status != kExitOk)
+  SelectedImage in;
+  if (const int status = OpenSelected(args, in))
     return status;
+  OpenedImage &image = in.image;
+  const Selection &selection = in.selection;
   const disc::Tree &tree = *image.tree;
-  const disc::Entry &top = *target.entry;
-  const bool isRoot = &top == &tree.Root();
 
   const std::string into = args.Value("directory", ".");
   std::shared_ptr<OutDir> outTop;
@@ -544,14 +554,14 @@ int RunExtract(const Arguments &args) {
     return kExitFailure;
   }
   OnInterrupt(RemoveTemporaries);
-  const bool leftOut = top.kind == disc::EntryKind::Directory && SayLeftOut(image, top) > 0;
+  const bool leftOut = SayLeftOut(image, selection.Tops()) > 0;
 
   const Progress::Mode mode = ProgressModeOf(args);
   unsigned long long files = 0, bytes = 0;
   std::vector<const disc::Entry *> candidates;
   // Without a progress line the walk only looks for hard links.
   if (mode != Progress::Never || tree.MayShareData())
-    Survey(tree, top, mode != Progress::Never, WriterThreads(), files, bytes, candidates);
+    Survey(tree, selection.Tops(), mode != Progress::Never, WriterThreads(), files, bytes, candidates);
   HardLinks links;
   links.Group(candidates);
   candidates = std::vector<const disc::Entry *>();
@@ -560,26 +570,61 @@ int RunExtract(const Arguments &args) {
   Settings settings;
   settings.force = args.Has("force");
   settings.links = !args.Has("no-links");
+  settings.preserve = args.Has("preserve-permissions") || args.Has("preserve");
+  settings.owners = args.Has("same-owner") || args.Has("preserve");
   Outcomes outcomes(args.Has("skip-existing"));
   {
     WriterPool pool(WriterThreads());
-    Extractor extractor(*image.disc, tree, pool, outcomes, settings, links);
+    Extractor extractor(*image.disc, tree, pool, outcomes, settings, links, selection);
     Extractor *e = &extractor;
-    const disc::Entry *entry = &top;
-    if (isRoot) {
-      pool.Submit([e, entry, outTop](unsigned w) { e->Directory(*entry, outTop, "/", w); });
-    } else if (top.kind != disc::EntryKind::Symlink || settings.links) {
-      const std::string shown = target.shown;
-      const std::string name = extractor.ClaimName(top, ShownPath{shown, ""}, *outTop);
-      if (name.empty()) {
-      } else if (top.kind == disc::EntryKind::Directory) {
-        extractor.TopDirectory(top, outTop, name, shown);
-      } else {
-        pool.Submit([e, entry, outTop, name, shown](unsigned w) {
-          e->Place(*entry, outTop, name, ShownPath{shown, ""}, e->ImageAt(*entry), w);
-        });
+    WrittenLayout layout(tree, selection.Patterned(),
+                         [&](const disc::Entry &entry, const std::string &shown, const WrittenName &w) {
+                           if (w.outcome == WrittenName::Rename)
+                             ReportNote(Quoted(shown) + " " + w.why + "; written as " + Quoted(w.name));
+                           else if (entry.name.empty())
+                             outcomes.Fail("skipped an entry with an empty name in " +
+                                           Quoted(shown.substr(0, shown.rfind('/') + 1)));
+                           else
+                             outcomes.Fail("skipped " + Quoted(shown) + ": " + w.why);
+                         });
+    // The directories on the way to a pattern's matches, made once.
+    std::map<disc::EntryId, std::shared_ptr<OutDir>> onTheWay;
+    if (selection.Tops().front().entry != &tree.Root())
+      extractor.AddLeftovers(outTop->RemoveLeftovers());
+    for (const Selected &top : selection.Tops()) {
+      const disc::Entry *entry = top.entry;
+      if (entry == &tree.Root()) {
+        pool.Submit([e, entry, outTop](unsigned w) { e->Directory(*entry, outTop, "/", w); });
+        continue;
       }
+      std::vector<WrittenLayout::Step> steps;
+      if ((entry->kind == disc::EntryKind::Symlink && !settings.links) || !layout.Place(top, steps))
+        continue;
+      std::shared_ptr<OutDir> in = outTop;
+      for (size_t i = 0; in && i + 1 < steps.size(); i++) {
+        std::shared_ptr<OutDir> &made = onTheWay[steps[i].entry->id];
+        if (!made) {
+          const WriteStatus s = in->MakeSubdir(steps[i].name, settings.force, extractor.Facts(*steps[i].entry), made);
+          if (!s.ok())
+            outcomes.Record(s.kind == WriteStatus::Exists ? WriteStatus::Of(WriteStatus::Failed, s.why) : s,
+                            "/" + tree.PathOf(*steps[i].entry));
+          else
+            extractor.AddLeftovers(made->RemoveLeftovers());
+        }
+        in = made;
+      }
+      if (!in)
+        continue;
+      const std::string shown = top.shown;
+      const std::string name = steps.back().name;
+      if (entry->kind == disc::EntryKind::Directory)
+        extractor.TopDirectory(*entry, in, name, shown);
+      else
+        pool.Submit([e, entry, in, name, shown](unsigned w) {
+          e->Place(*entry, in, name, ShownPath{shown, ""}, e->ImageAt(*entry), w);
+        });
     }
+    onTheWay.clear();
     outTop.reset();
     unsigned long long shownFiles = 0, shownBytes = 0;
     const auto tick = [&] {
@@ -593,8 +638,11 @@ int RunExtract(const Arguments &args) {
     pool.Wait(tick);
     extractor.MakeHardLinks();
     tick();
+    if (extractor.Leftovers())
+      ReportNote("removed " + std::to_string(extractor.Leftovers()) + " temporary file" +
+                 (extractor.Leftovers() == 1 ? "" : "s") + " that a killed run left");
   }
   progress.Done();
   KeepUntilExit(image);
-  return outcomes.Finish() && !leftOut ? kExitOk : kExitFailure;
+  return outcomes.Finish() && !leftOut ? in.partly : kExitFailure;
 }

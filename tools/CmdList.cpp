@@ -1,10 +1,12 @@
 // ls and tree: one directory, or everything below it.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
 #include "Format.h"
+#include "Selection.h"
 #include "System.h"
 #include "Text.h"
 
@@ -22,17 +24,23 @@ struct ListStyle {
   Layout layout = Layout::Names;
 };
 
-// "drwxr-xr-x -        4096 2024-05-01 12:30:45 " and the like: mode,
-// hidden flag, size and date, to stand before the name.
-std::string LongColumns(const disc::Entry &e, const ListStyle &style) {
+// "drwxr-xr-x   2 -         4096 2024-05-01 12:30:45 " and the like: mode,
+// link count, hidden flag, size (a device's major and minor number) and
+// date, to stand before the name.
+std::string LongColumns(const disc::Entry &e, uint32_t links, const ListStyle &style) {
   std::string size = "-";
-  if (e.kind != disc::EntryKind::Directory) {
+  if (e.kind == disc::EntryKind::BlockDevice || e.kind == disc::EntryKind::CharDevice) {
+    size = std::to_string(e.device >> 32) + ", " + std::to_string(e.device & 0xFFFFFFFFu);
+  } else if (e.kind != disc::EntryKind::Directory) {
     // A link's size is its target's length, as ls shows it.
     const uint64_t bytes = e.kind == disc::EntryKind::Symlink && e.size == 0 ? e.linkTarget.size() : e.size;
     size = style.human ? ShortHumanBytes(bytes) : std::to_string(bytes);
   }
   const std::string date = FormatDate(e.modified, style.utc);
   std::string line = ModeText(e);
+  const std::string count = std::to_string(links);
+  line.append(count.size() < 4 ? 4 - count.size() : 1, ' ');
+  line += count;
   line += e.hidden ? " h " : " - ";
   if (size.size() < 12)
     line.append(12 - size.size(), ' ');
@@ -79,6 +87,12 @@ void WriteJsonEntry(JsonWriter &json, const disc::Entry &e, const std::string *p
     json.Key("links");
     json.Unsigned(e.links);
   }
+  if (e.kind == disc::EntryKind::BlockDevice || e.kind == disc::EntryKind::CharDevice) {
+    json.Key("major");
+    json.Unsigned(e.device >> 32);
+    json.Key("minor");
+    json.Unsigned(e.device & 0xFFFFFFFFu);
+  }
   if (e.kind == disc::EntryKind::Symlink) {
     json.Key("target");
     json.String(e.linkTarget);
@@ -91,14 +105,20 @@ void WriteJsonEntry(JsonWriter &json, const disc::Entry &e, const std::string *p
 // where a terminal shows it.
 class Lister {
  public:
-  Lister(const disc::Tree &tree, const ListStyle &style, JsonWriter &json)
-      : tree_(tree), style_(style), json_(json), terminal_(StdoutIsTerminal()) {}
+  Lister(const disc::Tree &tree, const ListStyle &style, JsonWriter &json, const Selection &selection)
+      : tree_(tree), style_(style), json_(json), selection_(selection), terminal_(StdoutIsTerminal()) {}
 
-  void One(const disc::Entry &e) { Print(e, 0, false); }
+  // before: what stands before the names in paths (--paths, --json), with
+  // its "/"; empty for paths relative to the listed directory.
+  void One(const disc::Entry &e, const std::string &before = std::string()) {
+    prefix_ = before;
+    Print(e, 0, terminal_ && NeedsTerminalQuoting(before));
+    prefix_.clear();
+  }
 
   // Depth first in recorded order, without recursion, so that a deep tree
   // costs heap and not stack.
-  void Below(const disc::Entry &top) {
+  void Below(const disc::Entry &top, const std::string &before = std::string()) {
     struct Frame {
       std::vector<const disc::Entry *> children;
       size_t next;
@@ -106,7 +126,9 @@ class Lister {
       bool prefixQuoted;    // its path needs quoting on a terminal
     };
     std::vector<Frame> stack;
-    stack.push_back(Frame{tree_.Children(top), 0, 0, false});
+    prefix_ = before;
+    const std::string fromRoot = &top == &tree_.Root() ? std::string() : tree_.PathOf(top) + "/";
+    stack.push_back(Frame{tree_.Children(top), 0, prefix_.size(), terminal_ && NeedsTerminalQuoting(before)});
     while (!stack.empty()) {
       Frame &frame = stack.back();
       if (frame.next == frame.children.size()) {
@@ -115,6 +137,8 @@ class Lister {
       }
       const disc::Entry &e = *frame.children[frame.next++];
       prefix_.resize(frame.prefixLength);
+      if (selection_.HasExcludes() && selection_.Excluded(e, fromRoot + prefix_.substr(before.size()) + e.name))
+        continue;
       const bool quoted = frame.prefixQuoted;
       Print(e, stack.size() - 1, quoted);
       if (style_.recursive && e.kind == disc::EntryKind::Directory) {
@@ -142,9 +166,11 @@ class Lister {
       WriteStdout(style_.end);
     } else {
       if (style_.longForm)
-        WriteStdout(LongColumns(e, style_));
+        WriteStdout(LongColumns(e, LinkCount(e), style_));
       if (style_.layout == Layout::Indented)
         Indent(2 * (depth + 1));
+      else if (!prefix_.empty())
+        WriteName(prefix_);  // a file operand among several, by its path
       WriteName(e.name);
       if (e.kind == disc::EntryKind::Directory) {
         WriteStdout('/');
@@ -154,6 +180,17 @@ class Lister {
       }
       WriteStdout('\n');
     }
+  }
+
+  // As recorded; where not, a directory's "." and its subdirectories' ".."
+  // as a system counts them, and 1 for anything else.
+  uint32_t LinkCount(const disc::Entry &e) const {
+    if (e.links || e.kind != disc::EntryKind::Directory)
+      return e.links ? e.links : 1;
+    uint32_t links = 2;
+    for (const disc::Entry *child : tree_.Children(e))
+      links += child->kind == disc::EntryKind::Directory;
+    return links;
   }
 
   void WriteName(std::string_view name) {
@@ -173,44 +210,79 @@ class Lister {
   const disc::Tree &tree_;
   const ListStyle &style_;
   JsonWriter &json_;
+  const Selection &selection_;
   const bool terminal_;
   std::string prefix_;  // the listed directory's path below the start, with its "/"
 };
 
-int RunListing(const Arguments &args, ListStyle style) {
-  OpenedImage image;
-  Resolved target;
-  const int status = OpenImageAndPath(args, image, target);
-  if (status != kExitOk)
-    return status;
-  const disc::Tree &tree = *image.tree;
-  const disc::Entry &top = *target.entry;
-  const bool isDir = top.kind == disc::EntryKind::Directory;
-
-  JsonWriter json;
+// One top: a directory's entries (all below it for tree), or the entry
+// alone. With several tops, paths start at the root so that they tell
+// apart, and ls heads each directory with its path.
+void ListOne(Lister &lister, JsonWriter &json, const ListStyle &style, const disc::Tree &tree, const Selected &top,
+             bool several) {
+  const bool isDir = top.entry->kind == disc::EntryKind::Directory;
+  const disc::Entry *parent = tree.Get(top.entry->parent);
+  const std::string before =
+      several && parent && parent != &tree.Root() ? tree.PathOf(*parent) + "/" : std::string();
   if (style.json) {
     json.BeginObject();
     json.Key("path");
-    json.String(target.shown);
+    json.String(top.shown);
     json.Key("entries");
     json.BeginArray();
   } else if (style.layout == Layout::Indented) {
-    const std::string shown = Shown(target.shown);
-    WriteStdout(target.shown == "/" ? "/\n" : shown + (isDir ? "/\n" : "\n"));
+    const std::string shown = Shown(top.shown);
+    WriteStdout(top.shown == "/" ? "/\n" : shown + (isDir ? "/\n" : "\n"));
+  } else if (several && isDir && style.layout == Layout::Names) {
+    WriteStdout(Shown(top.shown) + ":\n");
   }
-  const size_t leftOut = isDir ? SayLeftOut(image, top) : 0;
-  Lister lister(tree, style, json);
-  if (isDir)
-    lister.Below(top);
-  else
-    lister.One(top);
+  if (!isDir) {
+    lister.One(*top.entry, before);
+  } else if (several && style.layout == Layout::Paths && parent) {
+    lister.One(*top.entry, before);
+    lister.Below(*top.entry, before + top.entry->name + "/");
+  } else {
+    lister.Below(*top.entry);
+  }
   if (style.json) {
     json.EndArray();
     json.EndObject();
-    json.Finish();
   }
+}
+
+int RunListing(const Arguments &args, ListStyle style) {
+  SelectedImage in;
+  if (const int status = OpenSelected(args, in))
+    return status;
+  OpenedImage &image = in.image;
+  const Selection &selection = in.selection;
+  const disc::Tree &tree = *image.tree;
+  std::vector<Selected> tops = selection.Tops();
+  const size_t leftOut = SayLeftOut(image, tops);
+  const bool several = tops.size() > 1 || selection.Patterned();
+  // Files first, then directories, as ls lists several operands; tree and
+  // JSON keep the order given.
+  if (several && style.layout == Layout::Names && !style.json)
+    std::stable_partition(tops.begin(), tops.end(),
+                          [](const Selected &t) { return t.entry->kind != disc::EntryKind::Directory; });
+  JsonWriter json;
+  Lister lister(tree, style, json, selection);
+  if (several && style.json)
+    json.BeginArray();
+  bool first = true;
+  for (const Selected &top : tops) {
+    const bool isDir = top.entry->kind == disc::EntryKind::Directory;
+    if (!first && style.layout != Layout::Paths && !style.json && (isDir || style.layout == Layout::Indented))
+      WriteStdout('\n');
+    first = false;
+    ListOne(lister, json, style, tree, top, several);
+  }
+  if (several && style.json)
+    json.EndArray();
+  if (style.json)
+    json.Finish();
   KeepUntilExit(image);
-  return FinishStdout(leftOut > 0 ? kExitFailure : kExitOk);
+  return FinishStdout(std::max(in.partly, leftOut > 0 ? (int)kExitFailure : (int)kExitOk));
 }
 
 }  // namespace

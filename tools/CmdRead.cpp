@@ -1,10 +1,16 @@
 // cat and sum: the bytes of files, as they are or as their SHA-256.
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "Commands.h"
 #include "Format.h"
 #include "Sha256.h"
+#include "Selection.h"
 #include "System.h"
+#include "Text.h"
+#include "WrittenLayout.h"
 
 namespace {
 
@@ -14,8 +20,11 @@ void ReportShortRead(const disc::Entry &file, uint64_t copied, const std::string
 }
 
 // sha256sum's form: a name holding a backslash or a newline is escaped,
-// and the line then starts with a backslash.
-std::string SumLine(const std::string &digest, const std::string &name) {
+// and the line then starts with a backslash. A terminal gets the name as
+// ls shows it.
+std::string SumLine(const std::string &digest, const std::string &name, bool terminal) {
+  if (terminal && NeedsTerminalQuoting(name))
+    return digest + "  " + TerminalQuoted(name) + "\n";
   if (name.find_first_of("\\\n\r") == std::string::npos)
     return digest + "  " + name + "\n";
   std::string escaped;
@@ -50,77 +59,134 @@ uint64_t SendFromImage(const OpenedImage &image, const disc::Entry &file) {
 
 }  // namespace
 
-int RunCat(const Arguments &args) {
-  OpenedImage image;
-  Resolved target;
-  const int status = OpenImageAndPath(args, image, target);
-  if (status != kExitOk)
-    return status;
-  const disc::Entry *file = FollowLinks(*image.tree, *target.entry);
-  if (!file) {
-    ReportError("a symbolic link that leads nowhere in the image: " + Quoted(target.shown) + " -> " +
-                Quoted(target.entry->linkTarget));
-    return kExitNoPath;
-  }
-  if (file->kind == disc::EntryKind::Directory) {
-    ReportError("is a directory: " + Quoted(target.shown));
-    return kExitNoPath;
-  }
-  if (file->kind != disc::EntryKind::File) {
-    ReportError(std::string("is a ") + KindName(file->kind) + ", not a file: " + Quoted(target.shown));
-    return kExitNoPath;
-  }
-  uint64_t copied = SendFromImage(image, *file);
-  ReadBuffer buffer;
+namespace {
+
+// One file's bytes to standard output; false after saying why not.
+bool CatFile(const OpenedImage &image, const disc::Entry &file, const std::string &shown, ReadBuffer &buffer) {
+  uint64_t copied = SendFromImage(image, file);
   std::string why;
-  switch (CopyEntryData(*image.tree, *file, buffer, [](const char *data, size_t n) { return WriteStdout(data, n); },
-                        copied, &why)) {
-    case CopyStatus::Ok:
-    case CopyStatus::SinkFailed:
-      return FinishStdout(kExitOk);
-    case CopyStatus::ShortRead:
-      break;
+  if (CopyEntryData(*image.tree, file, buffer, [](const char *data, size_t n) { return WriteStdout(data, n); },
+                    copied, &why) != CopyStatus::ShortRead)
+    return true;
+  ReportShortRead(file, copied, shown, why);
+  return false;
+}
+
+}  // namespace
+
+int RunCat(const Arguments &args) {
+  SelectedImage in;
+  if (const int status = OpenSelected(args, in))
+    return status;
+  OpenedImage &image = in.image;
+  const Selection &selection = in.selection;
+  const disc::Tree &tree = *image.tree;
+  int status = in.partly;
+  ReadBuffer buffer;
+  for (const Selected &top : selection.Tops()) {
+    const disc::Entry *file = FollowLinks(tree, *top.entry);
+    // What a pattern matches is written where it is a file, or holds files.
+    if (selection.Patterned()) {
+      if (file && file->kind == disc::EntryKind::File && !CatFile(image, *file, top.shown, buffer))
+        status = std::max(status, (int)kExitFailure);
+      if (top.entry->kind == disc::EntryKind::Directory)
+        WalkTree(tree, *top.entry, [&](const WalkStep &step) {
+          const std::string path = tree.PathOf(*step.entry);
+          if (selection.HasExcludes() && selection.Excluded(*step.entry, path))
+            return false;
+          if (step.entry->kind == disc::EntryKind::File && !CatFile(image, *step.entry, "/" + path, buffer))
+            status = std::max(status, (int)kExitFailure);
+          return true;
+        });
+      continue;
+    }
+    if (!file) {
+      ReportError("a symbolic link that leads nowhere in the image: " + Quoted(top.shown) + " -> " +
+                  Quoted(top.entry->linkTarget));
+      status = std::max(status, (int)kExitNoPath);
+    } else if (file->kind == disc::EntryKind::Directory) {
+      ReportError("is a directory: " + Quoted(top.shown));
+      status = std::max(status, (int)kExitNoPath);
+    } else if (file->kind != disc::EntryKind::File) {
+      ReportError(std::string("is a ") + KindName(file->kind) + ", not a file: " + Quoted(top.shown));
+      status = std::max(status, (int)kExitNoPath);
+    } else if (!CatFile(image, *file, top.shown, buffer)) {
+      status = std::max(status, (int)kExitFailure);
+    }
   }
-  ReportShortRead(*file, copied, target.shown, why);
-  return FinishStdout(kExitFailure);
+  return FinishStdout(status);
 }
 
 int RunSum(const Arguments &args) {
-  OpenedImage image;
-  Resolved target;
-  const int status = OpenImageAndPath(args, image, target);
-  if (status != kExitOk)
+  SelectedImage in;
+  if (const int status = OpenSelected(args, in))
     return status;
+  OpenedImage &image = in.image;
+  const Selection &selection = in.selection;
   const disc::Tree &tree = *image.tree;
-  const disc::Entry &top = *target.entry;
-  // Named as extract lays them out: below the directory that holds PATH.
-  const std::string base = &top == &tree.Root() ? std::string() : top.name;
-  ReadBuffer buffer;
-  bool failed = top.kind == disc::EntryKind::Directory && SayLeftOut(image, top) > 0;
-  auto sum = [&](const disc::Entry &file, const std::string &path) {
-    if (file.kind != disc::EntryKind::File)
-      return;
-    Sha256 digest;
-    uint64_t copied = 0;
-    std::string why;
-    const auto add = [&](const char *data, size_t n) {
-      digest.Add(data, n);
-      return true;
-    };
-    if (CopyEntryData(tree, file, buffer, add, copied, &why) != CopyStatus::Ok) {
-      ReportShortRead(file, copied, "/" + tree.PathOf(file), why);
-      failed = true;
-      return;
-    }
-    WriteStdout(SumLine(digest.HexDigest(), path));
+  // Named as extract writes them, skipped where it skips them.
+  const WrittenLayout::Said said = [](const disc::Entry &, const std::string &shown, const WrittenName &w) {
+    if (w.outcome == WrittenName::Skip)
+      ReportNote("not summed: extract skips " + Quoted(shown) + ": " + w.why);
   };
-  if (top.kind != disc::EntryKind::Directory) {
-    sum(top, top.name);
-  } else {
-    WalkTree(tree, top, [&](const WalkStep &step) {
-      sum(*step.entry, base.empty() ? step.path : base + "/" + step.path);
-      return true;
+  WrittenLayout layout(tree, selection.Patterned(), said);
+  std::vector<std::pair<const Selected *, std::string>> tops;
+  for (const Selected &top : selection.Tops()) {
+    std::vector<WrittenLayout::Step> steps;
+    if (!layout.Place(top, steps))
+      continue;
+    std::string written;
+    for (const WrittenLayout::Step &step : steps)
+      written += (written.empty() ? "" : "/") + step.name;
+    tops.emplace_back(&top, std::move(written));
+  }
+  // Each file below a top with its written and its image path; the
+  // counting walk says nothing.
+  const auto below = [&](const Selected &top, const std::string &written, bool say,
+                         const std::function<void(const disc::Entry &, const std::string &, const std::string &)> &f) {
+    if (top.entry->kind != disc::EntryKind::Directory)
+      return f(*top.entry, written, top.shown.substr(1));
+    WalkWritten(tree, *top.entry, selection, say ? said : nullptr, [&](const disc::Entry &e, const std::string &w,
+                                                          const std::string &path) {
+      f(e, written.empty() ? w : written + "/" + w, path);
+    });
+  };
+  const Progress::Mode mode = ProgressModeOf(args);
+  unsigned long long files = 0, bytes = 0;
+  if (mode != Progress::Never)
+    for (const auto &top : tops)
+      below(*top.first, top.second, false, [&](const disc::Entry &e, const std::string &, const std::string &) {
+        if (e.kind == disc::EntryKind::File) {
+          files++;
+          bytes += e.size;
+        }
+      });
+  Progress progress(mode, files, bytes, "summing");
+  const bool terminal = StdoutIsTerminal();
+  ReadBuffer buffer;
+  bool failed = SayLeftOut(image, selection.Tops()) > 0;
+  for (const auto &top : tops) {
+    below(*top.first, top.second, true, [&](const disc::Entry &file, const std::string &written, const std::string &path) {
+      if (file.kind != disc::EntryKind::File)
+        return;
+      Sha256 digest;
+      uint64_t copied = 0;
+      std::string why;
+      const auto add = [&](const char *data, size_t n) {
+        digest.Add(data, n);
+        progress.Add(n);
+        return true;
+      };
+      const CopyStatus copy = CopyEntryData(tree, file, buffer, add, copied, &why);
+      progress.Add(0, 1);
+      if (copy != CopyStatus::Ok) {
+        ReportShortRead(file, copied, "/" + path, why);
+        failed = true;
+        return;
+      }
+      WriteStdout(SumLine(digest.HexDigest(), written, terminal));
     });
   }
-  return FinishStdout(failed ? kExitFailure : kExitOk);
+  progress.Done();
+  return FinishStdout(failed ? kExitFailure : in.partly);
 }

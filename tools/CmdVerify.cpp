@@ -220,7 +220,7 @@ int RunVerify(const Arguments &args) {
     for (size_t i = 0; i < order.size(); i++)
       order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return files[a].order < files[b].order; });
-    Progress progress(ProgressModeOf(args), files.size(), totalBytes);
+    Progress progress(ProgressModeOf(args), files.size(), totalBytes, "verifying");
     for (size_t i : order) {
       FileJob &job = files[i];
       Md5 md5;
@@ -300,7 +300,7 @@ int RunVerify(const Arguments &args) {
   }
 
   // The tags cover the image itself: one more pass over its bytes.
-  Progress tagProgress(ProgressModeOf(args), 0, disc.ImageSize());
+  Progress tagProgress(ProgressModeOf(args), 0, disc.ImageSize(), "checking tags");
   const ReadProgress tagRead = [&](uint64_t n) { tagProgress.Add(n); };
   const TagCheck isoMd5 = CheckIsoMd5Tag(disc, tagRead);
   if (isoMd5.found)

@@ -59,13 +59,18 @@ int OpenForCommand(const Arguments &args, OpenedImage &image, bool allowUnserved
   return kExitBadImage;
 }
 
-size_t SayLeftOut(OpenedImage &image, const disc::Entry &top) {
+size_t SayLeftOut(OpenedImage &image, const std::vector<Selected> &tops) {
   const disc::TreeInfo *info = image.Info();
   if (!info || info->skipped.empty())
     return 0;
+  std::vector<std::string> below;  // each directory's path with its "/"
+  for (const Selected &top : tops)
+    if (top.entry->kind == disc::EntryKind::Directory)
+      below.push_back(top.entry == &image.tree->Root() ? std::string() : image.tree->PathOf(*top.entry) + "/");
+  if (below.empty())
+    return 0;
   // Each is "path: reason", the path from the root; a path the tree still
   // finds is an entry kept (a file whose reads fail), not one left out.
-  const std::string below = &top == &image.tree->Root() ? std::string() : image.tree->PathOf(top) + "/";
   size_t count = 0;
   for (const std::string &skipped : info->skipped) {
     const size_t colon = skipped.find(": ");
@@ -73,12 +78,16 @@ size_t SayLeftOut(OpenedImage &image, const disc::Entry &top) {
       continue;
     const size_t from = skipped[0] == '/' ? 1 : 0;
     const std::string path = skipped.substr(from, colon - from);
-    if (path.compare(0, below.size(), below) == 0 && !image.tree->Find(path))
+    bool inside = false;
+    for (const std::string &b : below)
+      inside = inside || path.compare(0, b.size(), b) == 0;
+    if (inside && !image.tree->Find(path))
       count++;
   }
   if (count > 0)
     ReportError(std::to_string(count) + (count == 1 ? " entry" : " entries") + " of the " +
-                TreeTitle(info->kind) + " tree left out" + (below.empty() ? "" : " below " + Quoted("/" + below)) +
+                TreeTitle(info->kind) + " tree left out" +
+                (below.size() == 1 && !below[0].empty() ? " below " + Quoted("/" + below[0]) : std::string()) +
                 " (dvd-image info --verbose lists them with their reasons)");
   return count;
 }
@@ -107,11 +116,14 @@ int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved 
   return kExitNoPath;
 }
 
-int OpenImageAndPath(const Arguments &args, OpenedImage &image, Resolved &target) {
-  const int status = OpenForCommand(args, image);
+int OpenSelected(const Arguments &args, SelectedImage &out) {
+  const int status = OpenForCommand(args, out.image);
   if (status != kExitOk)
     return status;
-  return ResolveForCommand(*image.tree, args.operands.size() > 1 ? args.operands[1] : "/", target, image.Info());
+  out.partly = out.selection.Select(*out.image.tree,
+                                    std::vector<std::string>(args.operands.begin() + 1, args.operands.end()),
+                                    args.Values("exclude"), out.image.Info());
+  return out.selection.Tops().empty() ? out.partly : kExitOk;
 }
 
 // Held here, the disc stays reachable, so leak checkers see no leak

@@ -7,6 +7,7 @@
 
 #include "ImageAccess.h"
 #include "Options.h"
+#include "Selection.h"
 #include "Terminal.h"
 
 struct Command {
@@ -50,14 +51,19 @@ int OpenForCommand(const Arguments &args, OpenedImage &image, bool allowUnserved
 int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved &out,
                       const disc::TreeInfo *info = nullptr);
 
-// Entries the chosen tree left out below top (damage, truncation): said
-// in one line when there are any; their count. Commands that list or read
-// a subtree then exit 1.
-size_t SayLeftOut(OpenedImage &image, const disc::Entry &top);
+// IMAGE, and what the operands after it select less --exclude.
+struct SelectedImage {
+  OpenedImage image;
+  Selection selection;
+  int partly = kExitOk;  // to end with where some operand names nothing (said already)
+};
+// kExitOk unless the image cannot be read or nothing is selected.
+int OpenSelected(const Arguments &args, SelectedImage &out);
 
-// Both, for the commands whose operands are IMAGE and a path (the root when
-// it is left out).
-int OpenImageAndPath(const Arguments &args, OpenedImage &image, Resolved &target);
+// Entries the chosen tree left out below the directories among tops
+// (damage, truncation): said in one line when there are any; their count.
+// Commands that list or read a subtree then exit 1.
+size_t SayLeftOut(OpenedImage &image, const std::vector<Selected> &tops);
 
 // Leaves the disc's tables for the system to take back at exit: freeing
 // 100,000 entries one by one is work nobody waits for.

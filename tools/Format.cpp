@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Permissions.h"
 #include "System.h"
 #include "Terminal.h"
 #include "Text.h"
@@ -136,17 +137,16 @@ const char *KindKey(disc::EntryKind kind) { return NamesOf(kind).key; }
 
 std::string ModeText(const disc::Entry &entry) {
   std::string text(1, NamesOf(entry.kind).letter);
-  if (!entry.hasMode)
-    return text + "?????????";
+  const uint32_t mode = PermissionsOf(entry);
   static const char kLetters[] = "rwxrwxrwx";
   for (int bit = 0; bit < 9; bit++)
-    text += (entry.mode >> (8 - bit)) & 1 ? kLetters[bit] : '-';
+    text += (mode >> (8 - bit)) & 1 ? kLetters[bit] : '-';
   // setuid, setgid and sticky show in the execute columns, as ls shows them.
-  if (entry.mode & 04000)
+  if (mode & 04000)
     text[3] = text[3] == 'x' ? 's' : 'S';
-  if (entry.mode & 02000)
+  if (mode & 02000)
     text[6] = text[6] == 'x' ? 's' : 'S';
-  if (entry.mode & 01000)
+  if (mode & 01000)
     text[9] = text[9] == 'x' ? 't' : 'T';
   return text;
 }

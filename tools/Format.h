@@ -20,8 +20,7 @@ std::string FormatDate(const disc::Time &time, bool utc);
 // "2024-05-01T12:30:45Z" for JSON; empty for no date.
 std::string FormatIsoDate(const disc::Time &time);
 
-// "drwxr-xr-x": the kind and, where recorded, the permission bits
-// ("?????????" where not).
+// "drwxr-xr-x": the kind and the permission bits (Permissions.h).
 std::string ModeText(const disc::Entry &entry);
 // "directory", "file", "symlink", "block device", ...
 const char *KindName(disc::EntryKind kind);

@@ -322,20 +322,6 @@ bool LabelIsPrimaryIdentifier(dvd_image_t *image, const ISOVolumeDiscriptor &pri
   return true;
 }
 
-std::vector<std::string> SplitPath(const std::string &path) {
-  std::vector<std::string> names;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos)
-      end = path.size();
-    if (end > start)
-      names.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return names;
-}
-
 }  // namespace
 
 namespace host {
@@ -372,18 +358,18 @@ std::string LookupName(disc::TreeKind kind, const std::string &listed) {
 }
 
 dvd_file_t *OpenFileByPath(dvd_image_t *image, disc::TreeKind kind, const std::string &path) {
-  const std::vector<std::string> names = SplitPath(path);
+  const std::vector<std::string_view> names = PathNames(path);
   if (names.empty())
     return nullptr;
   dvd_dir_t *dir = dvd_image_GetRootDir(image);
   for (size_t i = 0; dir && i + 1 < names.size(); ++i) {
-    dvd_dir_t *sub = dvd_image_OpenDir(dir, LookupName(kind, names[i]).c_str());
+    dvd_dir_t *sub = dvd_image_OpenDir(dir, LookupName(kind, std::string(names[i])).c_str());
     dvd_image_CloseDir(dir);
     dir = sub;
   }
   if (!dir)
     return nullptr;
-  dvd_file_t *file = dvd_image_OpenFile(dir, LookupName(kind, names.back()).c_str());
+  dvd_file_t *file = dvd_image_OpenFile(dir, LookupName(kind, std::string(names.back())).c_str());
   dvd_image_CloseDir(dir);
   return file;
 }

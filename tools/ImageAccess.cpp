@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "System.h"
+#include "Text.h"
 
 namespace {
 
@@ -71,8 +73,9 @@ OpenStatus ChooseTree(const ImageChoice &choice, OpenedImage &out, std::string &
 
 }  // namespace
 
-OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, OpenedImage &out, std::string &why) {
-  if (!CanReadFile(utf8Path, why))
+OpenStatus OpenImage(const std::string &givenPath, const ImageChoice &choice, OpenedImage &out, std::string &why) {
+  const std::string utf8Path = givenPath == "-" ? StandardInputImage(why) : givenPath;
+  if (utf8Path.empty() || !CanReadFile(utf8Path, why))
     return OpenStatus::CannotOpen;
   disc::OpenResult result;
   out.disc = choice.backend == Backend::Host ? OpenHostDisc(utf8Path, &result) : OpenViewDisc(utf8Path, &result);
@@ -185,6 +188,15 @@ const disc::Entry *FindChild(const disc::Tree &tree, const disc::Entry &dir, con
   if (bare != name)
     if (const disc::Entry *versioned = tree.Child(dir, bare))
       return versioned;
+  // A name that is not UTF-8 is shown with its bytes taken as Latin-1
+  // (ls, --json); that form is taken back.
+  bool ascii = true;
+  for (char c : name)
+    ascii = ascii && (unsigned char)c < 0x80;
+  if (!ascii)
+    for (const disc::Entry *child : tree.Children(dir))
+      if (RepairUtf8(child->name) == name)
+        return child;
   if (tree.Kind() != disc::TreeKind::Iso9660)
     return nullptr;
   // Plain ISO 9660 names are upper case by definition: "readme.txt" means
@@ -195,36 +207,62 @@ const disc::Entry *FindChild(const disc::Tree &tree, const disc::Entry &dir, con
   return nullptr;
 }
 
-}  // namespace
+const int kMaxLinkHops = 40;
 
-Resolve ResolvePath(const disc::Tree &tree, const std::string &path, Resolved &out) {
-  std::vector<std::string> names;
+// The names of a path, put before or after those still to walk.
+void SplitInto(const std::string &path, std::deque<std::string> &names, bool atFront) {
+  std::vector<std::string> parts;
   size_t start = 0;
   while (start <= path.size()) {
     size_t end = path.find('/', start);
     if (end == std::string::npos)
       end = path.size();
-    names.push_back(path.substr(start, end - start));
+    parts.push_back(path.substr(start, end - start));
     start = end + 1;
   }
+  names.insert(atFront ? names.begin() : names.end(), parts.begin(), parts.end());
+}
+
+}  // namespace
+
+Resolve ResolvePath(const disc::Tree &tree, const std::string &path, Resolved &out) {
+  std::deque<std::string> names;
+  SplitInto(path, names, false);
   const bool wantsDirectory = !path.empty() && path.back() == '/';
   std::vector<const disc::Entry *> chain{&tree.Root()};
+  int hops = 0;
   out.shown = "/";
-  for (const std::string &name : names) {
+  while (!names.empty() || (wantsDirectory && chain.back()->kind == disc::EntryKind::Symlink)) {
+    const disc::Entry &last = *chain.back();
+    // A link with more of the path after it (or a final "/") leads on, as
+    // the system follows one: inside the tree only, and a loop ends.
+    if (last.kind == disc::EntryKind::Symlink) {
+      if (++hops > kMaxLinkHops) {
+        out.entry = &last;
+        return Resolve::NotFound;
+      }
+      const std::string target = last.linkTarget;
+      chain.pop_back();
+      if (!target.empty() && target[0] == '/')
+        chain.resize(1);
+      SplitInto(target, names, true);
+      continue;
+    }
+    const std::string name = std::move(names.front());
+    names.pop_front();
     if (name.empty() || name == ".")
       continue;
     if (name == "..") {
       if (chain.size() > 1)
         chain.pop_back();
     } else {
-      const disc::Entry &here = *chain.back();
-      if (here.kind != disc::EntryKind::Directory) {
-        out.entry = &here;
+      if (last.kind != disc::EntryKind::Directory) {
+        out.entry = &last;
         return Resolve::NotADirectory;
       }
-      const disc::Entry *child = FindChild(tree, here, name);
+      const disc::Entry *child = FindChild(tree, last, name);
       if (!child) {
-        out.shown = "/" + (chain.size() > 1 ? tree.PathOf(here) + "/" : std::string()) + name;
+        out.shown = "/" + (chain.size() > 1 ? tree.PathOf(last) + "/" : std::string()) + name;
         return Resolve::NotFound;
       }
       chain.push_back(child);
@@ -235,6 +273,20 @@ Resolve ResolvePath(const disc::Tree &tree, const std::string &path, Resolved &o
   if (wantsDirectory && out.entry->kind != disc::EntryKind::Directory)
     return Resolve::NotADirectory;
   return Resolve::Ok;
+}
+
+std::vector<std::string_view> PathNames(std::string_view path) {
+  std::vector<std::string_view> names;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos)
+      end = path.size();
+    if (end > start)
+      names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
 }
 
 void WalkTree(const disc::Tree &tree, const disc::Entry &start, const std::function<bool(const WalkStep &)> &visit,
@@ -266,7 +318,6 @@ void WalkTree(const disc::Tree &tree, const disc::Entry &start, const std::funct
 
 namespace {
 const size_t kPageSize = 4096;
-const int kMaxLinkHops = 40;
 
 // size bytes from a page boundary inside a new block that storage keeps.
 char *PageAligned(std::unique_ptr<char[]> &storage, size_t size) {

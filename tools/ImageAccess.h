@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "disc/DiscView.h"
 
@@ -50,7 +52,7 @@ struct OpenedImage {
 
 enum class OpenStatus { Ok, CannotOpen, NoFileSystem, NotServed };
 
-// Opens an image and picks its tree. On anything but Ok, why says what is
+// Opens an image ("-": the one on standard input) and picks its tree. On anything but Ok, why says what is
 // wrong in one line; for NotServed the disc stays open, so that info can
 // still tell about it.
 OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, OpenedImage &out, std::string &why);
@@ -64,13 +66,19 @@ std::string Truncation(OpenedImage &image);
 // empty names and "." dropped, ".." one level up but never above the root,
 // a trailing "/" naming a directory only. A name that matches nothing
 // exactly may match with its ";1" version, and on the plain ISO 9660 tree
-// ignoring letter case. Symbolic links in the image are not followed.
+// ignoring letter case, and a name shown with Latin-1 bytes as UTF-8 (as ls
+// shows one that is not UTF-8) matches the name it was made from. Symbolic
+// links on the way are followed (at most 40, inside the tree); the last
+// name is followed only where a "/" ends the path.
 enum class Resolve { Ok, NotFound, NotADirectory };
 struct Resolved {
   const disc::Entry *entry = nullptr;
   std::string shown;  // "/A/B" up to the name that failed
 };
 Resolve ResolvePath(const disc::Tree &tree, const std::string &path, Resolved &out);
+
+// The names of a "/"-joined path, empty ones left out.
+std::vector<std::string_view> PathNames(std::string_view path);
 
 // Depth first in recorded order, without recursion, so that a deep tree
 // costs heap and not stack. visit returns true to walk into a directory;

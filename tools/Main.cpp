@@ -14,9 +14,16 @@
 namespace {
 
 const OptionDef kJson{0, "json", false, "write JSON (UTF-8, dates in UTC) instead of text"};
-const OptionDef kLong{'l', "long", false, "mode, hidden flag, size and date before each name"};
+const OptionDef kLong{'l', "long", false,
+                      "mode, link count, hidden flag, size (a device's major, minor) and date before each name"};
 const OptionDef kHuman{'h', "human-readable", false, "sizes as 1.5K, 12M, 3.2G"};
 const OptionDef kForce{'f', "force", false, "replace what exists already"};
+const OptionDef kExclude{0, "exclude", true, "leave out what the pattern names, and all below it (repeatable)", "PATTERN"};
+const OptionDef kProgress{0, "progress", false, "always show the progress line"};
+const OptionDef kNoProgress{0, "no-progress", false,
+                            "never show it (by default it shows on a terminal once the work takes a while)"};
+// Any number of PATH operands.
+constexpr size_t kAnyNumber = (size_t)-1;
 
 // Every command takes these.
 const std::vector<OptionDef> kCommon = {
@@ -42,48 +49,68 @@ const std::vector<Command> &AllCommands() {
        "tree is read and why; how many directories and files it holds and their\n"
        "size; the El Torito boot entries. Exits 3 when no tree is served.\n",
        {kJson, {'v', "verbose", false, "every entry a tree left out, not the first few"}}, 1, 1, RunInfo},
-      {"ls", "IMAGE [PATH] [-lh] [--json]",
-       "Lists one directory (the root by default); directories end in \"/\". Exits 1\n"
-       "where the tree left out entries below it (a damaged or truncated image).\n",
-       {kLong, kHuman, kJson}, 1, 2, RunList},
-      {"tree", "IMAGE [PATH] [-lh] [--paths [-0]] [--json]",
+      {"ls", "IMAGE [PATH...] [-lh] [--exclude PATTERN] [--json]",
+       "Lists one directory (the root by default); directories end in \"/\". With\n"
+       "several PATHs, files first, then each directory under its path. Exits 1\n"
+       "where the tree left out entries below a directory listed (a damaged or\n"
+       "truncated image).\n",
+       {kLong, kHuman, kJson, kExclude}, 1, kAnyNumber, RunList},
+      {"tree", "IMAGE [PATH...] [-lh] [--paths [-0]] [--exclude PATTERN] [--json]",
        "Lists a directory and everything below it, indented. Exits 1 where the\n"
        "tree left out entries below it (a damaged or truncated image).\n",
-       {kLong, kHuman, kJson, {0, "paths", false, "one path per line, relative to PATH, for scripts"},
+       {kLong, kHuman, kJson, kExclude,
+        {0, "paths", false, "one path per line, relative to PATH (to the root with patterns), for scripts"},
         {'0', "null", false, "with --paths: end each path with a NUL byte instead of a newline"}},
-       1, 2, RunTree},
-      {"cat", "IMAGE PATH", "Writes the bytes of a file to standard output (symbolic links are followed).\n", {}, 2, 2,
-       RunCat},
-      {"sum", "IMAGE [PATH]",
+       1, kAnyNumber, RunTree},
+      {"cat", "IMAGE PATH... [--exclude PATTERN]",
+       "Writes the bytes of files to standard output, one after the other\n"
+       "(symbolic links are followed); a pattern writes every file it matches.\n",
+       {kExclude}, 2, kAnyNumber, RunCat},
+      {"sum", "IMAGE [PATH...] [--exclude PATTERN] [--progress | --no-progress]",
        "Prints a SHA-256 line for every file below PATH (the whole image by\n"
-       "default), named as extract writes it, so that \"sha256sum -c\" checks an\n"
-       "extracted tree. Exits 1 where the tree left out entries below PATH.\n",
-       {}, 1, 2, RunSum},
-      {"extract", "IMAGE [PATH] [-C DIR] [-f | --skip-existing] [--no-links] [--progress | --no-progress]",
+       "default), named exactly as extract writes it (unsafe names replaced by\n"
+       "the same rules, entries extract skips left out), so that \"sha256sum -c\"\n"
+       "run in the extraction's directory checks the extracted files. On a\n"
+       "terminal, names that would act on it are quoted as ls quotes them. Exits\n"
+       "1 where the tree left out entries below PATH.\n",
+       {kExclude, kProgress, kNoProgress}, 1, kAnyNumber, RunSum},
+      {"extract", "IMAGE [PATH...] [-C DIR] [-f | --skip-existing] [-p] [--same-owner | --preserve] [--no-links] [--exclude PATTERN] [--progress | --no-progress]",
        "Copies a file, or a directory and everything below it, into DIR (the\n"
        "current directory by default); the whole image when PATH is left out.\n"
-       "Files keep their modification times and permission bits (never setuid,\n"
-       "setgid or sticky); directories theirs with the owner's rwx added, so that\n"
-       "the tree can be removed; symbolic links are made as links and never followed;\n"
-       "hard links recorded in the image become hard links. Each file is written\n"
-       "under a temporary name and renamed when complete. Nothing is written\n"
-       "outside DIR: names that are empty, \".\" or \"..\" are skipped, and names\n"
-       "the system cannot hold are written under a safe replacement, each said on\n"
-       "standard error. Links found in DIR are never followed. Exits 1 where the\n"
-       "tree left out entries below PATH (a damaged or truncated image).\n",
+       "Each PATH lands under its own name; what a pattern (\"*.txt\", \"docs/**\")\n"
+       "matches keeps its path from the root. Files keep their modification\n"
+       "times and permission bits (setuid, setgid and sticky only with -p; trees\n"
+       "that record none give r--r--r--, and directories stay writable by their\n"
+       "owner); symbolic links are made as links and never followed; hard links\n"
+       "recorded in the image become hard links. Each file is written under a\n"
+       "temporary name and renamed when complete; those a killed run left (the\n"
+       "process that wrote them is gone) are removed by the next run, which says\n"
+       "so. Nothing is written outside DIR: names that are empty, \".\" or \"..\"\n"
+       "are skipped, and names the system cannot hold are written under a safe\n"
+       "replacement, each said on standard error. Links found in DIR are never\n"
+       "followed. Exits 1 where the tree left out entries below PATH (a damaged\n"
+       "or truncated image).\n",
        {{'C', "directory", true, "where to write", "DIR"},
         kForce,
         {0, "skip-existing", false, "keep files that exist already, quietly"},
+        {'p', "preserve-permissions", false,
+         "keep setuid, setgid and sticky bits, and make FIFOs and device files (devices need root)"},
+        {0, "same-owner", false, "give entries their recorded owner and group (needs root)"},
+        {0, "preserve", false, "both -p and --same-owner, everything the image records"},
         {0, "no-links", false, "leave symbolic links out"},
-        {0, "progress", false, "always show the progress line"},
-        {0, "no-progress", false, "never show it (by default it shows on a terminal once the work takes a while)"}},
-       1, 2, RunExtract},
-      {"boot", "IMAGE [--list] [--entry N] [-o FILE] [--force]",
-       "Lists the El Torito boot catalog (--list), or writes one boot image: the\n"
-       "default entry unless --entry says which, to FILE (\"-\" for standard\n"
-       "output; by default IMAGE's name with \"-boot\" and the entry number).\n",
+        kExclude,
+        kProgress,
+        kNoProgress},
+       1, kAnyNumber, RunExtract},
+      {"boot", "IMAGE [--list] [--entry N] [--file] [-o FILE] [--force]",
+       "Lists the El Torito boot catalog (--list), with the file of the tree that\n"
+       "holds each boot image, or writes one boot image: the default entry unless\n"
+       "--entry says which, to FILE (\"-\" for standard output; by default IMAGE's\n"
+       "name with \"-boot\" and the entry number). A no-emulation entry records\n"
+       "only the sectors the firmware loads; --file writes the whole file instead.\n",
        {{0, "list", false, "list the catalog's entries"},
         {0, "entry", true, "the entry to write, as --list numbers them", "N"},
+        {0, "file", false, "write the whole file of the tree that holds the boot image"},
         {'o', "output", true, "where to write", "FILE"},
         kForce},
        1, 1, RunBoot},
@@ -100,8 +127,8 @@ const std::vector<Command> &AllCommands() {
        {{0, "against", true, "compare the tree with this directory", "DIR"},
         {0, "meta", false, "with --against: compare modes and modification times too"},
         kJson,
-        {0, "progress", false, "always show the progress line"},
-        {0, "no-progress", false, "never show it (by default it shows on a terminal once the work takes a while)"}},
+        kProgress,
+        kNoProgress},
        1, 1, RunVerify},
 #ifdef DVD_IMAGE_HAVE_MOUNT
       {"mount", kMountSynopsis, kMountHelp, {}, 0, 0, MountCommand, true},
@@ -143,10 +170,13 @@ void PrintOverview() {
     text += "  " + name + " " + command.synopsis + "\n";
   }
   text +=
-      "\nPaths inside an image are names joined by \"/\"; on plain ISO 9660, NAME;N\n"
-      "is version N of a file recorded in several. An image shorter than its\n"
-      "volume claims is said to be truncated. \"dvd-image COMMAND --help\" says\n"
-      "more about each command.\n\n" +
+      "\nPaths inside an image are names joined by \"/\"; links on the way are\n"
+      "followed; on plain ISO 9660, NAME;N is version N of a file recorded in\n"
+      "several. ls, tree, cat, sum and extract take several PATHs, shell-style\n"
+      "patterns ('*.txt', 'docs/**') and --exclude PATTERN. IMAGE \"-\" reads the\n"
+      "image from standard input. An image shorter than its volume claims is\n"
+      "said to be truncated. \"dvd-image COMMAND --help\" says more about each\n"
+      "command.\n\n" +
       ExitStatusHelp();
   WriteStdout(text);
 }

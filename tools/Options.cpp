@@ -23,6 +23,24 @@ std::string Arguments::Value(const char *longName, const std::string &otherwise)
   return it == options.end() ? otherwise : it->second;
 }
 
+std::vector<std::string> Arguments::Values(const char *longName) const {
+  std::vector<std::string> values;
+  const auto range = repeated.equal_range(longName);
+  for (auto it = range.first; it != range.second; ++it)
+    values.push_back(it->second);
+  return values;
+}
+
+namespace {
+
+void Set(Arguments &out, const OptionDef &def, const std::string &value) {
+  out.options[def.longName] = value;
+  if (def.takesValue)
+    out.repeated.emplace(def.longName, value);
+}
+
+}  // namespace
+
 bool ParseArguments(const std::vector<std::string> &words, const std::vector<OptionDef> &known, Arguments &out,
                     std::string &error) {
   bool optionsEnded = false;
@@ -58,7 +76,7 @@ bool ParseArguments(const std::vector<std::string> &words, const std::vector<Opt
         }
         value = words[++i];
       }
-      out.options[def->longName] = value;
+      Set(out, *def, value);
       continue;
     }
     // One or more short options; one that takes a value takes the rest of
@@ -75,9 +93,9 @@ bool ParseArguments(const std::vector<std::string> &words, const std::vector<Opt
         continue;
       }
       if (k + 1 < word.size()) {
-        out.options[def->longName] = word.substr(k + 1);
+        Set(out, *def, word.substr(k + 1));
       } else if (i + 1 < words.size()) {
-        out.options[def->longName] = words[++i];
+        Set(out, *def, words[++i]);
       } else {
         error = "option " + option + " needs a value";
         return false;

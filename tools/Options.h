@@ -18,10 +18,13 @@ struct OptionDef {
 
 struct Arguments {
   std::vector<std::string> operands;
-  std::map<std::string, std::string> options;  // by long name; flags hold ""
+  std::map<std::string, std::string> options;  // by long name, the last given; flags hold ""
+  // Every value of an option given more than once (--exclude), in order.
+  std::multimap<std::string, std::string> repeated;
 
   bool Has(const char *longName) const { return options.count(longName) != 0; }
   std::string Value(const char *longName, const std::string &otherwise = std::string()) const;
+  std::vector<std::string> Values(const char *longName) const;
 };
 
 // False with a message for an unknown option or a missing value.

@@ -10,7 +10,9 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
+#include "WrittenNames.h"
 #include "disc/DiscView.h"
 
 struct WriteStatus {
@@ -31,10 +33,15 @@ struct WriteStatus {
 // What an extracted entry keeps of its image entry.
 struct EntryFacts {
   disc::Time modified, accessed;
+  // A mode the image records is given exactly; one it does not (mode then
+  // holds Permissions.h's) loses what the umask takes.
   bool hasMode = false;
-  uint32_t mode = 0;  // permission bits only; setuid, setgid and sticky are dropped
+  uint32_t mode = 0666;  // permission bits; setuid, setgid and sticky only where kept
+  bool hasOwner = false;  // the owner and group to give, where kept
+  uint32_t uid = 0, gid = 0;
 
-  static EntryFacts Of(const disc::Entry &entry);
+  // special: setuid, setgid and sticky kept; owners: the owner and group.
+  static EntryFacts Of(const disc::Entry &entry, bool special = false, bool owners = false);
 };
 
 class OutFile {
@@ -104,24 +111,30 @@ class OutDir : public std::enable_shared_from_this<OutDir> {
   WriteStatus WriteWholeFile(const std::string &name, const char *data, size_t size, bool force,
                              const EntryFacts &facts);
   WriteStatus MakeSymlink(const std::string &name, const std::string &target, bool force, const EntryFacts &facts);
+  // A FIFO or a device file (device: major << 32 | minor). *needsRoot is
+  // set where only a privileged process may make it.
+  WriteStatus MakeNode(const std::string &name, disc::EntryKind kind, uint64_t device, bool force,
+                       const EntryFacts &facts, bool *needsRoot);
   // A second name for a file made earlier in this run.
   WriteStatus MakeHardLink(OutDir &from, const std::string &fromName, const std::string &name, bool force);
 
-  // Reserves a name for this run: Taken when an earlier entry took it,
-  // TakenIgnoringCase when one took it in other letters where the system
-  // does not tell them apart (Windows). Not thread-safe: one thread names
-  // a directory's entries.
-  enum class Claim { Free, Taken, TakenIgnoringCase };
-  Claim ClaimName(const std::string &name);
+  // Removes the temporaries a killed run left here (".dvd-image-PID-N.part"
+  // whose process is gone) where the directory stood before this run; how
+  // many.
+  unsigned RemoveLeftovers();
+
+  // The names this run took in it. Not thread-safe: one thread names a
+  // directory's entries.
+  NameClaims &Claims() { return claims_; }
 
  private:
   friend class OutFile;
   OutDir() = default;
   EntryFacts facts_;
-  std::set<std::string> claimed_;
-  std::set<std::string> claimedFolded_;  // Windows: lower case
+  NameClaims claims_;
 #ifdef _WIN32
   std::wstring path_;  // "\\?\" form, no trailing separator
+  bool existed_ = true;  // stood before this run
   std::shared_ptr<OutDir> parent_;  // until entered
 #else
   // A thread's descriptor of this directory (each writer has a table of
@@ -145,6 +158,10 @@ class OutDir : public std::enable_shared_from_this<OutDir> {
 // Writes a new file at a path the user named (UTF-8), through OutDir's rules
 // in the directory that holds it.
 WriteStatus WriteFileAtPath(const std::string &path, const char *data, size_t size, bool force);
+
+// Whether a name is one of the temporaries extract writes under, and the
+// process that made it.
+bool IsTemporaryName(std::string_view name, unsigned long &pid);
 
 // Removes every temporary file still being written; for interruptions, so
 // it makes only async-signal-safe calls.

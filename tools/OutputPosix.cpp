@@ -6,16 +6,20 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "Output.h"
+#include "Terminal.h"
 
 namespace {
 
@@ -258,10 +262,24 @@ void ReadUmask() {
 }
 
 // The mode to create a file with, and whether it must be set again after.
+// Setuid, setgid and sticky go on last, after the owner: writing and
+// chown take them off again.
 mode_t CreationMode(const EntryFacts &facts, bool &setAfter) {
-  const mode_t mode = facts.hasMode ? (mode_t)facts.mode : 0666;
-  setAfter = facts.hasMode && (mode & umaskBits) != 0;
+  const mode_t mode = (mode_t)facts.mode & 0777;
+  setAfter = (facts.hasMode && (mode & umaskBits) != 0) || (facts.mode & 07000) != 0;
   return mode;
+}
+
+// Gives an entry its recorded owner where that is kept; the first refusal
+// (only root may give files away) is said, once.
+void SetOwner(int dirFd, const char *name, const EntryFacts &facts) {
+  static std::atomic<bool> refused{false};
+  if (!facts.hasOwner)
+    return;
+  const int done = name ? fchownat(dirFd, name, facts.uid, facts.gid, AT_SYMLINK_NOFOLLOW)
+                        : fchown(dirFd, facts.uid, facts.gid);
+  if (done != 0 && (errno == EPERM || errno == EINVAL) && !refused.exchange(true))
+    ReportNote("owners are not kept: giving files to other users needs root");
 }
 
 // Access and modification times; false when the entry records neither.
@@ -432,6 +450,7 @@ int64_t OutFile::SendFrom(const disc::Disc &disc, uint64_t at, uint64_t count) {
 WriteStatus OutFile::Finish(const EntryFacts &facts) {
   bool setMode = false;
   CreationMode(facts, setMode);
+  SetOwner(fd_, nullptr, facts);
   if (setMode && fchmod(fd_, facts.mode) != 0)
     return FromErrno("cannot set the mode");
   SetTimes(fd_, facts);
@@ -471,8 +490,9 @@ int OutDir::Fd() {
 OutDir::~OutDir() {
   const int fd = Fd();
   if (fd >= 0) {
-    if (facts_.hasMode && !(fresh_ && facts_.mode == createdMode_))
-      fchmod(fd, facts_.mode);
+    SetOwner(fd, nullptr, facts_);
+    if ((facts_.hasMode && !(fresh_ && facts_.mode == createdMode_)) || (facts_.mode & 07000) || facts_.hasOwner)
+      fchmod(fd, facts_.hasMode ? facts_.mode : createdMode_ | (facts_.mode & 07000));
     SetTimes(fd, facts_);
   }
   if (top_)
@@ -502,7 +522,7 @@ WriteStatus OutDir::MakeSubdir(const std::string &name, bool force, const EntryF
                                std::shared_ptr<OutDir> &out) {
   // Made with its own mode where that leaves it open to this run, so that
   // most directories need no mode set afterwards.
-  const mode_t mode = (facts.hasMode ? (mode_t)facts.mode : 0777) | S_IRWXU;
+  const mode_t mode = ((mode_t)facts.mode & 0777) | S_IRWXU;
   const int fd = Fd();
   if (fd < 0)
     return FromErrno("cannot open the directory");
@@ -596,6 +616,61 @@ WriteStatus OutDir::MakeSymlink(const std::string &name, const std::string &targ
   if (symlinkat(target.c_str(), fd, temp.c_str()) != 0)
     return FailReleasing(slot, "cannot make the symbolic link");
   ArmSlot(slot, TopFd(), path_, fd, temp);
+  SetOwner(fd, temp.c_str(), facts);
+  SetLinkTimes(fd, temp, facts);
+  return PutLinkInPlace(fd, temp, name, force, slot);
+}
+
+unsigned OutDir::RemoveLeftovers() {
+  if (fresh_)
+    return 0;
+  const int fd = Fd();
+  const int listing = fd < 0 ? -1 : openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR *dir = listing < 0 ? nullptr : fdopendir(listing);
+  if (!dir) {
+    if (listing >= 0)
+      close(listing);
+    return 0;
+  }
+  unsigned removed = 0;
+  const unsigned long self = (unsigned long)getpid();
+  while (const struct dirent *d = readdir(dir)) {
+    unsigned long pid = 0;
+    // A process that is gone answers ESRCH; one of another user's EPERM.
+    if (IsTemporaryName(d->d_name, pid) && pid != self && pid <= INT_MAX && kill((pid_t)pid, 0) != 0 &&
+        errno == ESRCH && unlinkat(fd, d->d_name, 0) == 0)
+      removed++;
+  }
+  closedir(dir);
+  return removed;
+}
+
+WriteStatus OutDir::MakeNode(const std::string &name, disc::EntryKind kind, uint64_t device, bool force,
+                             const EntryFacts &facts, bool *needsRoot) {
+  const int fd = Fd();
+  if (fd < 0)
+    return FromErrno("cannot open the directory");
+  const WriteStatus free = CheckFree(fd, name, force);
+  if (!free.ok())
+    return free;
+  mode_t type = S_IFIFO;
+  if (kind == disc::EntryKind::CharDevice)
+    type = S_IFCHR;
+  else if (kind == disc::EntryKind::BlockDevice)
+    type = S_IFBLK;
+  const std::string temp = TempName();
+  const int slot = ReserveSlot();
+  const dev_t number = type == S_IFIFO ? 0 : makedev((unsigned)(device >> 32), (unsigned)device);
+  if (mknodat(fd, temp.c_str(), type | ((mode_t)facts.mode & 0777), number) != 0) {
+    *needsRoot = errno == EPERM;
+    return FailReleasing(slot, "cannot make it");
+  }
+  ArmSlot(slot, TopFd(), path_, fd, temp);
+  SetOwner(fd, temp.c_str(), facts);
+  bool setMode = false;
+  CreationMode(facts, setMode);
+  if (setMode)
+    fchmodat(fd, temp.c_str(), (mode_t)facts.mode, 0);
   SetLinkTimes(fd, temp, facts);
   return PutLinkInPlace(fd, temp, name, force, slot);
 }
@@ -614,10 +689,6 @@ WriteStatus OutDir::MakeHardLink(OutDir &from, const std::string &fromName, cons
     return FailReleasing(slot, "cannot make the hard link");
   ArmSlot(slot, TopFd(), path_, fd, temp);
   return PutLinkInPlace(fd, temp, name, force, slot);
-}
-
-OutDir::Claim OutDir::ClaimName(const std::string &name) {
-  return claimed_.insert(name).second ? Claim::Free : Claim::Taken;
 }
 
 WriteStatus WriteFileAtPath(const std::string &path, const char *data, size_t size, bool force) {

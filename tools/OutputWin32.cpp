@@ -287,7 +287,9 @@ WriteStatus OutDir::OpenTop(const std::string &path, bool create, std::shared_pt
 WriteStatus OutDir::MakeSubdir(const std::string &name, bool force, const EntryFacts &facts,
                                std::shared_ptr<OutDir> &out) {
   const std::wstring path = path_ + L"\\" + Utf8ToWide(name);
+  bool made = true;
   if (!CreateDirectoryW(path.c_str(), nullptr)) {
+    made = false;
     if (GetLastError() != ERROR_ALREADY_EXISTS)
       return FromLastError("cannot make the directory");
     if (!IsRealDirectory(path)) {
@@ -302,6 +304,7 @@ WriteStatus OutDir::MakeSubdir(const std::string &name, bool force, const EntryF
   }
   out.reset(new OutDir());
   out->path_ = path;
+  out->existed_ = !made;
   out->facts_ = facts;
   out->parent_ = shared_from_this();
   return WriteStatus::Success();
@@ -357,18 +360,33 @@ WriteStatus OutDir::MakeHardLink(OutDir &from, const std::string &fromName, cons
   return s;
 }
 
-OutDir::Claim OutDir::ClaimName(const std::string &name) {
-  if (!claimed_.insert(name).second)
-    return Claim::Taken;
-  // NTFS and FAT compare names without regard to letter case.
-  std::wstring wide = Utf8ToWide(name);
-  if (!wide.empty())
-    CharLowerBuffW(&wide[0], (DWORD)wide.size());
-  if (!claimedFolded_.insert(WideToUtf8(wide)).second) {
-    claimed_.erase(name);
-    return Claim::TakenIgnoringCase;
-  }
-  return Claim::Free;
+unsigned OutDir::RemoveLeftovers() {
+  if (!existed_)
+    return 0;
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW((path_ + L"\\.dvd-image-*.part").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE)
+    return 0;
+  unsigned removed = 0;
+  do {
+    unsigned long pid = 0;
+    if (!IsTemporaryName(WideToUtf8(found.cFileName), pid) || pid == GetCurrentProcessId())
+      continue;
+    // A process that is gone cannot be opened at all.
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, (DWORD)pid);
+    if (process) {
+      CloseHandle(process);
+      continue;
+    }
+    if (GetLastError() == ERROR_INVALID_PARAMETER && DeleteFileW((path_ + L"\\" + found.cFileName).c_str()))
+      removed++;
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return removed;
+}
+
+WriteStatus OutDir::MakeNode(const std::string &, disc::EntryKind, uint64_t, bool, const EntryFacts &, bool *) {
+  return WriteStatus::Of(WriteStatus::Failed, "FIFOs and device files are not made on Windows");
 }
 
 WriteStatus WriteFileAtPath(const std::string &path, const char *data, size_t size, bool force) {

@@ -50,6 +50,17 @@ bool PathIsDirectory(const std::string &path);
 std::string AnsiToUtf8(const std::string &ansi);
 std::string Utf8ToAnsi(const std::string &utf8);
 
+// A UTF-8 name in lower case, as the system compares names where it does
+// not tell letter case apart.
+std::string LowerCaseName(const std::string &utf8);
+
+// A path by which the image on standard input ("-") opens: standard input
+// itself where it is a file, else a copy of it in TMPDIR (TEMP on Windows)
+// that goes when the process ends, also when interrupted (on Windows at a
+// normal end where the image is closed by then, else on the next run that
+// copies one). Empty, why set, where it cannot be had (no room, say).
+std::string StandardInputImage(std::string &why);
+
 // Whether a UTF-8 path names a regular file this process may read; why
 // says what stands in the way.
 bool CanReadFile(const std::string &utf8Path, std::string &why);

@@ -1,10 +1,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <pthread.h>
 #include <sched.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +93,63 @@ bool PathIsDirectory(const std::string &path) {
 
 std::string AnsiToUtf8(const std::string &ansi) { return RepairUtf8(ansi); }
 std::string Utf8ToAnsi(const std::string &utf8) { return utf8; }
+
+std::string LowerCaseName(const std::string &utf8) {
+  std::string lower = utf8;
+  for (char &c : lower)
+    if (c >= 'A' && c <= 'Z')
+      c = (char)(c - 'A' + 'a');
+  return lower;
+}
+
+std::string StandardInputImage(std::string &why) {
+  struct stat st;
+  if (fstat(STDIN_FILENO, &st) != 0) {
+    why = "standard input: " + std::string(std::strerror(errno));
+    return std::string();
+  }
+  if (S_ISREG(st.st_mode))
+    return "/proc/self/fd/0";
+  const char *tmp = std::getenv("TMPDIR");
+  const std::string dir = tmp && *tmp ? tmp : "/tmp";
+  std::string path = dir + "/dvd-image-stdin-XXXXXX";
+  const int fd = mkostemp(&path[0], O_CLOEXEC);
+  if (fd < 0) {
+    why = "cannot make a copy of standard input in " + dir + ": " + std::strerror(errno);
+    return std::string();
+  }
+  // Nameless from the start, the copy goes with the process however it ends.
+  unlink(path.c_str());
+  static char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n == 0)
+      break;
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      why = "cannot read standard input: " + std::string(std::strerror(errno));
+      close(fd);
+      return std::string();
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(fd, buffer + done, (size_t)(n - done));
+      if (w < 0 && errno == EINTR)
+        continue;
+      if (w <= 0) {
+        const int error = w < 0 ? errno : ENOSPC;
+        why = (error == ENOSPC || error == EDQUOT
+                   ? "no room in " + dir + " for a copy of the image on standard input (TMPDIR names another place): "
+                   : "cannot copy standard input to " + dir + ": ") +
+              std::strerror(error);
+        close(fd);
+        return std::string();
+      }
+      done += w;
+    }
+  }
+  return "/proc/self/fd/" + std::to_string(fd);
+}
 
 bool CanReadFile(const std::string &utf8Path, std::string &why) {
   struct stat st;

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <mutex>
 
 #include "System.h"
@@ -148,6 +150,78 @@ std::string Utf8ToAnsi(const std::string &utf8) {
   std::string out(n, '\0');
   WideCharToMultiByte(CP_ACP, 0, wide.data(), (int)wide.size(), &out[0], n, nullptr, nullptr);
   return out;
+}
+
+std::string LowerCaseName(const std::string &utf8) {
+  // NTFS and FAT compare names without regard to letter case.
+  std::wstring wide = Utf8ToWide(utf8);
+  if (!wide.empty())
+    CharLowerBuffW(&wide[0], (DWORD)wide.size());
+  return WideToUtf8(wide);
+}
+
+namespace {
+
+std::wstring stdinCopy;
+
+void RemoveStdinCopy() {
+  if (!stdinCopy.empty())
+    DeleteFileW(stdinCopy.c_str());
+}
+
+}  // namespace
+
+std::string StandardInputImage(std::string &why) {
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  if (GetFileType(in) == FILE_TYPE_DISK) {
+    wchar_t path[32768];
+    const DWORD n = GetFinalPathNameByHandleW(in, path, 32768, FILE_NAME_NORMALIZED);
+    if (n > 0 && n < 32768)
+      return WideToUtf8(std::wstring(path, n));
+  }
+  wchar_t dir[MAX_PATH + 1];
+  if (!GetTempPathW(MAX_PATH + 1, dir)) {
+    why = "cannot make a copy of standard input in the TEMP folder: " + ErrorText((int)GetLastError());
+    return std::string();
+  }
+  // A copy the image is still open from at exit stays; the next run that
+  // reads standard input removes those whose process is gone.
+  WIN32_FIND_DATAW found;
+  const HANDLE find = FindFirstFileW((std::wstring(dir) + L"dvd-image-stdin-*.tmp").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const DWORD pid = (DWORD)std::wcstoul(found.cFileName + 16, nullptr, 10);
+      const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+      if (process)
+        CloseHandle(process);
+      else if (GetLastError() == ERROR_INVALID_PARAMETER)
+        DeleteFileW((std::wstring(dir) + found.cFileName).c_str());
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+  }
+  stdinCopy = std::wstring(dir) + L"dvd-image-stdin-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  std::atexit(RemoveStdinCopy);
+  const HANDLE out =
+      CreateFileW(stdinCopy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    why = "cannot make a copy of standard input in the TEMP folder: " + ErrorText((int)GetLastError());
+    return std::string();
+  }
+  static char buffer[1 << 16];
+  DWORD got = 0;
+  while (ReadFile(in, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    DWORD written = 0;
+    if (!WriteFile(out, buffer, got, &written, nullptr) || written != got) {
+      const DWORD error = GetLastError();
+      why = (error == ERROR_DISK_FULL ? "no room in the TEMP folder for a copy of the image on standard input: "
+                                      : "cannot copy standard input to the TEMP folder: ") +
+            ErrorText((int)error);
+      CloseHandle(out);
+      return std::string();
+    }
+  }
+  CloseHandle(out);
+  return WideToUtf8(stdinCopy);
 }
 
 bool CanReadFile(const std::string &utf8Path, std::string &why) {

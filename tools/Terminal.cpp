@@ -160,8 +160,8 @@ constexpr std::chrono::milliseconds kEvery(200);
 
 }  // namespace
 
-Progress::Progress(Mode mode, unsigned long long files, unsigned long long bytes)
-    : mode_(mode), totalFiles_(files), totalBytes_(bytes), start_(std::chrono::steady_clock::now()), last_(start_) {}
+Progress::Progress(Mode mode, unsigned long long files, unsigned long long bytes, const char *doing)
+    : mode_(mode), doing_(doing), totalFiles_(files), totalBytes_(bytes), start_(std::chrono::steady_clock::now()), last_(start_) {}
 
 void Progress::Add(unsigned long long bytes, unsigned long long files) {
   bytes_ += bytes;
@@ -182,7 +182,7 @@ void Progress::Show(std::chrono::steady_clock::time_point now) {
   const double seconds = std::chrono::duration<double>(now - start_).count();
   const unsigned long long rate = seconds > 0 ? (unsigned long long)(bytes_ / seconds) : 0;
   const unsigned percent = totalBytes_ ? (unsigned)(bytes_ * 100 / totalBytes_) : 100;
-  ShowStatusLine("extracting: " + std::to_string(files_) + " of " + std::to_string(totalFiles_) + " files, " +
+  ShowStatusLine(std::string(doing_) + ": " + std::to_string(files_) + " of " + std::to_string(totalFiles_) + " files, " +
                  HumanBytes(bytes_) + " of " + HumanBytes(totalBytes_) + " (" + std::to_string(percent) + "%), " +
                  HumanBytes(rate) + "/s");
 }

@@ -52,13 +52,14 @@ int StdoutForSystem();
 // kExitFailure then. Every command ends with it; main calls it again.
 int FinishStdout(int status);
 
-// The progress line of a long extraction: files and bytes done of the
+// The progress line of a long extraction or sum: files and bytes done of the
 // totals, and the rate.
 class Progress {
  public:
   enum Mode { Never, WhenLong, Always };
 
-  Progress(Mode mode, unsigned long long files, unsigned long long bytes);
+  // doing starts the line: "extracting", "summing".
+  Progress(Mode mode, unsigned long long files, unsigned long long bytes, const char *doing = "extracting");
   // Called by the walking thread after each piece of data and each file.
   void Add(unsigned long long bytes, unsigned long long files = 0);
   // Leaves the last line on screen, if one was shown.
@@ -68,6 +69,7 @@ class Progress {
   void Show(std::chrono::steady_clock::time_point now);
 
   Mode mode_;
+  const char *doing_;
   unsigned long long totalFiles_, totalBytes_;
   unsigned long long files_ = 0, bytes_ = 0;
   bool shown_ = false;

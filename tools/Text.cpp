@@ -177,6 +177,13 @@ SafeName MakeSafeName(std::string_view name, bool windowsRules) {
     s.action = s.why.empty() ? SafeName::Keep : SafeName::Rename;
     return s;
   }
+  // Names there are UTF-16: bytes that are not UTF-8 are taken as Latin-1,
+  // as listings show them, rather than lost.
+  const std::string repaired = RepairUtf8(s.name);
+  if (repaired != s.name) {
+    s.name = repaired;
+    s.why = "is not UTF-8";
+  }
   if (IsDrivePrefix(s.name))
     Replace(s, s.name[1], "has a drive prefix");
   // UTF-8 continuation bytes are never ASCII, so bytewise checks are safe.

@@ -29,7 +29,8 @@ struct SafeName {
 // Everywhere: empty names, ".", ".." and names holding "/" or NUL are
 // unsafe ("/" becomes "_", the rest are skipped). Windows rules add the
 // backslash, drive prefixes, the characters Windows refuses, trailing dots
-// and spaces and device names, each replaced with "_".
+// and spaces and device names, each replaced with "_", and take bytes that
+// are not UTF-8 as Latin-1.
 SafeName MakeSafeName(std::string_view name, bool windowsRules);
 
 // "a.txt" -> "a~2.txt": the form a renamed duplicate takes.

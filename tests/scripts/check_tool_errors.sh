@@ -22,7 +22,7 @@ cases="
 2|option -C needs a value|extract $plain -C
 2|option --json takes no value|info $plain --json=yes
 2|missing operand|cat $plain
-2|too many operands|ls $plain DOCS DATA
+2|too many operands|info $plain DOCS
 2|--fs takes auto, udf, rockridge, joliet or iso9660|ls $plain --fs=hfs
 2|-0 goes with --paths|tree $plain -0
 2|--force and --skip-existing exclude each other|extract $plain -f --skip-existing -C $work/x

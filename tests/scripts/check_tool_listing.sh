@@ -45,8 +45,10 @@ assert paths == [e["path"] for e in entries], (paths, [e["path"] for e in entrie
 lines = open(sys.argv[3], encoding="utf-8").read().splitlines()
 assert lines[0] == "/", lines[0]
 for line, e in zip(lines[1:], entries):
-    # mode, hidden flag, size in 12 columns, date in 19, then the indented name
-    kind, hidden, size, date, name = line[0], line[11], line[13:25].strip(), line[26:45].strip(), line[46:]
+    # mode, link count in 4 columns, hidden flag, size in 12, date in 19, then the indented name
+    kind, links, hidden, size, date, name = (line[0], line[10:14].strip(), line[15], line[17:29].strip(),
+                                             line[30:49].strip(), line[50:])
+    assert links == str(e.get("links", links)) and links.isdigit(), line
     depth = e["path"].count("/") + 1
     assert name == " " * (2 * depth) + e["name"] + ("/" if e["type"] == "directory" else ""), (line, e)
     assert (kind == "d") == (e["type"] == "directory"), line
@@ -79,7 +81,7 @@ done
 run 0 ls "$images/tool-plain.iso" && [ "$(tr '\n' ' ' <"$work/out")" = "BOOT/ DATA/ DOCS/ EMPTYDIR/ HIDDEN.TXT README.TXT " ] ||
   fail "ls of the root: $(cat "$work/out")"
 for name in README.TXT 'README.TXT;1'; do
-  run 0 ls -l "$images/tool-plain.iso" "$name" && grep -Eq '^-[-rwx?]{9} - +15 2021-03-04 05:06:07 README.TXT$' "$work/out" ||
+  run 0 ls -l "$images/tool-plain.iso" "$name" && grep -Eq '^-[-rwx]{9} +1 - +15 2021-03-04 05:06:07 README.TXT$' "$work/out" ||
     fail "ls -l $name: $(cat "$work/out")"
 done
 run 0 ls --json "$images/tool-udf.iso" DATA && py -c '

@@ -52,6 +52,9 @@ escape|$'\033''[2J'$'\033''[Hhi!'
 newline|'line'$'\012''break'
 bell|'dir'$'\007''b'/
 TABLE
+  on_terminal sum "$escape" >"$work/tty"
+  grep -qF -- "  \$'\\033''[2J'\$'\\033''[Hhi!'" "$work/tty" && ! grep -q $'\033' "$work/tty" ||
+    fail "sum on a terminal: $(od -c "$work/tty" | head)"
   on_terminal tree -l "$escape" >"$work/tty"
   ! grep -q $'\033' "$work/tty" || fail "tree -l on a terminal lets an escape through"
   # A path below a directory whose name needs quoting is quoted whole.

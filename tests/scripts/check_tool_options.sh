@@ -12,9 +12,9 @@ src=$images/tool-src
 
 # status | standard output must match (grep -E, each line of it) | arguments
 cases="
-0|^-[-rwx?]{9} - +9.0M 2021-03-04 05:06:07 LARGE.BIN$|ls -lh $udf DATA
-0|^-[-rwx?]{9} - +98K 2020-02-29 12:00:00 RANDOM.BIN$|ls -l -h $udf DATA
-0|^-[-rwx?]{9} - +9437185 2021-03-04 05:06:07 LARGE.BIN$|ls -l $udf DATA --utc
+0|^-[-rwx]{9} +1 - +9.0M 2021-03-04 05:06:07 LARGE.BIN$|ls -lh $udf DATA
+0|^-[-rwx]{9} +1 - +98K 2020-02-29 12:00:00 RANDOM.BIN$|ls -l -h $udf DATA
+0|^-[-rwx]{9} +1 - +9437185 2021-03-04 05:06:07 LARGE.BIN$|ls -l $udf DATA --utc
 0|^README.TXT$|ls $udf --fs udf
 0|^README.TXT$|ls $udf --fs joliet
 0|^README.TXT$|ls $udf --fs iso9660
@@ -60,13 +60,13 @@ done
 
 # The boot catalog: listed, and each entry written, by default under the
 # image's name in the current directory.
-run 0 boot --list "$plain" && [ "$(sed 1d "$work/out" | wc -l)" = 1 ] && grep -Eq '^ +0 +BIOS +no +yes .* 2048$' "$work/out" ||
+run 0 boot --list "$plain" && [ "$(sed 1d "$work/out" | wc -l)" = 1 ] && grep -Eq '^ +0 +BIOS +no +yes .* 2048  /BOOT/LOADER.BIN$' "$work/out" ||
   fail "boot --list: $(cat "$work/out")"
 (cd "$work" && tool boot "$plain" >out 2>err) && cmp -s "$work/tool-plain-boot0.img" "$src/BOOT/LOADER.BIN" &&
   grep -q "written to 'tool-plain-boot0.img'" "$work/err" || fail "boot with the default name: $(cat "$work/err")"
 efi=$images/tool-efi.iso
 run 0 boot --list "$efi" && [ "$(sed 1d "$work/out" | wc -l)" = 2 ] && grep -Eq '^ +0 +BIOS ' "$work/out" &&
-  grep -Eq '^ +1 +UEFI +no +yes .* 1474560$' "$work/out" || fail "boot --list of BIOS+UEFI: $(cat "$work/out")"
+  grep -Eq '^ +1 +UEFI +no +yes .* 1474560  /boot/efi.img$' "$work/out" || fail "boot --list of BIOS+UEFI: $(cat "$work/out")"
 xorriso -osirrox on -indev "$efi" -extract /boot/efi.img "$work/efi-want.img" >/dev/null 2>&1
 run 0 boot "$efi" --entry 1 -o "$work/efi.img" && cmp -s "$work/efi.img" "$work/efi-want.img" ||
   fail "boot --entry 1 is not the UEFI image"

@@ -57,6 +57,37 @@ Case.txt|Case~2.txt
 TABLE
 [ "$(grep -c 'written as' "$work/err")" = "$notes" ] || fail "renaming notes: $(cat "$work/err")"
 
+# sum names every file as extract wrote it, on each system's rules: in the
+# extraction's directory sha256sum checks exactly the files there.
+for name in tool-unsafe tool-winnames tool-edges; do
+  status=0
+  tool extract "$images/$name.iso" -C "$work/summed-$name" >/dev/null 2>&1 || status=$?
+  [ "$status" -le 1 ] || fail "extract $name exited with $status"
+  run 0 sum "$images/$name.iso" && cp "$work/out" "$work/$name.sums" || continue
+  (cd "$work/summed-$name" && sha256sum -c --quiet --strict "$work/$name.sums") || fail "sha256sum -c of $name"
+  py - "$work/$name.sums" "$work/summed-$name" <<'PY' || fail "sum of $name names other files than extract wrote"
+import os, sys
+names = []
+for line in open(sys.argv[1], "rb").read().split(b"\n")[:-1]:
+    escaped = line.startswith(b"\\")
+    name = line[66 + escaped:]
+    if escaped:
+        name = name.replace(b"\\n", b"\n").replace(b"\\r", b"\r").replace(b"\\\\", b"\\")
+    names.append(name)
+top = os.fsencode(sys.argv[2])
+on_disc = sorted(os.path.relpath(os.path.join(d, f), top) for d, _, files in os.walk(top) for f in files
+                 if not os.path.islink(os.path.join(d, f)))
+assert sorted(names) == on_disc, (sorted(names), on_disc)
+PY
+done
+if [ "$system" = Windows ]; then
+  for written in a_b_c_.txt back_slash trail_ new_line; do
+    grep -q "  $written\$" "$work/tool-edges.sums" || fail "sum does not name $written as extract writes it"
+  done
+else
+  grep -q '  \.\._\.\._evilX$' "$work/tool-edges.sums" || fail "sum names ../../evilX otherwise than extract"
+fi
+
 # The listing shows the names as the image has them.
 run 0 tree --json "$image" && py -c '
 import json, sys

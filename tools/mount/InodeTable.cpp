@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "Permissions.h"
+
 namespace {
 
 struct timespec ToTimespec(const disc::Time &time) {
@@ -26,14 +28,6 @@ mode_t KindBits(disc::EntryKind kind) {
     case disc::EntryKind::Socket: return S_IFSOCK;
   }
   return S_IFREG;
-}
-
-mode_t DefaultPermissions(disc::EntryKind kind) {
-  switch (kind) {
-    case disc::EntryKind::Directory: return 0555;
-    case disc::EntryKind::Symlink: return 0777;
-    default: return 0444;
-  }
 }
 
 bool SameTime(const disc::Time &a, const disc::Time &b) {
@@ -120,7 +114,7 @@ void InodeTable::FillKind(const disc::Entry &entry, struct stat *out) const {
 void InodeTable::Fill(const disc::Entry &entry, struct stat *out) const {
   std::memset(out, 0, sizeof *out);
   out->st_ino = InodeOf(entry);
-  out->st_mode = KindBits(entry.kind) | (entry.hasMode ? (entry.mode & 07777) : DefaultPermissions(entry.kind));
+  out->st_mode = KindBits(entry.kind) | (mode_t)PermissionsOf(entry);
   const bool linked = entry.id < links_.size() && links_[canonical_[entry.id]] > 1;
   if (entry.kind == disc::EntryKind::Directory || linked)
     out->st_nlink = links_[canonical_[entry.id]];

@@ -63,4 +63,16 @@ for words in "ls" "tree" "tree --paths" "sum" "extract -C $work/out-cut"; do
 done
 [ "$listed" -gt 0 ] && [ $((listed + count)) -eq 302 ] || fail "the cut tree lists $listed and leaves out $count of 302 entries"
 
+# --- A zisofs file whose header is damaged is noted beside what a tree
+# left out, but it is listed: the listing does not fail for it.
+py - "$images/rr-zisofs-xorriso.iso" "$work/zisofs.iso" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = data.find(bytes([0x37, 0xE4, 0x53, 0x96, 0xC9, 0xDB, 0xD6, 0x07]))  # the zisofs magic
+data[at + 12] = 0xFF  # a block size no reader takes
+open(sys.argv[2], "wb").write(data)
+PY
+run 0 info "$work/zisofs.iso" && grep -q '^      text.txt: zisofs ' "$work/out" || fail "info of a damaged zisofs file: $(cat "$work/out")"
+run 0 ls "$work/zisofs.iso" && grep -qx text.txt "$work/out" && [ ! -s "$work/err" ] ||
+  fail "ls of a damaged zisofs file: $(cat "$work/err")"
 finish

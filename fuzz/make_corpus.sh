@@ -28,13 +28,32 @@ genisoimage "${quiet[@]}" -J -b boot.img -no-emul-boot -boot-load-size 4 -c boot
 xorriso -as mkisofs -quiet -no-pad -J -V XORRISO -o "$iso/xorriso-joliet.iso" "$tree" 2>/dev/null
 genisoimage "${quiet[@]}" -udf -J -V BRIDGE -o "$udf/genisoimage-udf-bridge.iso" "$tree"
 mkudffs --media-type=hd --udfrev=1.02 --blocksize=2048 --label=EMPTY --new-file "$udf/mkudffs-102.img" 40 >/dev/null 2>&1
+for rev in 1.50 2.00 2.01; do
+  mkudffs --media-type=hd --udfrev=$rev --blocksize=2048 --label=EMPTY --new-file "$udf/mkudffs-${rev/./}.img" 40 >/dev/null 2>&1
+done
+# mkudffs writes 2.50 and 2.60 only for write-once media, which are read
+# from their last block: each is cut after it (the blocks after are zeros).
+for made in dvdr:2.50 bdr:2.60; do
+  media=${made%:*} rev=${made#*:}
+  out=$udf/mkudffs-$media-${rev/./}.img
+  mkudffs --media-type="$media" --udfrev="$rev" --blocksize=2048 --label=ONCE --new-file "$out" 600 >/dev/null 2>&1
+  python3 - "$out" <<'PY'
+import sys
+path = sys.argv[1]
+data = open(path, "rb").read()
+blocks = len(data) // 2048
+while blocks > 0 and not any(data[(blocks - 1) * 2048:blocks * 2048]):
+    blocks -= 1
+open(path, "wb").write(data[:blocks * 2048])
+PY
+done
 
 g++ -std=c++17 -O1 -I"$root/tests" -I"$root/src" -I"$root/include" "$here/make_seeds.cpp" \
   "$root/tests/support/UdfImageBuilder.cpp" "$root/tests/support/UdfMappedImages.cpp" \
-  "$root/tests/support/IsoImageBuilder.cpp" \
+  "$root/tests/support/IsoImageBuilder.cpp" "$root/tests/support/SystemUseBuilder.cpp" \
   -o "$work/make_seeds"
 "$work/make_seeds" "$work"
 mv "$work"/crafted-udf*.img "$udf/"
-mv "$work/crafted-iso.iso" "$iso/"
+mv "$work"/crafted-iso*.iso "$iso/"
 
 du -sh "$here/corpus"

@@ -1,12 +1,16 @@
 // Writes the crafted seed images of the corpus: small trees that use the
 // structures the mastering tools leave out (inline UDF data, long
 // allocation descriptors, several extents, hidden and deleted entries, a
-// floppy-emulation boot entry, metadata, sparable and virtual partitions).
+// floppy-emulation boot entry, metadata, sparable and virtual partitions),
+// and data shared the ways a hostile image shares it (directories reached
+// on many paths, records that name one extent with different lengths).
 // Built and run by make_corpus.sh.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/IsoImageBuilder.h"
+#include "support/SystemUseBuilder.h"
 #include "support/UdfImageBuilder.h"
 #include "support/UdfMappedImages.h"
 
@@ -35,9 +39,59 @@ bool WriteMappedTrees(const std::string &out) {
   Node big = File(u"big.bin", std::string(5000, 'm'));
   big.partSizes = {2048, 2048, 904};
   const Node root = Dir(u"", {File(u"a.txt", "hello"), Dir(u"d", {big})});
+  // The sparable image is 200 KiB: mkudffs makes none below 2 MiB.
   return WriteImage(out + "/crafted-udf-metadata.img", MetadataImage(root)) &&
          WriteImage(out + "/crafted-udf-sparable.img", SparableImage(root)) &&
          WriteImage(out + "/crafted-udf-vat.img", VatImage(root));
+}
+
+// Each directory holds two entries for the next, the last a file, a second
+// name for it and a symbolic link: 2^levels paths from a block a level.
+bool WriteUdfShared(const std::string &path) {
+  using namespace udf_image;
+  const unsigned levels = 6;
+  Volume v;
+  v.logicalVolumes[0].udfRevision = 0x0201;
+  std::vector<uint32_t> dirs;
+  for (unsigned i = 0; i <= levels; i++)
+    dirs.push_back(v.AllocBlocks(1));
+  const uint32_t file = v.AddFile({'s', 'h', 'a', 'r', 'e', 'd'});
+  // ECMA-167 4/14.16.1: one path component, "f".
+  FileEntry link;
+  link.fileType = 12;
+  link.alloc = Alloc::Inline;
+  link.inlineData = {5, 2, 0, 0, 8, 'f'};
+  link.size = link.inlineData.size();
+  const uint32_t linkBlock = v.AllocBlocks(1);
+  v.PutBlocks(linkBlock, MakeFileEntry(link, v.BlockSize(), linkBlock));
+  for (unsigned i = 0; i <= levels; i++) {
+    std::vector<Fid> entries = {v.ParentEntry(dirs[i == 0 ? 0 : i - 1])};
+    if (i == levels)
+      entries.insert(entries.end(), {v.Entry(u"f", file), v.Entry(u"g", file), v.Entry(u"l", linkBlock)});
+    else
+      entries.insert(entries.end(), {v.Entry(u"a", dirs[i + 1], kCharDir), v.Entry(u"b", dirs[i + 1], kCharDir)});
+    v.PutDirectory(dirs[i], entries, Alloc::Inline);
+  }
+  v.fileSet.rootBlock = dirs[0];
+  return WriteImage(path, v.Build());
+}
+
+// One root read as the plain, the Joliet and the Rock Ridge tree, holding
+// two files that name one extent, 5,000 and 9,000 bytes long, each with a
+// link count of 2.
+bool WriteIsoShared(const std::string &path) {
+  using namespace iso_test;
+  const uint32_t root = 20, data = 21;
+  Image image;
+  Record self = DirRecord(std::string(1, '\0'), root, kBlock);
+  self.systemUse = Join({Sp(), Er("RRIP_1991A")});
+  Record a = FileRecord("A.TXT;1", data, 5000), b = FileRecord("B.TXT;1", data, 9000);
+  a.systemUse = Join({Nm(0, "a.txt"), Px(0100644, 2, 0, 0)});
+  b.systemUse = Join({Nm(0, "b.txt"), Px(0100644, 2, 0, 0)});
+  image.PutDirectory(root, {self, DirRecord(std::string(1, '\1'), root, kBlock), a, b});
+  image.Put((uint64_t)data * kBlock, std::vector<uint8_t>(9000, 'd'));
+  image.PutTwoVolumesOneRoot(root, kBlock, data + 5, "SHARED");
+  return WriteFile(path, image.Finish());
 }
 
 bool WriteIsoTree(const std::string &path) {
@@ -59,7 +113,9 @@ int main(int argc, char **argv) {
     return 2;
   }
   const std::string out = argv[1];
-  return WriteUdfTree(out + "/crafted-udf.img") && WriteMappedTrees(out) && WriteIsoTree(out + "/crafted-iso.iso")
+  return WriteUdfTree(out + "/crafted-udf.img") && WriteMappedTrees(out) &&
+                 WriteUdfShared(out + "/crafted-udf-shared.img") && WriteIsoTree(out + "/crafted-iso.iso") &&
+                 WriteIsoShared(out + "/crafted-iso-shared.iso")
              ? 0
              : 1;
 }

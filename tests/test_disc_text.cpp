@@ -30,19 +30,26 @@ void PutUtf8(std::string &out, unsigned c) {
   }
 }
 
-// Compression id first; up to the first zero unit; a pair of surrogates is
+// Zeros that end a name pad it; one inside it stays.
+std::string WithoutPadding(std::string s) {
+  while (!s.empty() && s.back() == '\0')
+    s.pop_back();
+  return s;
+}
+
+// Compression id first; zeros at the end dropped; a pair of surrogates is
 // one character, a lone one U+FFFD; an odd last byte is dropped.
 std::string Reference(const Bytes &d) {
   std::string out;
   if (d.empty())
     return out;
   if (d[0] == 8)
-    for (size_t i = 1; i < d.size() && d[i] != 0; i++)
+    for (size_t i = 1; i < d.size(); i++)
       PutUtf8(out, d[i]);
   if (d[0] != 16)
-    return out;
+    return WithoutPadding(out);
   std::vector<unsigned> units;
-  for (size_t i = 1; i + 2 <= d.size() && (d[i] | d[i + 1]) != 0; i += 2)
+  for (size_t i = 1; i + 2 <= d.size(); i += 2)
     units.push_back((unsigned)(d[i] << 8 | d[i + 1]));
   for (size_t i = 0; i < units.size(); i++) {
     const unsigned u = units[i];
@@ -53,15 +60,15 @@ std::string Reference(const Bytes &d) {
       PutUtf8(out, u >= 0xD800 && u < 0xE000 ? 0xFFFD : u);
     }
   }
-  return out;
+  return WithoutPadding(out);
 }
 
 TEST(DiscText, DCharsEverywhereAStepCanBreak) {
   // Beside plain ASCII: a zero, the edges of ASCII, Latin-1, a unit whose
   // high byte alone is set, CJK, and surrogates alone and paired.
   const std::vector<unsigned> odd8 = {0x00, 0x01, 0x7F, 0x80, 0xE9, 0xFF};
-  const std::vector<unsigned> odd16 = {0x0000, 0x0001, 0x007F, 0x0080, 0x00E9, 0x0100,
-                                       0x4E2D, 0xD83D, 0xDE00, 0xFFFF};
+  const std::vector<unsigned> odd16 = {0x0000, 0x0001, 0x007F, 0x0080, 0x00E9,
+                                       0x0100, 0x4E2D, 0xD83D, 0xDE00, 0xFFFF};
   std::string out = "left over from the name before";
   for (size_t units = 0; units <= 40; units++)
     for (size_t at = 0; at <= units; at++)
@@ -97,9 +104,12 @@ TEST(DiscText, DCharsEverywhereAStepCanBreak) {
 }
 
 TEST(DiscText, Utf16BeAsJolietNamesHoldIt) {
-  const Bytes name = {0x00, 'R', 0x00, 'E', 0x00, 'A', 0x00, 'D', 0x00, 'M', 0x00, 'E', 0x00,
-                      '.', 0x00, 't', 0x00, 'x', 0x00, 't', 0x4E, 0x2D, 0x00, 0x00, 0x00, 'x'};
-  EXPECT_EQ("README.txt\xE4\xB8\xAD", disc::FromUtf16Be(name.data(), name.size()));
+  const Bytes name = {0x00, 'R',  0x00, 'E',  0x00, 'A',  0x00, 'D',  0x00, 'M',  0x00, 'E',  0x00,
+                      '.',  0x00, 't',  0x00, 'x',  0x00, 't',  0x4E, 0x2D, 0x00, 0x00, 0x00, 'x'};
+  // A zero inside the name stays, for whoever writes it to say so; zeros
+  // at its end pad it.
+  EXPECT_EQ(std::string("README.txt\xE4\xB8\xAD\0x", 15), disc::FromUtf16Be(name.data(), name.size()));
+  EXPECT_EQ("README.txt\xE4\xB8\xAD", disc::FromUtf16Be(name.data(), 24));
   EXPECT_EQ("README.txt", disc::FromUtf16Be(name.data(), 20));
   EXPECT_EQ("README.tx", disc::FromUtf16Be(name.data(), 19));
 }
@@ -131,35 +141,29 @@ TEST(DiscText, Utf16NamesConvertWhereverTheOddUnitStands) {
   // Each odd unit at each place in names of 1 to 11 units, the rest ASCII.
   const struct {
     std::vector<uint16_t> units;  // what stands in place of one letter
-    std::string utf8;             // what it gives; the name stops at a zero
-    bool stops;
+    std::string utf8;             // what it gives
   } odd[] = {
-      {{0x00E9}, Utf8(0xE9), false},           {{0x0080}, Utf8(0x80), false},
-      {{0x007F}, "\x7F", false},               {{0x4100}, Utf8(0x4100), false},
-      {{0x2603}, Utf8(0x2603), false},         {{0xD834, 0xDD1E}, Utf8(0x1D11E), false},
-      {{0xD834}, Utf8(0xFFFD), false},         {{0xDD1E}, Utf8(0xFFFD), false},
-      {{0x0100 | 'A'}, Utf8(0x141), false},    {{0x0000}, "", true},
+      {{0x00E9}, Utf8(0xE9)},           {{0x0080}, Utf8(0x80)},   {{0x007F}, "\x7F"},
+      {{0x4100}, Utf8(0x4100)},         {{0x2603}, Utf8(0x2603)}, {{0xD834, 0xDD1E}, Utf8(0x1D11E)},
+      {{0xD834}, Utf8(0xFFFD)},         {{0xDD1E}, Utf8(0xFFFD)}, {{0x0100 | 'A'}, Utf8(0x141)},
+      {{0x0000}, std::string(1, '\0')},
   };
   for (const auto &o : odd)
     for (size_t length = 1; length <= 11; length++)
       for (size_t at = 0; at < length; at++) {
         std::vector<uint16_t> units;
         std::string want;
-        bool stopped = false;
         for (size_t i = 0; i < length; i++) {
           if (i == at) {
             units.insert(units.end(), o.units.begin(), o.units.end());
-            if (!stopped)
-              want += o.utf8;
-            stopped = stopped || o.stops;
+            want += o.utf8;
           } else {
             units.push_back((uint16_t)('a' + i));
-            if (!stopped)
-              want += (char)('a' + i);
+            want += (char)('a' + i);
           }
         }
-        EXPECT_EQ(want, Convert(Be(units))) << "unit " << std::hex << o.units[0] << " at " << std::dec << at
-                                            << " of " << length;
+        EXPECT_EQ(WithoutPadding(want), Convert(Be(units)))
+            << "unit " << std::hex << o.units[0] << " at " << std::dec << at << " of " << length;
       }
 }
 

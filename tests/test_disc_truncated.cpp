@@ -47,7 +47,7 @@ TEST(DiscTruncated, IsoTreesSayTheSizeTheirVolumeClaims) {
     bytes.resize(c.keep);
     auto m = OpenBytes(bytes);
     ASSERT_TRUE(m.disc);
-    const TreeInfo *info = m.disc->Info(TreeKind::Iso9660);
+    const TreeInfo *info = m.disc->InfoOf(TreeKind::Iso9660);
     ASSERT_TRUE(info && info->served);
     EXPECT_EQ(info->claimedSize, (uint64_t)c.claimed * 2048);
     EXPECT_EQ(m.disc->ImageSize(), c.keep);
@@ -58,8 +58,8 @@ TEST(DiscTruncated, IsoTreesSayTheSizeTheirVolumeClaims) {
   }
   // No Joliet, no Rock Ridge: nothing to tell of them.
   auto m = OpenBytes(IsoImage(31));
-  EXPECT_EQ(m.disc->Info(TreeKind::Joliet), nullptr);
-  EXPECT_EQ(m.disc->Info(TreeKind::RockRidge), nullptr);
+  EXPECT_EQ(m.disc->InfoOf(TreeKind::Joliet), nullptr);
+  EXPECT_EQ(m.disc->InfoOf(TreeKind::RockRidge), nullptr);
 }
 
 // UDF whose partition starts past sector 256, with an anchor there too, so
@@ -86,7 +86,7 @@ TEST(DiscTruncated, ACutUdfVolumeClaimsItsPartitionAndNamesWhatItLeftOut) {
   const std::vector<uint8_t> whole = UdfImage(end);
   {
     auto m = OpenBytes(whole);
-    const TreeInfo *info = m.disc->Info(TreeKind::Udf);
+    const TreeInfo *info = m.disc->InfoOf(TreeKind::Udf);
     ASSERT_TRUE(info && info->served);
     EXPECT_EQ(info->claimedSize, end);
     EXPECT_LE(info->claimedSize, m.disc->ImageSize());
@@ -97,7 +97,7 @@ TEST(DiscTruncated, ACutUdfVolumeClaimsItsPartitionAndNamesWhatItLeftOut) {
   std::vector<uint8_t> cut(whole.begin(), whole.begin() + (long)(300 * 2048 + (end - 300 * 2048) / 2));
   auto m = OpenBytes(cut);
   ASSERT_TRUE(m.disc) << m.result.message;
-  const TreeInfo *info = m.disc->Info(TreeKind::Udf);
+  const TreeInfo *info = m.disc->InfoOf(TreeKind::Udf);
   ASSERT_TRUE(info && info->served) << (info ? info->reason : "");
   EXPECT_EQ(info->claimedSize, end);
   EXPECT_GT(info->claimedSize, m.disc->ImageSize());

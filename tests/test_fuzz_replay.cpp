@@ -8,12 +8,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "support/DiscDrive.h"
 #include "support/ExportWalk.h"
 #include "support/HostileOpen.h"
 #include "support/ReaderDrive.h"
 #include "support/TestPaths.h"
+#include "support/UdfReaderHarness.h"
 
 namespace {
 
@@ -78,6 +80,28 @@ TEST(FuzzReplay, UdfSeedsReplayConsistently) {
   ASSERT_FALSE(seeds.empty());
   for (const std::string &seed : seeds)
     ExpectConsistentAndQuick(seed, Replay(seed));
+}
+
+// Mutations start from what the seeds open: together they hold a volume of
+// every UDF revision and a partition of every map type, each read whole.
+TEST(FuzzReplay, UdfSeedsOpenEveryRevisionAndMapType) {
+  std::set<unsigned> revisions;
+  std::set<int> maps;
+  for (const std::string &seed : FilesIn(SourcePath("fuzz/corpus/udf"))) {
+    udf_test::UdfMemoryReader m(ReadBytes(seed));
+    if (m.OpenAllRevisions() != S_OK || m.reader.LogVols.Size() == 0)
+      continue;
+    const NArchive::NUdf::CLogVol &vol = m.reader.LogVols[0];
+    revisions.insert(vol.UdfRevision);
+    for (unsigned i = 0; i < vol.PartitionMaps.Size(); i++)
+      maps.insert((int)vol.PartitionMaps[i].Kind);
+  }
+  EXPECT_EQ((std::set<unsigned>{0x102, 0x150, 0x200, 0x201, 0x250, 0x260}),
+            std::set<unsigned>(revisions.lower_bound(0x102), revisions.end()));
+  using NArchive::NUdf::EMapKind;
+  EXPECT_EQ((std::set<int>{(int)EMapKind::Physical, (int)EMapKind::Virtual, (int)EMapKind::Sparable,
+                           (int)EMapKind::Metadata}),
+            maps);
 }
 
 // Findings include memory blow-ups, so each runs in a measured child held

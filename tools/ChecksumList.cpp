@@ -2,16 +2,9 @@
 
 #include <cctype>
 
-namespace {
+#include "Text.h"
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); i++)
-    if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i]))
-      return false;
-  return true;
-}
+namespace {
 
 bool IsHex(std::string_view s) {
   if (s.empty())
@@ -89,9 +82,9 @@ const char *DigestName(DigestKind kind) { return kind == DigestKind::Md5 ? "MD5"
 
 bool IsChecksumListName(std::string_view name) {
   for (const char *known : {"md5sum.txt", "md5sums", "md5sums.txt", "sha256sums", "sha256sum.txt", "sha256sums.txt"})
-    if (EqualsIgnoringCase(name, known))
+    if (EqualIgnoringAsciiCase(name, known))
       return true;
-  return name.size() > 4 && EqualsIgnoringCase(name.substr(name.size() - 4), ".md5");
+  return name.size() > 4 && EqualIgnoringAsciiCase(name.substr(name.size() - 4), ".md5");
 }
 
 ChecksumList ParseChecksumList(std::string_view text, const std::string &dir) {

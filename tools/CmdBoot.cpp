@@ -96,6 +96,14 @@ int RunBoot(const Arguments &args) {
       return kExitNoPath;
     }
   }
+  // Its size is cut at the image's end: an entry that starts past it has
+  // nothing to give, and an empty file would pass for a boot image.
+  constexpr uint64_t kLoadBlockSize = 2048;  // the unit of BootEntry::loadBlock
+  if ((uint64_t)entry->loadBlock * kLoadBlockSize >= d.ImageSize()) {
+    ReportError("cannot read boot image " + std::to_string(entry->index) + ": its load block " +
+                std::to_string(entry->loadBlock) + " lies beyond the end of the image");
+    return kExitFailure;
+  }
   // --file: the whole file that holds the boot image, which for a
   // no-emulation entry is often more than its load size.
   const disc::Entry *file = nullptr;

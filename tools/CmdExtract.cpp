@@ -45,6 +45,7 @@ constexpr uint64_t kNotInImage = UINT64_MAX;
 struct Settings {
   bool force = false;
   bool links = true;
+  bool keepPartial = false;  // a file cut short kept as NAME.partial
   bool preserve = false;  // setuid, setgid and sticky kept; FIFOs and devices made
   bool owners = false;
 };
@@ -286,8 +287,11 @@ void Extractor::Place(const disc::Entry &entry, const std::shared_ptr<OutDir> &o
         case HardLinks::Role::Alone:
           break;
         case HardLinks::Role::First:
-          links_.Placed(entry, out, name, shown.Text());
-          break;
+          // Links are made only to a file that stands whole; one cut short
+          // leaves its place to the next name of the group.
+          if (WriteFile(entry, *out, name, shown, at, worker))
+            links_.Placed(entry, out, name, shown.Text());
+          return;
         case HardLinks::Role::Later:
           links_.Placed(entry, out, name, shown.Text());
           writers_[worker].Add(0, 1);
@@ -379,10 +383,22 @@ bool Extractor::WriteFile(const disc::Entry &entry, OutDir &out, const std::stri
   } else {
     copy = CopyEntryData(tree_, entry, writer.buffer, sink, copied, &why);
   }
-  if (copy == CopyStatus::ShortRead)
-    outcomes_.Fail("read " + std::to_string(copied) + " of the " + std::to_string(entry.size) + " bytes of " +
-                   Quoted(shown.Text()) + ": " + (why.empty() ? "the image ends or is damaged there" : why) +
-                   "; written as far as it goes");
+  if (copy == CopyStatus::ShortRead) {
+    // Never under its real name: a cut file there would pass for whole.
+    const std::string partial = name + ".partial";
+    std::string kept = "; not written";
+    if (settings_.keepPartial && s.ok() && !outcomes_.Stopped()) {
+      s = file.FinishAs(facts, partial);
+      if (s.ok())
+        kept = "; what there is kept as " + Quoted(partial);
+    }
+    outcomes_.Fail("cut short: read " + std::to_string(copied) + " of the " + std::to_string(entry.size) +
+                   " bytes of " + Quoted(shown.Text()) + ": " +
+                   (why.empty() ? "the image ends or is damaged there" : why) + kept);
+    writer.Add(0, 1);
+    Record(s, shown);
+    return false;
+  }
   if (s.ok() && !outcomes_.Stopped())
     s = file.Finish(facts);
   writer.Add(0, 1);
@@ -563,13 +579,14 @@ int RunExtract(const Arguments &args) {
   if (mode != Progress::Never || tree.MayShareData())
     Survey(tree, selection.Tops(), mode != Progress::Never, WriterThreads(), files, bytes, candidates);
   HardLinks links;
-  links.Group(candidates);
+  links.Group(tree, candidates, [](const std::string &line) { ReportNote(line); });
   candidates = std::vector<const disc::Entry *>();
   Progress progress(mode, files, bytes);
 
   Settings settings;
   settings.force = args.Has("force");
   settings.links = !args.Has("no-links");
+  settings.keepPartial = args.Has("keep-partial");
   settings.preserve = args.Has("preserve-permissions") || args.Has("preserve");
   settings.owners = args.Has("same-owner") || args.Has("preserve");
   Outcomes outcomes(args.Has("skip-existing"));

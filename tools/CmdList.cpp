@@ -65,6 +65,10 @@ void WriteJsonEntry(JsonWriter &json, const disc::Entry &e, const std::string *p
   json.String(KindKey(e.kind));
   json.Key("hidden");
   json.Bool(e.hidden);
+  if (e.deleted) {
+    json.Key("deleted");
+    json.Bool(true);
+  }
   if (e.kind != disc::EntryKind::Directory) {
     json.Key("size");
     json.Unsigned(e.size);
@@ -178,6 +182,9 @@ class Lister {
         WriteStdout(" -> ", 4);
         WriteName(e.linkTarget);
       }
+      // Only with --deleted: what was erased, told from what is there.
+      if (e.deleted)
+        WriteStdout("  (deleted)");
       WriteStdout('\n');
     }
   }

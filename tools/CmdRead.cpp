@@ -41,8 +41,8 @@ uint64_t SendFromImage(const OpenedImage &image, const disc::Entry &file) {
   uint64_t at = 0;
   if (file.size < kWorthSending || !image.tree->ImageRun(file, &at))
     return 0;
-  // A file cut off by the image's end is refused whole by the tree, and
-  // said so with nothing sent.
+  // A file cut off by the image's end is copied instead, as far as the
+  // image goes, which then says where it stops.
   const uint64_t size = image.disc->ImageSize();
   if (at > size || file.size > size - at)
     return 0;
@@ -179,12 +179,13 @@ int RunSum(const Arguments &args) {
       };
       const CopyStatus copy = CopyEntryData(tree, file, buffer, add, copied, &why);
       progress.Add(0, 1);
+      // A file cut short is summed as far as it goes, as cat gives it, and
+      // said.
+      WriteStdout(SumLine(digest.HexDigest(), written, terminal));
       if (copy != CopyStatus::Ok) {
         ReportShortRead(file, copied, "/" + path, why);
         failed = true;
-        return;
       }
-      WriteStdout(SumLine(digest.HexDigest(), written, terminal));
     });
   }
   progress.Done();

@@ -4,6 +4,7 @@
 bool ChoiceFrom(const Arguments &args, ImageChoice &choice, std::string &error) {
   choice.backend = args.Has("as-host") ? Backend::Host : Backend::View;
   choice.fs = args.Value("fs", "auto");
+  choice.deleted = args.Has("deleted");
   if (!IsFileSystemWord(choice.fs)) {
     error = "--fs takes auto, udf, rockridge, joliet or iso9660, not " + Quoted(choice.fs);
     return false;

@@ -22,8 +22,11 @@ class HardLinks {
     return e.kind == disc::EntryKind::File && e.dataKey && e.size > 0 && e.links != 1;
   }
 
-  // Candidates in walk order; groups of one are dropped.
-  void Group(std::vector<const disc::Entry *> &candidates);
+  // Candidates in walk order; groups of one are dropped. Files that share
+  // a dataKey but not their data (tree.SameData) are written on their own,
+  // each said to note.
+  void Group(const disc::Tree &tree, std::vector<const disc::Entry *> &candidates,
+             const std::function<void(const std::string &)> &note);
 
   enum class Role { Alone, First, Later };
   Role RoleOf(const disc::Entry &e) const;
@@ -45,7 +48,8 @@ class HardLinks {
     std::shared_ptr<OutDir> dir;
     std::string name, shown;
   };
-  std::unordered_map<uint64_t, std::vector<const disc::Entry *>> groups_;  // by dataKey, in walk order
+  std::vector<std::vector<const disc::Entry *>> groups_;  // each in walk order
+  std::unordered_map<const disc::Entry *, size_t> groupOf_;
   std::mutex lock_;
   std::unordered_map<const disc::Entry *, Place> placed_;
 };

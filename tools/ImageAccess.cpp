@@ -29,10 +29,14 @@ const TreeNames &NamesOf(disc::TreeKind kind) {
   return kTreeNames[3];
 }
 
-std::unique_ptr<disc::Disc> OpenViewDisc(const std::string &utf8Path, disc::OpenResult *result) {
+std::unique_ptr<disc::Disc> OpenViewDisc(const std::string &utf8Path, const ImageChoice &choice,
+                                         disc::OpenResult *result) {
 #ifdef DVD_TOOL_HAVE_VIEW
-  return disc::Disc::Open(utf8Path, result);
+  disc::OpenOptions options;
+  options.deleted = choice.deleted;
+  return disc::Disc::Open(utf8Path, result, options);
 #else
+  (void)choice;
   // Until the view is built in, the exports serve.
   return OpenHostDisc(utf8Path, result);
 #endif
@@ -50,7 +54,7 @@ std::string ReasonOf(const disc::TreeInfo &info) {
 
 const disc::TreeInfo *OpenedImage::Info() {
   if (!info && tree)
-    info = disc->Info(tree->Kind());
+    info = disc->InfoOf(tree->Kind());
   return info;
 }
 
@@ -78,7 +82,7 @@ OpenStatus OpenImage(const std::string &givenPath, const ImageChoice &choice, Op
   if (utf8Path.empty() || !CanReadFile(utf8Path, why))
     return OpenStatus::CannotOpen;
   disc::OpenResult result;
-  out.disc = choice.backend == Backend::Host ? OpenHostDisc(utf8Path, &result) : OpenViewDisc(utf8Path, &result);
+  out.disc = choice.backend == Backend::Host ? OpenHostDisc(utf8Path, &result) : OpenViewDisc(utf8Path, choice, &result);
   if (!out.disc) {
     if (result.status == disc::OpenResult::CannotOpen) {
       why = result.message;
@@ -128,18 +132,18 @@ OpenStatus ChooseTree(const ImageChoice &choice, OpenedImage &out, std::string &
     return OpenStatus::NotServed;
   }
   out.chosenBecause = "asked for with --fs";
-  for (const TreeNames &names : kTreeNames)
-    if (choice.fs == names.key && (out.tree = out.disc->GetTree(names.kind)) != nullptr)
-      return OpenStatus::Ok;
-  for (const disc::TreeInfo &info : out.disc->Trees()) {
-    if (choice.fs != TreeKey(info.kind))
+  // The tree asked for alone is read: whether it is there and why it is
+  // not served cost no other tree.
+  for (const TreeNames &names : kTreeNames) {
+    if (choice.fs != names.key)
       continue;
-    out.info = &info;
-    out.tree = out.disc->GetTree(info.kind);
-    if (out.tree)
+    if ((out.tree = out.disc->GetTree(names.kind)) != nullptr)
       return OpenStatus::Ok;
-    why = "not served: " + WithTitle(info);
-    return OpenStatus::NotServed;
+    if (const disc::TreeInfo *info = out.disc->InfoOf(names.kind)) {
+      out.info = info;
+      why = "not served: " + WithTitle(*info);
+      return OpenStatus::NotServed;
+    }
   }
   // choice.fs is one of the tree keys here: auto returned above.
   for (const TreeNames &names : kTreeNames)
@@ -147,15 +151,6 @@ OpenStatus ChooseTree(const ImageChoice &choice, OpenedImage &out, std::string &
       why = std::string("the image holds no ") + names.title + " tree" +
             (choice.backend == Backend::Host ? " that the exports serve" : "");
   return OpenStatus::NotServed;
-}
-
-bool EqualIgnoringCase(const std::string &a, const std::string &b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); i++)
-    if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i]))
-      return false;
-  return true;
 }
 
 // "NAME;1" -> "NAME"; the name itself when it carries no version.
@@ -173,7 +168,7 @@ std::string WithoutVersion(const std::string &name) {
 // "NAME"): a tree that shows them so has answered "NAME;N" itself.
 bool VersionsApart(const disc::Tree &tree, const disc::Entry &dir, const std::string &bare) {
   for (const disc::Entry *child : tree.Children(dir))
-    if (child->name != bare && EqualIgnoringCase(WithoutVersion(child->name), bare))
+    if (child->name != bare && EqualIgnoringAsciiCase(WithoutVersion(child->name), bare))
       return true;
   return false;
 }
@@ -202,7 +197,7 @@ const disc::Entry *FindChild(const disc::Tree &tree, const disc::Entry &dir, con
   // Plain ISO 9660 names are upper case by definition: "readme.txt" means
   // README.TXT. The first match in recorded order wins.
   for (const disc::Entry *child : tree.Children(dir))
-    if (EqualIgnoringCase(child->name, bare))
+    if (EqualIgnoringAsciiCase(child->name, bare))
       return child;
   return nullptr;
 }

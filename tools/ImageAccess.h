@@ -17,6 +17,7 @@ enum class Backend { View, Host };
 struct ImageChoice {
   Backend backend = Backend::View;
   std::string fs = "auto";  // auto, udf, rockridge, joliet, iso9660
+  bool deleted = false;     // UDF entries marked deleted, served marked
 };
 
 // The --fs words in the view's order.

@@ -30,6 +30,7 @@ const std::vector<OptionDef> kCommon = {
     {0, "fs", true, "the tree to read: auto (the richest served; info says which and why), udf, rockridge, joliet, iso9660",
      "FS"},
     {0, "as-host", false, "read through the library's twenty exports, exactly as a host sees the image"},
+    {0, "deleted", false, "UDF: show entries marked deleted too, each marked \"(deleted)\""},
     {0, "utc", false, "dates in UTC rather than local time"},
     {0, "help", false, "this help"},
 };
@@ -74,7 +75,7 @@ const std::vector<Command> &AllCommands() {
        "terminal, names that would act on it are quoted as ls quotes them. Exits\n"
        "1 where the tree left out entries below PATH.\n",
        {kExclude, kProgress, kNoProgress}, 1, kAnyNumber, RunSum},
-      {"extract", "IMAGE [PATH...] [-C DIR] [-f | --skip-existing] [-p] [--same-owner | --preserve] [--no-links] [--exclude PATTERN] [--progress | --no-progress]",
+      {"extract", "IMAGE [PATH...] [-C DIR] [-f | --skip-existing] [-p] [--same-owner | --preserve] [--no-links] [--keep-partial] [--exclude PATTERN] [--progress | --no-progress]",
        "Copies a file, or a directory and everything below it, into DIR (the\n"
        "current directory by default); the whole image when PATH is left out.\n"
        "Each PATH lands under its own name; what a pattern (\"*.txt\", \"docs/**\")\n"
@@ -82,14 +83,16 @@ const std::vector<Command> &AllCommands() {
        "times and permission bits (setuid, setgid and sticky only with -p; trees\n"
        "that record none give r--r--r--, and directories stay writable by their\n"
        "owner); symbolic links are made as links and never followed; hard links\n"
-       "recorded in the image become hard links. Each file is written under a\n"
-       "temporary name and renamed when complete; those a killed run left (the\n"
-       "process that wrote them is gone) are removed by the next run, which says\n"
-       "so. Nothing is written outside DIR: names that are empty, \".\" or \"..\"\n"
-       "are skipped, and names the system cannot hold are written under a safe\n"
-       "replacement, each said on standard error. Links found in DIR are never\n"
-       "followed. Exits 1 where the tree left out entries below PATH (a damaged\n"
-       "or truncated image).\n",
+       "recorded in the image become hard links (files recorded as links whose\n"
+       "data differ are written on their own, and said). Each file is written\n"
+       "under a temporary name and renamed when complete; a file the image\n"
+       "cannot give in full is said and never written under its name; those a\n"
+       "killed run left (the process that wrote them is gone) are removed by the\n"
+       "next run, which says so. Nothing is written outside DIR: names that are\n"
+       "empty, \".\" or \"..\" are skipped, and names the system cannot hold are\n"
+       "written under a safe replacement, each said on standard error. Links\n"
+       "found in DIR are never followed. Exits 1 where the tree left out entries\n"
+       "below PATH (a damaged or truncated image).\n",
        {{'C', "directory", true, "where to write", "DIR"},
         kForce,
         {0, "skip-existing", false, "keep files that exist already, quietly"},
@@ -98,6 +101,7 @@ const std::vector<Command> &AllCommands() {
         {0, "same-owner", false, "give entries their recorded owner and group (needs root)"},
         {0, "preserve", false, "both -p and --same-owner, everything the image records"},
         {0, "no-links", false, "leave symbolic links out"},
+        {0, "keep-partial", false, "keep what the image holds of a file cut short, as NAME.partial"},
         kExclude,
         kProgress,
         kNoProgress},

@@ -61,6 +61,13 @@ class OutFile {
   int64_t SendFrom(const disc::Disc &disc, uint64_t at, uint64_t count);
   // Sets mode and times, closes, and puts the file under its real name.
   WriteStatus Finish(const EntryFacts &facts);
+  // The same under another name in its directory, which nothing standing
+  // there may have (a file cut short is kept as "NAME.partial").
+  WriteStatus FinishAs(const EntryFacts &facts, const std::string &name) {
+    name_ = &name;
+    force_ = false;
+    return Finish(facts);
+  }
 
  private:
   friend class OutDir;

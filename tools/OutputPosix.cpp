@@ -508,8 +508,9 @@ WriteStatus OutDir::OpenTop(const std::string &path, bool create, std::shared_pt
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0)
     return FromErrno("cannot open the directory");
-  // A read-only file system says so now rather than at the first file.
-  if (faccessat(fd, ".", W_OK, AT_EACCESS) != 0 && errno == EROFS) {
+  // A read-only file system, or a directory the process may not write,
+  // says so now, once, rather than at every entry.
+  if (faccessat(fd, ".", W_OK, AT_EACCESS) != 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
     close(fd);
     return FromErrno("cannot write into the directory");
   }

@@ -165,10 +165,10 @@ SafeName MakeSafeName(std::string_view name, bool windowsRules) {
     return Skipped("has an empty name");
   if (name == "." || name == "..")
     return Skipped("is named like a directory's link to itself or its parent");
-  if (name.find('\0') != std::string::npos)
-    return Skipped("holds a NUL character");
   SafeName s;
   s.name = std::string(name);
+  for (size_t at = s.name.find('\0'); at != std::string::npos; at = s.name.find('\0', at + 1))
+    Replace(s, s.name[at], "holds a NUL character");
   if (!windowsRules) {
     // "/" alone is replaced here: looked for where it stands, not at
     // every byte, as every name of a tree comes through.
@@ -210,4 +210,13 @@ std::string NumberedName(const std::string &name, unsigned n) {
   if (dot == std::string::npos || dot == 0)
     return name + suffix;
   return name.substr(0, dot) + suffix + name.substr(dot);
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); i++)
+    if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i]))
+      return false;
+  return true;
 }

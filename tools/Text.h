@@ -35,3 +35,7 @@ SafeName MakeSafeName(std::string_view name, bool windowsRules);
 
 // "a.txt" -> "a~2.txt": the form a renamed duplicate takes.
 std::string NumberedName(const std::string &name, unsigned n);
+
+// Equal but for the case of ASCII letters, as plain ISO 9660 names and file
+// name endings are matched.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);

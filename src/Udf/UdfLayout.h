@@ -218,6 +218,7 @@ const unsigned kFidFixedSize = 38;
 const unsigned kFidAlignment = 4;
 // ECMA-167 4/14.4.3 File Characteristics
 const Byte kCharHidden = 0x01;
+const Byte kCharDeleted = 0x04;
 const Byte kCharParent = 0x08;
 
 // ECMA-167 4/14.16.1 Path Component, the records of a symbolic link's data

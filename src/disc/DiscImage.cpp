@@ -20,8 +20,11 @@ const TreeKind kOrder[] = {TreeKind::Udf, TreeKind::RockRidge, TreeKind::Joliet,
 
 class DiscImage : public Disc {
  public:
-  DiscImage(std::shared_ptr<const ImageSource> source, DiscProbe probe)
-      : _source(std::move(source)), _probe(std::move(probe)) {
+  DiscImage(std::shared_ptr<const ImageSource> source, DiscProbe probe, const OpenOptions &options)
+      : _source(std::move(source)),
+        _probe(std::move(probe)),
+        _options(options),
+        _treeMemory(TreeMemory::ShareOf(_source->Size())) {
     if (_probe.bootRecord)
       ReadBootEntries(*_source, _probe.bootCatalogBlock, _boot, _bootReason);
   }
@@ -33,20 +36,21 @@ class DiscImage : public Disc {
       for (TreeKind kind : kOrder) {
         if (!Present(kind))
           continue;
-        const BuiltTree &b = Built(kind);
-        if (kind == TreeKind::Udf && !b.info.served && !_probe.udfRecognised)
-          continue;
-        _trees.push_back(b.info);
+        if (const TreeInfo *info = InfoOf(kind))
+          _trees.push_back(*info);
       }
     });
     return _trees;
   }
 
-  const TreeInfo *Info(TreeKind kind) const override {
+  const TreeInfo *InfoOf(TreeKind kind) const override {
     if (!Present(kind))
       return nullptr;
     const BuiltTree &b = Built(kind);
-    return kind == TreeKind::Udf && !b.info.served && !_probe.udfRecognised ? nullptr : &b.info;
+    // As Trees() leaves it out: a UDF volume nothing on the image names.
+    if (kind == TreeKind::Udf && !b.info.served && !_probe.udfRecognised)
+      return nullptr;
+    return &b.info;
   }
 
   const Tree *GetTree(TreeKind kind) const override {
@@ -106,7 +110,8 @@ class DiscImage : public Disc {
   const BuiltTree &Built(TreeKind kind) const {
     const unsigned k = (unsigned)kind;
     std::call_once(_once[k], [this, kind, k] {
-      _built[k] = kind == TreeKind::Udf ? BuildUdfTree(_source) : BuildIsoTree(_source, kind, &_probe.rockRidge);
+      _built[k] = kind == TreeKind::Udf ? BuildUdfTree(_source, _treeMemory, _options.deleted)
+                                        : BuildIsoTree(_source, _treeMemory, kind, &_probe.rockRidge);
       // The ISO trees share the primary's volume, whatever their own say.
       if (kind != TreeKind::Udf)
         _built[k].info.claimedSize = _probe.isoClaimedSize;
@@ -117,6 +122,10 @@ class DiscImage : public Disc {
  private:
   std::shared_ptr<const ImageSource> _source;
   DiscProbe _probe;
+  OpenOptions _options;
+  // Declared before the trees, so that it outlives them: they give their
+  // charge back as they go.
+  mutable TreeMemory _treeMemory;
   // By TreeKind.
   mutable std::once_flag _once[4], _treesOnce, _defaultOnce;
   mutable DefaultChoice _default;
@@ -126,9 +135,10 @@ class DiscImage : public Disc {
   std::string _bootReason;
 };
 
-std::unique_ptr<Disc> OpenSource(std::shared_ptr<const ImageSource> source, OpenResult *result) {
+std::unique_ptr<Disc> OpenSource(std::shared_ptr<const ImageSource> source, OpenResult *result,
+                                 const OpenOptions &options) {
   DiscProbe probe = ProbeDisc(*source);
-  auto disc = std::make_unique<DiscImage>(std::move(source), std::move(probe));
+  auto disc = std::make_unique<DiscImage>(std::move(source), std::move(probe), options);
   const bool isoSide = disc->Present(TreeKind::Iso9660) || disc->Present(TreeKind::Joliet);
   bool udfFound = false;
   if (!isoSide)
@@ -148,7 +158,6 @@ std::unique_ptr<Disc> OpenSource(std::shared_ptr<const ImageSource> source, Open
 }  // namespace
 
 std::unique_ptr<Disc> Disc::Open(const std::string &utf8Path, OpenResult *result, const OpenOptions &options) {
-  (void)options;
   int error = 0;
   std::shared_ptr<ImageSource> source = OpenFileSource(utf8Path, &error);
   if (!source) {
@@ -159,13 +168,12 @@ std::unique_ptr<Disc> Disc::Open(const std::string &utf8Path, OpenResult *result
     }
     return nullptr;
   }
-  return OpenSource(std::move(source), result);
+  return OpenSource(std::move(source), result, options);
 }
 
 std::unique_ptr<Disc> Disc::OpenMemory(const void *data, size_t size, OpenResult *result,
                                        const OpenOptions &options) {
-  (void)options;
-  return OpenSource(MemorySource(data, size), result);
+  return OpenSource(MemorySource(data, size), result, options);
 }
 
 }  // namespace disc

@@ -44,7 +44,6 @@ const UInt64 kUnitOnes = 0x0001000100010001ull;
 const UInt64 kUnitHighBits = 0x8000800080008000ull;
 const UInt64 kLowWords = 0x0000FFFF0000FFFFull;
 const UInt64 kHighBits = 0x8080808080808080ull;
-const UInt64 kByteOnes = 0x0101010101010101ull;
 
 // count units from unit(i) appended to out; a unit takes at most 3 bytes
 // (a pair 4 for its 2), so the room is known before.
@@ -78,18 +77,14 @@ unsigned BytesBefore(UInt64 topBits) {
 }
 
 // Each byte a code point below 256, written at o, which has room for two
-// bytes each; gives the end. toZero: the text ends before its first zero
-// byte, as d-characters do. Eight bytes a step: the ASCII ones are copied
+// bytes each; gives the end. Eight bytes a step: the ASCII ones are copied
 // as they are, up to a byte to take alone.
-template <bool toZero>
 char *Latin1ToUtf8(char *o, const Byte *p, size_t size) {
   size_t i = 0;
   while (i < size) {
     if (size - i >= 8) {
       const UInt64 v = GetLe64(p + i);
-      // A zero byte borrows into its top bit; a borrow goes up only, so the
-      // lowest bit set is a byte to take alone.
-      const UInt64 alone = (toZero ? v | (v - kByteOnes) : v) & kHighBits;
+      const UInt64 alone = v & kHighBits;
       std::memcpy(o, p + i, 8);
       if (!alone) {
         o += 8;
@@ -103,14 +98,12 @@ char *Latin1ToUtf8(char *o, const Byte *p, size_t size) {
       // The last step goes back over bytes already copied as they are.
       const size_t back = i - (size - 8);
       const UInt64 v = GetLe64(p + size - 8);
-      if (!((toZero ? v | (v - kByteOnes) : v) & kHighBits)) {
+      if (!(v & kHighBits)) {
         std::memcpy(o - back, p + size - 8, 8);
         o += size - i;
         break;
       }
     }
-    if (toZero && p[i] == 0)
-      break;
     o += EncodeUtf8(o, p[i++]);
   }
   return o;
@@ -118,7 +111,7 @@ char *Latin1ToUtf8(char *o, const Byte *p, size_t size) {
 
 void AssignLatin1(std::string &out, const Byte *p, size_t size) {
   out.resize(2 * size);
-  out.resize((size_t)(Latin1ToUtf8<false>(&out[0], p, size) - out.data()));
+  out.resize((size_t)(Latin1ToUtf8(&out[0], p, size) - out.data()));
 }
 
 }  // namespace
@@ -135,11 +128,20 @@ std::string FromUtf16Be(const Byte *p, size_t size) {
 
 namespace {
 
+// The end of the text from begin to end without the zeros that pad it: a
+// zero inside a name is kept, for whoever writes the name to say so.
+char *WithoutTrailingZeros(char *begin, char *end) {
+  while (end > begin && end[-1] == '\0')
+    end--;
+  return end;
+}
+
 // Written at o, which has room for three bytes a unit; gives the end.
 char *Utf16BeToUtf8(char *o, const Byte *p, size_t size) {
-  // An odd last byte is half a unit; it is dropped. Up to the first zero
-  // unit, in one pass into room for the longest result; names are mostly
-  // ASCII, which goes four units a step.
+  // An odd last byte is half a unit; it is dropped. Zero units that end
+  // the text are padding. In one pass into room for the longest result;
+  // names are mostly ASCII, which goes four units a step.
+  char *const begin = o;
   const size_t units = size / 2;
   for (size_t i = 0; i < units; i++) {
     while (units - i >= 4) {
@@ -159,8 +161,6 @@ char *Utf16BeToUtf8(char *o, const Byte *p, size_t size) {
     if (i == units)
       break;
     const char16_t u = (char16_t)GetBe16(p + 2 * i);
-    if (u == 0)
-      break;
     if (u < 0x80) {
       *o++ = (char)u;
       continue;
@@ -175,7 +175,7 @@ char *Utf16BeToUtf8(char *o, const Byte *p, size_t size) {
     }
     o += EncodeUtf8(o, IsHigh(u) || IsLow(u) ? kReplacement : u);
   }
-  return o;
+  return WithoutTrailingZeros(begin, o);
 }
 
 }  // namespace
@@ -202,7 +202,7 @@ size_t DCharsToUtf8(char *out, const Byte *p, size_t size) {
   if (p[0] != kCompression8)
     return 0;
   // Compression id 8: each byte is a code point below 256.
-  return (size_t)(Latin1ToUtf8<true>(out, p + 1, size - 1) - out);
+  return (size_t)(WithoutTrailingZeros(out, Latin1ToUtf8(out, p + 1, size - 1)) - out);
 }
 
 void AssignDChars(std::string &out, const Byte *p, size_t size) {

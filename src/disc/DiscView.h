@@ -33,7 +33,8 @@ struct Time {
 // UTF-8 text of an entry: its name or link target. It refers to bytes that
 // live as long as the tree that made the entry, and ends in a NUL there, so
 // an entry costs no allocation of its own. Compares and converts as a
-// std::string_view, and to a std::string where one is wanted.
+// std::string_view, and to a std::string where one is wanted. A crafted
+// image may put a NUL inside a name, which stays: its size is the name's.
 class Text : public std::string_view {
  public:
   constexpr Text() noexcept : std::string_view("", 0) {}
@@ -80,6 +81,9 @@ struct Entry {
   bool hasMode = false;        // mode/uid/gid as recorded (Rock Ridge PX, UDF)
   bool hasOwner = false;
   bool hidden = false;
+  // Marked deleted on the disc (UDF); served only when asked for, see
+  // OpenOptions::deleted.
+  bool deleted = false;
 };
 
 // Where and why one tree was or was not served.
@@ -154,6 +158,14 @@ class Tree {
   // count is other than 1 have the same dataKey: whoever looks for hard
   // links has none to find. True where some may, or the tree cannot tell.
   virtual bool MayShareData() const { return true; }
+  // Whether two files of the tree with the same dataKey are one file: the
+  // same size, the same pieces of the image and the same stored form
+  // (zisofs). A crafted image may give two records one location and
+  // different lengths; those are two files, whatever their link counts.
+  virtual bool SameData(const Entry &a, const Entry &b) const {
+    return a.kind == EntryKind::File && b.kind == EntryKind::File && a.dataKey != 0 && a.dataKey == b.dataKey &&
+           a.size == b.size;
+  }
 };
 
 struct OpenResult {
@@ -201,9 +213,9 @@ class Disc {
   virtual const std::vector<TreeInfo> &Trees() const = 0;
   // A served tree, or null.
   virtual const Tree *GetTree(TreeKind kind) const = 0;
-  // The facts of one tree, served or not, reading only that tree; null
-  // where the image holds no such tree.
-  virtual const TreeInfo *Info(TreeKind kind) const {
+  // The facts of one tree as Trees() gives them, reading that tree alone;
+  // null where the image holds no such tree.
+  virtual const TreeInfo *InfoOf(TreeKind kind) const {
     for (const TreeInfo &info : Trees())
       if (info.kind == kind)
         return &info;

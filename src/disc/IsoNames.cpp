@@ -65,9 +65,9 @@ std::string IsoPlainName(const Byte *id, size_t size) {
 }
 
 void AssignIsoPlainName(std::string &out, const Byte *id, size_t size) {
-  const void *zero = size ? std::memchr(id, 0, size) : nullptr;
-  if (zero)
-    size = (size_t)(static_cast<const Byte *>(zero) - id);
+  // Zeros that end it pad it; one inside stays, for a writer to say.
+  while (size > 0 && id[size - 1] == 0)
+    size--;
   if (IsUtf8(id, size))
     out.assign(reinterpret_cast<const char *>(id), size);
   else

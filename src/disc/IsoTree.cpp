@@ -99,7 +99,7 @@ class IsoBuilder : public CRecordVisitor {
   }
 
   void Directory(UInt64 tag, const CDirRecords &dir, std::vector<UInt64> &tags) override {
-    if (_failure != FailReason::None)
+    if (_failure != FailReason::None || _tree.OverMemory())
       return;
     if (_rr && _mainWalk)
       for (const CRecordRef &c : dir.Records)
@@ -480,7 +480,7 @@ std::string Refusal(TreeKind kind, const char *why) { return std::string(TreeKin
 
 }  // namespace
 
-BuiltTree BuildIsoTree(const std::shared_ptr<const ImageSource> &source, TreeKind kind,
+BuiltTree BuildIsoTree(const std::shared_ptr<const ImageSource> &source, TreeMemory &memory, TreeKind kind,
                        const RockRidgeDeclaration *rr) {
   BuiltTree built;
   TreeInfo &info = built.info;
@@ -509,7 +509,7 @@ BuiltTree BuildIsoTree(const std::shared_ptr<const ImageSource> &source, TreeKin
     return built;
   }
   const CVolumeDescriptor &main = reader.VolumeDescriptors[(unsigned)reader.MainDescriptorIndex];
-  auto tree = std::make_unique<TableTree>(kind, source, kind == TreeKind::Iso9660);
+  auto tree = std::make_unique<TableTree>(kind, source, kind == TreeKind::Iso9660, &memory);
   IsoBuilder builder(source, kind, kind == TreeKind::RockRidge ? rr : nullptr, *tree, info);
   try {
     builder.AddRoot(reader.RootDir);
@@ -520,13 +520,22 @@ BuiltTree BuildIsoTree(const std::shared_ptr<const ImageSource> &source, TreeKin
   // The walk goes on past a failed record, so that a fault of the
   // hierarchy is the reason given wherever it lies.
   const FailReason walked = WalkRecordTree(builder.Reader(), reader.ImageSize, reader.RootDir, TagOf(kRootId), builder);
+  if (tree->OverMemory()) {
+    info.reason = Refusal(kind, TableTree::OverMemoryReason());
+    return built;
+  }
   if (walked != FailReason::None) {
     info.reason = Refusal(kind, FailReasonText(walked));
     return built;
   }
   FillVolumeInfo(info, main, kind == TreeKind::Joliet);
   try {
-    if (!builder.Resolve()) {
+    const bool resolved = builder.Resolve();
+    if (tree->OverMemory()) {
+      info.reason = Refusal(kind, TableTree::OverMemoryReason());
+      return built;
+    }
+    if (!resolved) {
       info.reason = Refusal(kind, FailReasonText(builder.Failure()));
       return built;
     }

@@ -27,7 +27,8 @@ void SetReason(std::string *reason, const char *text) {
 
 }  // namespace
 
-TableTree::TableTree(TreeKind kind, std::shared_ptr<const ImageSource> source, bool foldCaseFallback)
+TableTree::TableTree(TreeKind kind, std::shared_ptr<const ImageSource> source, bool foldCaseFallback,
+                     TreeMemory *memory)
     : _kind(kind),
       _source(std::move(source)),
       _foldCase(foldCaseFallback),
@@ -39,7 +40,24 @@ TableTree::TableTree(TreeKind kind, std::shared_ptr<const ImageSource> source, b
       _entries(_memory),
       _pieceSpans(_memory),
       _pieces(_memory),
-      _childSpans(_memory) {}
+      _childSpans(_memory),
+      _charged(memory) {}
+
+TableTree::~TableTree() {
+  if (_charged)
+    _charged->Give(_chargedBytes);
+}
+
+void TableTree::Charge(uint64_t bytes) {
+  if (_overMemory || !_charged)
+    return;
+  // Once over, nothing more is counted: the tree is refused and its
+  // charge given back when it goes.
+  if (_charged->Take(bytes))
+    _chargedBytes += bytes;
+  else
+    _overMemory = true;
+}
 
 EntryId TableTree::Add(Entry entry) {
   const EntryId parent = entry.parent;
@@ -54,6 +72,9 @@ EntryId TableTree::Add(Entry entry) {
 
 Entry &TableTree::NewEntry(EntryId parent) {
   const EntryId id = (EntryId)_entries.size();
+  // The entry, its two spans, its place among its parent's children and
+  // in the index by name.
+  Charge(sizeof(Entry) + 2 * sizeof(Span) + 2 * sizeof(EntryId));
   Entry &e = _entries.emplace_back();
   e.id = id;
   e.parent = parent;
@@ -84,11 +105,13 @@ char *TableTree::TextRoom(size_t most) {
   const size_t need = most + 1;
   if (need > kBlock / 8) {
     // A long one has a block of its own, so that no block is left half used.
+    Charge(need);
     NCommon::ReserveOneMore(_longTexts);
     _longTexts.emplace_back(new char[need]);
     return _room = _longTexts.back().get();
   }
   if (need > _textLeft) {
+    Charge(kBlock);
     _textAt = static_cast<char *>(_memory.Allocate(kBlock));
     _textLeft = kBlock;
   }
@@ -115,6 +138,7 @@ void TableTree::AddPiece(EntryId id, Piece::Kind kind, uint64_t at, uint64_t len
     s.first = (uint32_t)_pieces.size();
   else if (s.first + s.count != _pieces.size())
     return;  // a caller's slip; the pieces would be another entry's
+  Charge(sizeof(StoredPiece));
   // No image holds 2^62 bytes: a piece past that reads as past the end.
   _pieces.push_back(StoredPiece{(at > kAtMask ? kAtMask : at) | (uint64_t)kind << kKindShift, length});
   s.count++;
@@ -122,13 +146,16 @@ void TableTree::AddPiece(EntryId id, Piece::Kind kind, uint64_t at, uint64_t len
 
 uint64_t TableTree::AddInline(const Byte *p, size_t size) {
   const uint64_t at = _inlineBytes.size();
+  Charge(size);
   _inlineBytes.insert(_inlineBytes.end(), p, p + size);
   return at;
 }
 
 void TableTree::SetDecoder(EntryId id, std::unique_ptr<DataDecoder> decoder) {
-  if (_decoders.size() <= id)
+  if (_decoders.size() <= id) {
+    Charge(((size_t)id + 1 - _decoders.size()) * sizeof(_decoders[0]));
     _decoders.resize((size_t)id + 1);
+  }
   _decoders[id] = std::move(decoder);
 }
 
@@ -337,6 +364,20 @@ std::string TableTree::PathOf(const Entry &entry) const {
   return path;
 }
 
+size_t TableTree::ReadWhatIsThere(uint64_t offset, Byte *dest, size_t count, bool &ended) const {
+  size_t done = 0;
+  ended = false;
+  while (done < count) {
+    const int64_t n = _source->ReadAt(offset + done, dest + done, count - done);
+    if (n <= 0) {
+      ended = n == 0;
+      break;
+    }
+    done += (size_t)n;
+  }
+  return done;
+}
+
 int64_t TableTree::ReadStored(EntryId id, uint64_t offset, void *buffer, size_t count,
                               std::string *reason) const {
   if (id >= _pieceSpans.size())
@@ -359,10 +400,19 @@ int64_t TableTree::ReadStored(EntryId id, uint64_t offset, void *buffer, size_t 
       } else if (kind == Piece::Inline) {
         // The pool holds every inline piece whole.
         std::memcpy(dest + done, _inlineBytes.data() + at + within, n);
-      } else if (!_source->ReadExactAt(at + within, dest + done, n)) {
-        SetReason(reason, at + within + n > _source->Size() ? "the file's data lie beyond the end of the image"
-                                                            : "the image could not be read");
-        return -1;
+      } else {
+        bool ended = false;
+        const size_t got = ReadWhatIsThere(at + within, dest + done, n, ended);
+        if (got < n) {
+          // What lies before the end is served; the next read, which
+          // starts where the image ends, says why. An image that shrank
+          // since it was opened ends where it is now.
+          if (done + got > 0)
+            return (int64_t)(done + got);
+          SetReason(reason, ended || at + within + n > _source->Size() ? "the file's data lie beyond the end of the image"
+                                                                        : "the image could not be read");
+          return -1;
+        }
       }
       done += n;
     }
@@ -382,6 +432,32 @@ int64_t TableTree::Read(const Entry &file, uint64_t offset, void *buffer, size_t
   if (file.id < _decoders.size() && _decoders[file.id])
     return _decoders[file.id]->Read(file.id, offset, buffer, count, reason);
   return ReadStored(file.id, offset, buffer, count, reason);
+}
+
+bool TableTree::SameData(const Entry &a, const Entry &b) const {
+  if (!Tree::SameData(a, b) || a.id >= _pieceSpans.size() || b.id >= _pieceSpans.size() ||
+      &_entries[a.id] != &a || &_entries[b.id] != &b)
+    return false;
+  const bool decodedA = a.id < _decoders.size() && _decoders[a.id];
+  const bool decodedB = b.id < _decoders.size() && _decoders[b.id];
+  if (decodedA != decodedB)
+    return false;
+  const Span sa = _pieceSpans[a.id], sb = _pieceSpans[b.id];
+  if (sa.count != sb.count)
+    return false;
+  for (uint32_t i = 0; i < sa.count; i++) {
+    const StoredPiece &x = _pieces[sa.first + i], &y = _pieces[sb.first + i];
+    if (x.atAndKind >> kKindShift != y.atAndKind >> kKindShift || x.length != y.length)
+      return false;
+    // Each path's inline bytes are copied on their own: the same bytes
+    // are the same data.
+    const uint64_t atX = x.atAndKind & kAtMask, atY = y.atAndKind & kAtMask;
+    if ((Piece::Kind)(x.atAndKind >> kKindShift) == Piece::Inline
+            ? std::memcmp(_inlineBytes.data() + atX, _inlineBytes.data() + atY, (size_t)x.length) != 0
+            : atX != atY)
+      return false;
+  }
+  return true;
 }
 
 bool TableTree::ImageRun(const Entry &file, uint64_t *offset) const {

@@ -10,6 +10,7 @@
 
 #include "ChunkedTable.h"
 #include "DiscView.h"
+#include "TreeMemory.h"
 #include "../source/ImageSource.h"
 
 namespace disc {
@@ -35,7 +36,11 @@ class DataDecoder {
 
 class TableTree : public Tree {
  public:
-  TableTree(TreeKind kind, std::shared_ptr<const ImageSource> source, bool foldCaseFallback);
+  // memory: what the tree's tables are charged to (null: nothing), which
+  // outlives the tree.
+  TableTree(TreeKind kind, std::shared_ptr<const ImageSource> source, bool foldCaseFallback,
+            TreeMemory *memory = nullptr);
+  ~TableTree() override;
 
   // Building. The root is added first, each entry after its parent,
   // children in recorded order.
@@ -77,6 +82,16 @@ class TableTree : public Tree {
   // Sets each directory's children and childCount, in the order added,
   // once the removed entries are gone.
   void Finish();
+  // Memory held for an entry beyond the tables (a decoder's own), charged
+  // with the rest.
+  void Charge(uint64_t bytes);
+  // Whether the tables have passed what the image's share allows: building
+  // goes on, but the tree is to be refused (with OverMemoryReason).
+  bool OverMemory() const { return _overMemory; }
+  static const char *OverMemoryReason() {
+    return "the tree would take more memory than an image of this size may (directories or records shared "
+           "many times over)";
+  }
 
   TreeKind Kind() const override { return _kind; }
   const Entry &Root() const override { return _entries[kRootId]; }
@@ -89,6 +104,7 @@ class TableTree : public Tree {
                std::string *reason = nullptr) const override;
   bool ImageRun(const Entry &file, uint64_t *offset) const override;
   bool MayShareData() const override { return _keysRepeat; }
+  bool SameData(const Entry &a, const Entry &b) const override;
 
  private:
   struct Span {
@@ -118,6 +134,9 @@ class TableTree : public Tree {
   std::vector<std::pair<EntryId, uint32_t>> _headVersions;  // by id
   uint64_t _lastKey = 0;
   bool _keysRepeat = false;
+  TreeMemory *_charged;
+  uint64_t _chargedBytes = 0;
+  bool _overMemory = false;
   // Names and link targets side by side in blocks of _memory, each with
   // its NUL; a long one in a block of its own.
   std::vector<std::unique_ptr<char[]>> _longTexts;
@@ -133,6 +152,9 @@ class TableTree : public Tree {
   mutable std::vector<EntryId> _byName;
 
   void Compact();
+  // The bytes the image gives from offset, fewer where it ends (ended) or
+  // fails.
+  size_t ReadWhatIsThere(uint64_t offset, Byte *dest, size_t count, bool &ended) const;
   const Entry *ChildExact(const Entry &dir, std::string_view name, bool preferDirectory) const;
   const Entry *ChildOf(const Entry &dir, std::string_view name, bool preferDirectory) const;
   const Entry *ChildByName(const Entry &dir, std::string_view name, bool preferDirectory) const;

@@ -18,12 +18,15 @@ struct BuiltTree {
   std::shared_ptr<void> readerModel;
 };
 
-BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source);
+// memory: what the image's trees may take together; a tree that would
+// pass it is refused. deleted: entries marked deleted are made too, with
+// Entry::deleted set.
+BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source, TreeMemory &memory, bool deleted);
 
 struct RockRidgeDeclaration;
 // The Joliet tree the exports serve, the primary descriptor's plain tree,
 // or that tree with its Rock Ridge entries (rr: what the root declares).
-BuiltTree BuildIsoTree(const std::shared_ptr<const ImageSource> &source, TreeKind kind,
+BuiltTree BuildIsoTree(const std::shared_ptr<const ImageSource> &source, TreeMemory &memory, TreeKind kind,
                        const RockRidgeDeclaration *rr = nullptr);
 
 }  // namespace disc

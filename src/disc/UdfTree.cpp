@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -288,17 +289,24 @@ class DataKeys {
 // the last timestamps converted from entry to entry.
 class EntryMaker {
  public:
-  EntryMaker(TableTree &tree, CVolumeReader &reader) : _tree(tree), _reader(reader), _keys(reader.Items.Size()) {}
+  EntryMaker(TableTree &tree, CVolumeReader &reader, const CRecordVector<CRef> &refs)
+      : _tree(tree), _reader(reader), _keys(reader.Items.Size()), _shared(reader.Files.Size(), 0) {
+    // A directory reached on many paths lends each its entries: their
+    // names, made once, are kept for the paths after the first.
+    for (const CRef &ref : refs)
+      if ((unsigned)ref.FileIndex < _shared.size() && _shared[(unsigned)ref.FileIndex] < 2)
+        _shared[(unsigned)ref.FileIndex]++;
+  }
 
   // named: false for the root, whose identifier is empty.
-  Entry &Make(EntryId parent, const CFile &file, bool named) {
+  Entry &Make(EntryId parent, unsigned fileIndex, bool named) {
+    const CFile &file = _reader.Files[fileIndex];
     Entry &e = _tree.NewEntry(parent);
     const CItem *item = file.ItemIndex >= 0 ? &_reader.Items[(unsigned)file.ItemIndex] : nullptr;
-    if (named) {
-      char *const room = _tree.TextRoom(DCharsUtf8Room(file.Identifier.Size()));
-      e.name = _tree.KeepWritten(DCharsToUtf8(room, file.Identifier.Data(), file.Identifier.Size()));
-    }
+    if (named)
+      e.name = NameOf(fileIndex, file);
     e.hidden = (file.FileCharacteristics & NLayout::kCharHidden) != 0;
+    e.deleted = (file.FileCharacteristics & NLayout::kCharDeleted) != 0;
     e.kind = item ? KindOf(*item) : EntryKind::Directory;
     if (!item)
       return e;
@@ -321,12 +329,7 @@ class EntryMaker {
       e.size = AddExtents(_tree, _reader, *item, _pieces);
       _tree.SetDataKey(e, _keys.Of((unsigned)file.ItemIndex));
     } else if (e.kind == EntryKind::Symlink) {
-      UString target;
-      if (_reader.ReadSymlink(*item, target) == FailReason::None) {
-        std::string text;
-        AppendUtf16(text, target.data(), target.size());
-        e.linkTarget = _tree.Keep(text);
-      }
+      e.linkTarget = TargetOf((unsigned)file.ItemIndex, *item);
     }
     return e;
   }
@@ -337,11 +340,45 @@ class EntryMaker {
   CRecordVector<CDataPiece> _pieces;
   DataKeys _keys;
   TimeCache _modifiedTimes, _accessedTimes, _changedTimes, _createdTimes;
+  // By file: 2 for one reached on more than one path.
+  std::vector<uint8_t> _shared;
+  std::unordered_map<unsigned, Text> _sharedNames;
+  // By item: a link reached on many paths, or by many names, is read once.
+  std::unordered_map<unsigned, Text> _targets;
+
+  Text NameOf(unsigned index, const CFile &file) {
+    const bool shared = _shared[index] > 1;
+    if (shared) {
+      const auto it = _sharedNames.find(index);
+      if (it != _sharedNames.end())
+        return it->second;
+    }
+    char *const room = _tree.TextRoom(DCharsUtf8Room(file.Identifier.Size()));
+    const Text name = _tree.KeepWritten(DCharsToUtf8(room, file.Identifier.Data(), file.Identifier.Size()));
+    if (shared)
+      _sharedNames.emplace(index, name);
+    return name;
+  }
+
+  Text TargetOf(unsigned itemIndex, const CItem &item) {
+    const auto it = _targets.find(itemIndex);
+    if (it != _targets.end())
+      return it->second;
+    Text kept;
+    UString target;
+    if (_reader.ReadSymlink(item, target) == FailReason::None) {
+      std::string text;
+      AppendUtf16(text, target.data(), target.size());
+      kept = _tree.Keep(text);
+    }
+    _targets.emplace(itemIndex, kept);
+    return kept;
+  }
 };
 
 }  // namespace
 
-BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
+BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source, TreeMemory &memory, bool deleted) {
   BuiltTree built;
   built.info.kind = TreeKind::Udf;
   CVolumeReader reader;
@@ -392,11 +429,11 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
                                  FromDString(reader.LogVols[i].Identifier, 128) +
                                  "\"): only the first logical volume is served");
 
-  auto tree = std::make_unique<TableTree>(TreeKind::Udf, source, false);
+  auto tree = std::make_unique<TableTree>(TreeKind::Udf, source, false, &memory);
   const CRecordVector<CRef> &refs = fileSet.Refs;
   ReleaseLocationMaps(reader);
   ModelRelease release(reader, refs);
-  EntryMaker maker(*tree, reader);
+  EntryMaker maker(*tree, reader, refs);
   // Each directory's children are made together, as it is visited, so
   // they lie side by side in the table; directories are visited in the
   // reader's depth-first order, as the model's blocks are freed. slot[r]
@@ -412,8 +449,8 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
     if (parent >= 0 && (unsigned)parent < r)
       slot[(unsigned)parent] += slot[r];
   }
-  slot[0] = kMade | maker.Make(kNoEntry, reader.Files[(unsigned)refs[0].FileIndex], false).id;
-  for (unsigned r = 0; r < n; release.Passed(r), r++) {
+  slot[0] = kMade | maker.Make(kNoEntry, (unsigned)refs[0].FileIndex, false).id;
+  for (unsigned r = 0; r < n && !tree->OverMemory(); release.Passed(r), r++) {
     if (!(slot[r] & kMade))
       continue;
     const EntryId id = slot[r] & ~kMade;
@@ -424,7 +461,11 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
       // records are kept until r is passed, others' may be freed.
       if (c + kPrefetchDistance < n && refs[c + kPrefetchDistance].Parent == (Int32)r)
         PrefetchItem(reader, refs[c + kPrefetchDistance]);
-      slot[c] = kMade | maker.Make(id, reader.Files[(unsigned)refs[c].FileIndex], true).id;
+      const unsigned fileIndex = (unsigned)refs[c].FileIndex;
+      // A file system leaves out what was erased, and all below it.
+      if ((reader.Files[fileIndex].FileCharacteristics & NLayout::kCharDeleted) && !deleted)
+        continue;
+      slot[c] = kMade | maker.Make(id, fileIndex, true).id;
     }
     // Entries the reader left out of this directory, each with its reason;
     // rare, so the path is made only for them.
@@ -437,11 +478,18 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source) {
       std::string name = "(the entries after the last one read)";
       if (skip.FileIndex >= 0) {
         const CFile &gone = reader.Files[(unsigned)skip.FileIndex];
+        // Erased entries often point at blocks since reused.
+        if ((gone.FileCharacteristics & NLayout::kCharDeleted) && !deleted)
+          continue;
         name = FromDChars(gone.Identifier.Data(), gone.Identifier.Size());
       }
       const std::string at = tree->PathOf(tree->At(id));
       built.info.skipped.push_back((at.empty() ? name : at + "/" + name) + ": " + FailReasonText(skip.Reason));
     }
+  }
+  if (tree->OverMemory()) {
+    built.info.reason = std::string("UDF: ") + TableTree::OverMemoryReason();
+    return built;
   }
   built.info.entries = tree->Count() - 1;
   tree->Finish();

@@ -22,6 +22,7 @@ class ZisofsDecoder : public DataDecoder {
   }
   FailReason Open(EntryId id, uint64_t storedSize) { return OpenZisofs(Reader(id), storedSize, _file); }
   uint64_t Size() const { return _file.size; }
+  uint64_t TableBytes() const { return _file.pointers.size() * sizeof(_file.pointers[0]); }
 
   int64_t Read(EntryId id, uint64_t offset, void *buffer, size_t count, std::string *reason) const override {
     size_t copied = 0;
@@ -69,6 +70,7 @@ void AttachZisofs(TableTree &tree, EntryId id, const CRockRidgeFields &fields, T
     return;
   }
   e.size = decoder->Size();
+  tree.Charge(sizeof(ZisofsDecoder) + decoder->TableBytes());
   tree.SetDecoder(id, std::move(decoder));
 }
 

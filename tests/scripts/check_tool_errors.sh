@@ -13,6 +13,16 @@ head -c 1048576 /dev/zero >"$work/udf.img"
 mkudffs --media-type=dvd "$work/udf.img" >/dev/null 2>&1
 head -c 300000 "$work/udf.img" >"$work/udf-cut.img"
 mkdir "$work/folder"
+# The boot catalog's default entry (El Torito 2.2) sent past the image's end.
+cp "$plain" "$work/boot-far.iso"
+py - "$work/boot-far.iso" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+record = next(s for s in range(16, 32) if data[s * 2048:s * 2048 + 6] == b"\0CD001")
+catalog = struct.unpack_from("<I", data, record * 2048 + 0x47)[0]
+struct.pack_into("<I", data, catalog * 2048 + 32 + 8, 0x7FFFFFF0)
+open(sys.argv[1], "wb").write(data)
+PY
 
 # status | what standard error says | arguments (split on spaces)
 cases="
@@ -46,6 +56,7 @@ cases="
 3|holds no Rock Ridge tree|ls $images/tool-joliet.iso --fs rockridge
 1|not bootable|boot $images/tool-joliet.iso -o $work/boot.img
 1|UDF serves this image|boot $udf -o $work/boot.img --as-host
+1|its load block 2147483632 lies beyond the end of the image|boot $work/boot-far.iso -o $work/boot.img
 "
 while IFS='|' read -r status message words; do
   [ -n "$status" ] || continue

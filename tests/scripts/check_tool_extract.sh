@@ -37,7 +37,8 @@ run 0 cat "$images/tool-plain.iso" 'DOCS/NOTES.TXT;1' && cmp -s "$work/out" "$sr
 
 # A large file that lies in the image as it is goes out by the system where
 # it can: into a pipe, and into a file opened to append, which only the
-# tool's own writes reach; cut off by the image's end, nothing of it goes.
+# tool's own writes reach; cut off by the image's end, what the image holds
+# of it goes, and then the line that says where it stops.
 for image in tool-plain tool-udf; do
   tool cat "$images/$image.iso" DATA/LARGE.BIN 2>"$work/err" | cmp -s - "$src/DATA/LARGE.BIN" &&
     [ ! -s "$work/err" ] || fail "cat $image DATA/LARGE.BIN into a pipe: $(cat "$work/err")"
@@ -53,9 +54,13 @@ data = open(sys.argv[1], "rb").read()
 record = data.index(b"LARGE.BIN;1") - 33
 os.truncate(sys.argv[1], struct.unpack_from("<I", data, record + 2)[0] * 2048 + 3000000)
 PY
-run 1 cat "$work/cut.iso" DATA/LARGE.BIN && [ ! -s "$work/out" ] &&
-  grep -qx "dvd-image: read 0 of the 9437185 bytes of '/DATA/LARGE.BIN': the file's data lie beyond the end of the image" \
-    "$work/err" || fail "cat of a file cut off by the image's end: $(cat "$work/err")"
+run 1 cat "$work/cut.iso" DATA/LARGE.BIN && cmp -s "$work/out" <(head -c 3000000 "$src/DATA/LARGE.BIN") &&
+  grep -qx "dvd-image: read 3000000 of the 9437185 bytes of '/DATA/LARGE.BIN': the file's data lie beyond the end of the image" \
+    "$work/err" && grep -q "^dvd-image: image '$work/cut.iso' is truncated: " "$work/err" && [ "$(wc -l <"$work/err")" = 2 ] ||
+  fail "cat of a file cut off by the image's end: $(cat "$work/err")"
+run 1 sum "$work/cut.iso" DATA/LARGE.BIN &&
+  [ "$(cat "$work/out")" = "$(head -c 3000000 "$src/DATA/LARGE.BIN" | sha256sum | cut -d' ' -f1)  LARGE.BIN" ] &&
+  [ "$(grep -vc ' is truncated: ' "$work/err")" = 1 ] || fail "sum of a file cut off by the image's end: $(cat "$work/out" "$work/err")"
 
 # UDF files blank names under "[]"; the tool reaches them by their names.
 blank=$images/tool-blank-udf.iso

@@ -124,4 +124,40 @@ assert i["fileSystem"] == "udf" and not i["bootable"] and "ISO 9660 only" in i["
   fail "info --as-host of a bridge: $(cat "$work/out")"
 run 0 info "$images/tool-joliet.iso" && grep -q '^File system: *Joliet (no UDF or Rock Ridge is served)$' "$work/out" ||
   fail "info: $(cat "$work/out")"
+# A UDF entry marked deleted (ECMA-167 4/14.4.3): left out as a file system
+# leaves it, shown marked with --deleted; the exports list it, as always.
+cp "$images/tool-udf.iso" "$work/deleted.iso"
+py - "$work/deleted.iso" <<'PY'
+import struct, sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+def crc(b):
+    c = 0
+    for byte in b:
+        c ^= byte << 8
+        for _ in range(8):
+            c = (c << 1) ^ 0x1021 if c & 0x8000 else c << 1
+            c &= 0xFFFF
+    return c
+name = b"\x08HIDDEN.TXT"
+at = data.index(name)
+# The File Identifier Descriptor (tag 257) whose identifier this is.
+fid = next(o for o in range(at - 38, at - 38 - 256, -1)
+           if struct.unpack_from("<H", data, o)[0] == 257 and o + 38 + struct.unpack_from("<H", data, o + 36)[0] == at)
+data[fid + 18] |= 0x04
+length = struct.unpack_from("<H", data, fid + 10)[0]
+struct.pack_into("<H", data, fid + 8, crc(data[fid + 16:fid + 16 + length]))
+data[fid + 4] = sum(data[fid:fid + 4] + data[fid + 5:fid + 16]) & 0xFF
+open(path, "wb").write(data)
+PY
+run 0 ls "$work/deleted.iso" && ! grep -q HIDDEN "$work/out" || fail "ls lists a deleted entry: $(cat "$work/out")"
+run 0 ls --deleted "$work/deleted.iso" && grep -qx "HIDDEN.TXT  (deleted)" "$work/out" &&
+  [ "$(grep -c deleted "$work/out")" = 1 ] || fail "ls --deleted: $(cat "$work/out")"
+run 0 ls --deleted --json "$work/deleted.iso" && py -c '
+import json, sys
+e = {x["name"]: x for x in json.load(open(sys.argv[1]))["entries"]}
+assert e["HIDDEN.TXT"]["deleted"] is True and "deleted" not in e["README.TXT"], e' "$work/out" ||
+  fail "ls --deleted --json: $(cat "$work/out")"
+run 0 ls --as-host "$work/deleted.iso" && grep -q "^HIDDEN.TXT$" "$work/out" ||
+  fail "the exports no longer list a deleted entry: $(cat "$work/out")"
 finish

@@ -41,6 +41,28 @@ else
   echo "SKIPPED: the full-disk and read-only cases need a tmpfs of their own (root or a mount namespace)"
 fi
 
+# A target the process may not write (mode 0555): one message, not one per
+# entry. Root writes anywhere, so there the tool runs as nobody.
+if [ "$system" != Windows ]; then
+  as=()
+  if [ "$(id -u)" = 0 ]; then
+    command -v setpriv >/dev/null && as=(setpriv --reuid=nobody --regid=nogroup --clear-groups) || as=(skip)
+  fi
+  if [ "${as[0]:-}" != skip ]; then
+    shut=$(mktemp -d)
+    cp "$plain" "$shut/image.iso"
+    mkdir "$shut/target"
+    chmod 755 "$shut" && chmod 644 "$shut/image.iso" && chmod 555 "$shut/target"
+    status=0
+    "${as[@]}" "$tool_exe" extract "$shut/image.iso" -C "$shut/target" >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" = 1 ] && [ "$(cat "$work/err")" = "dvd-image: '$shut/target': cannot write into the directory: Permission denied" ] ||
+      fail "a target the process may not write: status $status, $(head -c 600 "$work/err")"
+    rm -rf "$shut"
+  else
+    echo "SKIPPED: a target the process may not write needs setpriv when run as root"
+  fi
+fi
+
 # Interrupted mid-file: the large file is being written two directories
 # down when SIGINT comes, and other writers are among many small files.
 if [ "$system" != Windows ]; then
@@ -108,8 +130,9 @@ fi
 
 # An image cut short inside its last file: the files before it, small ones
 # read side by side in one go and large ones sent by the system, come out
-# whole; the cut one is said and kept only as far as it was read, after
-# the one line that says the image is truncated.
+# whole; the cut one is said, never stands under its name, and is kept as
+# NAME.partial as far as it was read only when asked. The image is said
+# to be truncated first, in a line of its own.
 for size in 3000 300000; do
   cut=$work/cut-$size
   mkdir -p "$cut/src"
@@ -124,14 +147,36 @@ data = open(sys.argv[1], "rb").read()
 record = data.index(b"F.TXT;1") - 33
 os.truncate(sys.argv[1], struct.unpack_from("<I", data, record + 2)[0] * 2048 + 1000)
 PY
+  said="dvd-image: cut short: read 1000 of the $size bytes of '/F.TXT': the file's data lie beyond the end of the image"
   run 1 extract "$cut/cut.iso" -C "$cut/out"
-  grep -qx "dvd-image: read [0-9]* of the $size bytes of '/F.TXT': the file's data lie beyond the end of the image; written as far as it goes" "$work/err" &&
-    grep -q "^dvd-image: image '$cut/cut.iso' is truncated: it holds [0-9]* of the [0-9]* bytes its ISO 9660 volume claims$" "$work/err" &&
-    [ "$(wc -l <"$work/err")" = 2 ] || fail "an image cut inside its last file of $size bytes: $(cat "$work/err")"
+  grep -q "^dvd-image: image '$cut/cut.iso' is truncated: it holds [0-9]* of the [0-9]* bytes its ISO 9660 volume claims$" "$work/err" &&
+    [ "$(grep -v ' is truncated: ' "$work/err")" = "$said; not written" ] ||
+    fail "an image cut inside its last file of $size bytes: $(cat "$work/err")"
   for f in A B C D E; do cmp -s "$cut/out/$f.TXT" "$cut/src/$f.TXT" || fail "an image cut short: $f.TXT of $size bytes differs"; done
-  cmp -s "$cut/out/F.TXT" <(head -c "$(stat -c %s "$cut/out/F.TXT")" "$cut/src/F.TXT") ||
-    fail "an image cut short: the cut file of $size bytes holds other bytes than its source's"
+  [ ! -e "$cut/out/F.TXT" ] && [ ! -e "$cut/out/F.TXT.partial" ] && [ -z "$(find "$cut/out" -name '.dvd-image-*')" ] ||
+    fail "an image cut short: the cut file of $size bytes was left: $(ls -A "$cut/out")"
+  run 1 extract "$cut/cut.iso" F.TXT -C "$cut/kept" --keep-partial
+  [ "$(grep -v ' is truncated: ' "$work/err")" = "$said; what there is kept as 'F.TXT.partial'" ] && [ ! -e "$cut/kept/F.TXT" ] &&
+    cmp -s "$cut/kept/F.TXT.partial" <(head -c 1000 "$cut/src/F.TXT") ||
+    fail "an image cut short, --keep-partial, $size bytes: $(cat "$work/err"); $(ls -A "$cut/kept")"
 done
+# Two names of one file cut short: no link to a file that is not there,
+# each name said.
+mkdir -p "$work/cut-links/src"
+head -c 100000 /dev/urandom >"$work/cut-links/src/a.bin"
+ln "$work/cut-links/src/a.bin" "$work/cut-links/src/b.bin"
+genisoimage -quiet -R -o "$work/cut-links/links.iso" "$work/cut-links/src" 2>/dev/null
+py - "$work/cut-links/links.iso" <<'PY'
+import os, struct, sys
+data = open(sys.argv[1], "rb").read()
+record = data.index(b"A.BIN;1") - 33
+os.truncate(sys.argv[1], struct.unpack_from("<I", data, record + 2)[0] * 2048 + 1000)
+PY
+run 1 extract "$work/cut-links/links.iso" -C "$work/cut-links/out" &&
+  [ "$(grep -v ' is truncated: ' "$work/err")" = "dvd-image: cut short: read 1000 of the 100000 bytes of '/a.bin': the file's data lie beyond the end of the image; not written
+dvd-image: cut short: read 1000 of the 100000 bytes of '/b.bin': the file's data lie beyond the end of the image; not written" ] &&
+  [ -z "$(ls -A "$work/cut-links/out")" ] ||
+  fail "hard links cut short: $(cat "$work/err"); $(ls -A "$work/cut-links/out")"
 
 # Existing files: one summary line, or nothing with --skip-existing; a
 # directory where a file goes is said as such, --force or not.
@@ -164,6 +209,38 @@ run 0 extract --fs iso9660 "$images/tool-rr.iso" -C "$work/hard"
 [ "$(stat -c %i "$work/hard/HARDLINK.TXT")" = "$(stat -c %i "$work/hard/DOCS/ORIGINAL.TXT")" ] &&
   [ "$(stat -c %h "$work/hard/README.TXT")" = 1 ] && cmp -s "$work/hard/HARDLINK.TXT" "$images/tool-rr/hardlink.txt" ||
   fail "hard links through the ISO 9660 tree: $(ls -li "$work/hard" "$work/hard/DOCS")"
+
+# Two Rock Ridge files that share an extent with link count 2 but are 5,000
+# and 9,000 bytes long: each is written on its own, as cat reads it, and
+# the disagreement is said.
+lying=$work/lying
+mkdir -p "$lying/src"
+head -c 5000 /dev/zero | tr '\0' a >"$lying/src/a.txt"
+head -c 9000 /dev/zero | tr '\0' b >"$lying/src/b.txt"
+genisoimage -quiet -R -o "$lying/lying.iso" "$lying/src" 2>/dev/null
+# b's record (ECMA-119 9.1.3) given a's extent; both PX link counts (RRIP
+# 4.1.1) set to 2.
+py - "$lying/lying.iso" <<'PY'
+import struct, sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+def record(name):
+    at = data.index(name) - 33
+    return at, data[at]
+a, _ = record(b"A.TXT;1")
+b, b_length = record(b"B.TXT;1")
+data[b + 2:b + 10] = data[a + 2:a + 10]
+for at in (a, b):
+    px = data.index(b"PX", at + 33)
+    struct.pack_into("<I", data, px + 12, 2)
+    struct.pack_into(">I", data, px + 16, 2)
+open(path, "wb").write(data)
+PY
+run 0 extract "$lying/lying.iso" -C "$lying/out" &&
+  grep -qx "dvd-image: note: /b.txt is recorded as a hard link of /a.txt (link count 2), but their data differ (9000 and 5000 bytes); written as a file of its own" "$work/err" &&
+  [ "$(stat -c %h "$lying/out/a.txt")" = 1 ] && [ "$(stat -c %s "$lying/out/b.txt")" = 9000 ] &&
+  cmp -s "$lying/out/a.txt" "$lying/src/a.txt" && tool cat "$lying/lying.iso" b.txt | cmp -s - "$lying/out/b.txt" ||
+  fail "files recorded as links whose data differ: $(cat "$work/err"); $(ls -li "$lying/out")"
 
 # Rock Ridge: the same result as bsdtar's.
 rr=$images/tool-rr.iso

@@ -94,4 +94,22 @@ import json, sys
 names = sorted(e["path"] for e in json.load(open(sys.argv[1]))["entries"])
 assert names == ["", ".", "..", "..", "../escape.txt", "C:x", "a/b", "a\\b", "keep", "keep/inner.txt", "ok.txt"], names
 ' "$work/out" || fail "tree --json of the unsafe image: $(cat "$work/out")"
+# A NUL inside a Joliet name: kept whole by the view, renamed and said on
+# extraction as other unsafe names are.
+mkdir -p "$work/zero/src"
+printf 'n' >"$work/zero/src/nulXname"
+genisoimage -quiet -J -o "$work/zero/named.iso" "$work/zero/src" 2>/dev/null
+py - "$work/zero/named.iso" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = data.index("nulXname".encode("utf-16-be"))
+data[at + 7] = 0  # the X's low byte: the unit is now U+0000
+open(sys.argv[1], "wb").write(data)
+PY
+run 0 extract --fs joliet "$work/zero/named.iso" -C "$work/zero/out" &&
+  [ "$(cat "$work/zero/out/nul_name")" = n ] &&
+  [ "$(tr '\0' @ <"$work/err")" = "dvd-image: note: '/nul@name' holds a NUL character; written as 'nul_name'" ] ||
+  fail "a NUL inside a name: $(tr '\0' @ <"$work/err"); $(ls -A "$work/zero/out")"
+run 0 ls --fs joliet "$work/zero/named.iso" && [ "$(tr '\0' @ <"$work/out")" = "nul@name" ] ||
+  fail "ls of a name holding a NUL: $(od -c "$work/out" | head -3)"
 finish

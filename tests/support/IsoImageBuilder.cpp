@@ -248,6 +248,21 @@ void Image::PutTerminator(uint32_t lba) {
   b[6] = 1;
 }
 
+void Image::PutTwoVolumesOneRoot(uint32_t rootLba, uint32_t rootLength, uint32_t spaceSize,
+                                 const std::string &volumeId) {
+  VolumeFields primary;
+  primary.volumeId = Bytes(volumeId);
+  primary.spaceSize = spaceSize;
+  primary.root = DirRecord(std::string(1, '\0'), rootLba, rootLength);
+  PutVolume(16, primary);
+  VolumeFields joliet = primary;
+  joliet.type = 2;
+  joliet.escape = "%/E";
+  joliet.volumeId = Ucs2Be(volumeId);
+  PutVolume(17, joliet);
+  PutTerminator(18);
+}
+
 std::vector<uint8_t> Image::Finish() const {
   std::vector<uint8_t> out = bytes;
   out.resize(BlocksFor(out.size()) * (size_t)kBlock, 0);

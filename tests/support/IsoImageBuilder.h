@@ -88,6 +88,10 @@ class Image {
                      const std::string &systemId = "EL TORITO SPECIFICATION");
   void PutBootCatalog(uint32_t lba, const BootEntry &e);
   void PutTerminator(uint32_t lba);
+  // A primary descriptor at 16 and a Joliet one at 17 that both name the
+  // root at rootLba, and the terminator at 18: one set of records read as
+  // two trees (and as Rock Ridge, where the root declares it).
+  void PutTwoVolumesOneRoot(uint32_t rootLba, uint32_t rootLength, uint32_t spaceSize, const std::string &volumeId);
   // Pads to a whole number of blocks.
   std::vector<uint8_t> Finish() const;
 };

@@ -2,6 +2,7 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -166,10 +167,17 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, struct fuse_fi
     fuse_reply_err(req, ENOMEM);
     return;
   }
-  const int64_t got = fs.Inodes().Tree().Read(*entry, static_cast<uint64_t>(off), buffer, size);
-  if (got < 0) {
-    fuse_reply_err(req, EIO);
-    return;
+  const uint64_t want = std::min<uint64_t>(size, entry->size - static_cast<uint64_t>(off));
+  int64_t got = 0;
+  while ((uint64_t)got < want) {
+    const int64_t n = fs.Inodes().Tree().Read(*entry, static_cast<uint64_t>(off) + got, buffer + got, want - got);
+    // A short reply would read as zeros to the end of the page: a file
+    // cut by the image's end fails where it is cut.
+    if (n <= 0) {
+      fuse_reply_err(req, EIO);
+      return;
+    }
+    got += n;
   }
   fuse_reply_buf(req, buffer, static_cast<size_t>(got));
   fs.Ahead().Seen(*entry, ino, static_cast<uint64_t>(off), static_cast<uint64_t>(got));

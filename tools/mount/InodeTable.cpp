@@ -86,7 +86,8 @@ void InodeTable::Number() {
   for (size_t first = 0, next; first < byKey.size(); first = next) {
     const disc::EntryId head = byKey[first].second;
     for (next = first + 1; next < byKey.size() && byKey[next].first == byKey[first].first; ++next)
-      if (SameFile(*tree_.Get(head), *tree_.Get(byKey[next].second))) {
+      if (SameFile(*tree_.Get(head), *tree_.Get(byKey[next].second)) &&
+          tree_.SameData(*tree_.Get(head), *tree_.Get(byKey[next].second))) {
         canonical_[byKey[next].second] = head;
         links_[head] += 1;
       }

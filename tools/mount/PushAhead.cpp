@@ -154,7 +154,9 @@ void PushAhead::Work() {
       continue;
     hold.unlock();
     const int64_t got = tree_.Read(*piece.file, piece.offset, buffer.get(), size_t(piece.bytes));
-    if (got > 0) {
+    // Only whole pieces: the part of a piece cut by the image's end is
+    // left to the kernel's own request, which fails.
+    if (got == int64_t(piece.bytes)) {
       struct fuse_bufvec data = FUSE_BUFVEC_INIT(size_t(got));
       data.buf[0].mem = buffer.get();
       // A refusal (the inode left the kernel's cache, the mount is going)

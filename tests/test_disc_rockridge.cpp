@@ -3,9 +3,15 @@
 // ISO 9660 tree served.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "common/Utf8.h"
 #include "support/DiscViewTest.h"
 #include "support/IsoImageBuilder.h"
 #include "support/SystemUseBuilder.h"
+#include "support/TestPaths.h"
 
 using namespace disc;
 using namespace iso_test;
@@ -213,6 +219,64 @@ TEST(DiscRockRidge, AZisofsFileWithADamagedPointerIsListedButItsReadsFail) {
   std::string reason;
   EXPECT_EQ(t->Read(*e, 0, buffer, sizeof buffer, &reason), -1);
   EXPECT_EQ(reason, "zisofs: damaged compressed data");
+}
+
+// The view promises UTF-8: NM, SL and plain identifiers that are not UTF-8
+// (an overlong "/", surrogates, values past U+10FFFF, cut sequences) come
+// out as Latin-1, whole, and UTF-8 ones unchanged.
+TEST(DiscRockRidge, NamesAndTargetsThatAreNotUtf8ComeOutAsLatin1) {
+  const std::vector<std::string> names = {"\xE0\x80\xAF", "a\xED\xA0\x80", "\xF4\x90\x80\x80", "cut\xE2\x82",
+                                          "\xC0\xAF" "b", "caf\xC3\xA9"};
+  RrImage rr;
+  std::vector<Record> children;
+  for (size_t i = 0; i < names.size(); i++) {
+    const std::string plain = std::string(1, (char)('A' + i)) + names[i];
+    children.push_back(With(FileRecord(plain, 0, 0), Join({Nm(0, names[i]), Px(kFileMode, 1, 0, 0)})));
+  }
+  children.push_back(With(FileRecord("L", 0, 0), Join({Nm(0, "link"), Px(0120777, 1, 0, 0),
+                                                       Sl(0, {SlComponent(0, "\xE0\x80\xAF"), SlComponent(0, "x")})})));
+  rr.Root(children);
+  auto m = OpenBytes(rr.Finish());
+  ASSERT_TRUE(m.disc);
+  const Tree *t = m.disc->GetTree(TreeKind::RockRidge);
+  ASSERT_TRUE(t);
+  for (const std::string &name : names) {
+    const std::string shown = utf8::ValidOrLatin1(name);
+    EXPECT_TRUE(utf8::IsValid(shown)) << shown;
+    EXPECT_NE(t->Find(shown), nullptr) << shown;
+  }
+  EXPECT_NE(t->Find("caf\xC3\xA9"), nullptr);
+  EXPECT_EQ(t->Find("\xE0\x80\xAF"), nullptr);
+  ASSERT_NE(t->Find("link"), nullptr);
+  EXPECT_EQ(std::string(t->Find("link")->linkTarget), utf8::ValidOrLatin1("\xE0\x80\xAF") + "/x");
+  const Tree *plain = m.disc->GetTree(TreeKind::Iso9660);
+  ASSERT_TRUE(plain);
+  for (const std::string &path : Listing(*plain))
+    EXPECT_TRUE(utf8::IsValid(path)) << path;
+  EXPECT_NE(plain->Find(utf8::ValidOrLatin1("A\xE0\x80\xAF")), nullptr);
+}
+
+// The same on an image xorriso made: its NM entry for "Mixed Case File.TXT"
+// patched to begin with an overlong "/" still lists as UTF-8.
+TEST(DiscRockRidge, AMasteredNamePatchedToAnOverlongSlashListsAsUtf8) {
+  std::ifstream in(TestImagePath("rr-xorriso.iso"), std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  const std::string name = "Mixed Case File.TXT";
+  // NM, its length, version 1, no flags, then the name (RRIP 1.12 4.1.4).
+  std::string entry = std::string("NM") + (char)(5 + name.size()) + '\1' + '\0' + name;
+  auto at = std::search(bytes.begin(), bytes.end(), entry.begin(), entry.end());
+  ASSERT_NE(at, bytes.end());
+  const size_t name0 = (size_t)(at - bytes.begin()) + 5;
+  bytes[name0] = 0xE0, bytes[name0 + 1] = 0x80, bytes[name0 + 2] = 0xAF;
+  const std::string patched = "\xE0\x80\xAF" + name.substr(3);
+  auto m = OpenBytes(bytes);
+  ASSERT_TRUE(m.disc);
+  const Tree *t = m.disc->GetTree(TreeKind::RockRidge);
+  ASSERT_TRUE(t);
+  for (const std::string &path : Listing(*t))
+    EXPECT_TRUE(utf8::IsValid(path)) << path;
+  EXPECT_NE(t->Find(utf8::ValidOrLatin1(patched)), nullptr);
 }
 
 }  // namespace

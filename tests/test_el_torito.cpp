@@ -27,7 +27,8 @@ struct BootImage {
   void Put(uint32_t block, const std::vector<uint8_t> &data) {
     std::memcpy(&bytes.at((size_t)block * kBlockBytes), data.data(), data.size());
   }
-  FailReason Read(CBootCatalog &out, uint32_t catalogBlock = kCatalogBlock) const {
+  FailReason Read(CBootCatalog &out, uint32_t catalogBlock = kCatalogBlock,
+                  const CCatalogRules &rules = CCatalogRules()) const {
     const CReadImageBytes read = [this](UInt32 block, UInt32 offset, UInt32 length, Byte *to) {
       const uint64_t start = (uint64_t)block * kBlockBytes + offset;
       EXPECT_LE(start + length, bytes.size()) << "read outside the image";
@@ -36,7 +37,7 @@ struct BootImage {
       std::memcpy(to, &bytes[start], length);
       return true;
     };
-    return ReadBootCatalog(catalogBlock, read, bytes.size(), out);
+    return ReadBootCatalog(catalogBlock, read, bytes.size(), out, rules);
   }
 };
 
@@ -104,6 +105,69 @@ TEST(ElTorito, EverySectionAndEntryIsDecoded) {
     EXPECT_EQ(want[i].sectors, e.SectorCount) << i;
     EXPECT_EQ(want[i].block, e.LoadRba) << i;
     EXPECT_EQ(want[i].criteria, e.SelectionCriteria) << i;
+  }
+}
+
+// The exports' boot entry is the initial entry of this parse under their
+// own rules: no checksum, nothing after the initial entry, an unknown
+// header or indicator is no entry, unused bytes must be zero, and the size
+// is the sector count's (floppies by the whole media byte), never read and
+// never cut for an image that starts past the end.
+TEST(ElTorito, TheExportsRulesProjectTheWholeCatalog) {
+  CatalogEntry def;
+  def.loadBlock = 30;
+  CatalogEntry uefi = def;
+  uefi.sectors = 1;
+  uefi.loadBlock = 40;
+  CatalogEntry beyond = def;
+  beyond.loadBlock = 5000;
+  CatalogEntry nibble = def;
+  nibble.media = 0x12;
+  const std::vector<uint8_t> valid = ValidationEntry(0, "");
+  const std::vector<uint8_t> plain = Catalog({valid, BootEntryBytes(def)});
+  struct Side {
+    FailReason failure;
+    size_t entries;
+    uint64_t size;  // of the first entry
+  };
+  const struct Case {
+    const char *what;
+    std::vector<uint8_t> catalog;
+    Side view, exports;
+  } cases[] = {
+      {"plain", plain, {FailReason::None, 1, 2048}, {FailReason::None, 1, 2048}},
+      {"checksum wrong", Catalog({ValidationEntry(0, "", false), BootEntryBytes(def)}),
+       {FailReason::BadBootCatalog, 0, 0}, {FailReason::None, 1, 2048}},
+      {"header id 2", Patched(plain, 0, 2), {FailReason::BadBootCatalog, 0, 0}, {FailReason::None, 0, 0}},
+      {"boot indicator 0x44", Patched(plain, 32, 0x44), {FailReason::BadBootCatalog, 0, 0}, {FailReason::None, 0, 0}},
+      {"unused byte", Patched(plain, 32 + 5, 1), {FailReason::None, 1, 2048}, {FailReason::BadBootCatalog, 0, 0}},
+      {"selection criteria", Patched(plain, 32 + 12, 1), {FailReason::None, 1, 2048},
+       {FailReason::BadBootCatalog, 0, 0}},
+      {"a section", Catalog({valid, BootEntryBytes(def), SectionHeader(true, 0xEF, 1), BootEntryBytes(uefi)}),
+       {FailReason::None, 2, 2048}, {FailReason::None, 1, 2048}},
+      {"FAT boot sector", Catalog({valid, BootEntryBytes(uefi)}), {FailReason::None, 1, 2880 * 512},
+       {FailReason::None, 1, 512}},
+      {"past the end", Catalog({valid, BootEntryBytes(beyond)}), {FailReason::None, 1, 0},
+       {FailReason::None, 1, 2048}},
+      {"emulation nibble", Catalog({valid, BootEntryBytes(nibble)}), {FailReason::None, 1, 1474560},
+       {FailReason::None, 1, 2048}},
+  };
+  for (const Case &c : cases) {
+    BootImage image;
+    image.Put(kCatalogBlock, c.catalog);
+    image.Put(40, FatBootSector(512, 2880, 0));
+    for (const bool exports : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (exports ? ", exports" : ", view"));
+      const Side &want = exports ? c.exports : c.view;
+      CBootCatalog out;
+      EXPECT_EQ(want.failure, image.Read(out, kCatalogBlock, exports ? CCatalogRules::Exports() : CCatalogRules()));
+      if (want.failure != FailReason::None)
+        continue;
+      ASSERT_EQ(want.entries, out.Entries.size());
+      if (want.entries > 0) {
+        EXPECT_EQ(want.size, out.Entries[0].ImageSize);
+      }
+    }
   }
 }
 

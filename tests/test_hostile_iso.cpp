@@ -11,6 +11,7 @@
 #include "support/HostileOpen.h"
 #include "support/IsoImageBuilder.h"
 #include "support/IsoReaderHarness.h"
+#include "support/IsoWalkAgreement.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -248,6 +249,13 @@ TEST_P(HostileIso, FailsCleanlyQuicklyAndWithinMemory) {
 
 INSTANTIATE_TEST_SUITE_P(Classes, HostileIso, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<HostileCase> &i) { return std::string(i.param.name); });
+
+// The exports' walk and the view's record walk meet every hostile class
+// alike: the same records in the same order, or the same refusal.
+TEST(HostileIsoWalks, BothDirectoryWalksAgree) {
+  for (const HostileCase &c : kCases)
+    EXPECT_EQ("", WalkDisagreement(c.make())) << c.name;
+}
 
 // Why the reader refuses the classes it refuses: the walk above sees only
 // the refusal.

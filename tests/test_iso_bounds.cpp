@@ -175,7 +175,7 @@ TEST(IsoBounds, OverlappingExtentsReadNoMoreThanTheImage) {
   const std::vector<uint8_t> bytes = image.Finish();
   CVolumeReader reader;
   CountingStream *counter = new CountingStream(bytes);
-  CMyComPtr<IInStream> stream = counter;
+  CRefPtr<IInStream> stream = counter;
   EXPECT_EQ(S_FALSE, reader.Open(stream));
   EXPECT_EQ(FailReason::DirectoryBudget, reader.Failure);
   EXPECT_LE(counter->bytesRead, 2 * bytes.size());

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "Iso/IsoAdapter.h"
+#include "exports/iso/IsoAdapter.h"
 #include "Iso/IsoReader.h"
-#include "api/Handles.h"
+#include "exports/Handles.h"
 #include "support/IsoExportImage.h"
 
 using namespace iso_test;

@@ -10,7 +10,6 @@
 #include "support/IsoReaderHarness.h"
 
 using namespace NArchive::NIso;
-using iso_test::FailureOf;
 
 namespace {
 
@@ -27,7 +26,7 @@ TEST(IsoFields, BothEndian32ComparesItsHalves) {
   };
   for (const Case &c : cases) {
     UInt32 value = 0;
-    EXPECT_EQ(c.failure, FailureOf([&] { value = DecodeBoth32(c.bytes.data()); }));
+    EXPECT_EQ(c.failure, DecodeBoth32(c.bytes.data(), value));
     EXPECT_EQ(c.value, value);
   }
 }
@@ -45,7 +44,7 @@ TEST(IsoFields, DigitsCountZeroBytesAsZeroAndRefuseOtherBytes) {
   };
   for (const Case &c : cases) {
     UInt32 value = 0;
-    EXPECT_EQ(c.failure, FailureOf([&] { value = DecodeDigits((const Byte *)c.bytes, 4); })) << c.bytes;
+    EXPECT_EQ(c.failure, DecodeDigits((const Byte *)c.bytes, 4, value)) << c.bytes;
     EXPECT_EQ(c.value, value) << c.bytes;
   }
 }
@@ -56,7 +55,7 @@ TEST(IsoFields, VolumeDatesDecodeDigitsAndAllZeroForms) {
     std::vector<uint8_t> bytes(text, text + 16);
     bytes.push_back(0xF8);  // -8: two hours west
     CDateTime d = {};
-    DecodeDateTime(bytes.data(), d);
+    ASSERT_EQ(FailReason::None, DecodeDateTime(bytes.data(), d));
     EXPECT_EQ(-8, d.GmtOffset);
     if (text[0] == '2') {
       EXPECT_EQ(2010, d.Year);
@@ -72,12 +71,12 @@ TEST(IsoFields, VolumeDatesDecodeDigitsAndAllZeroForms) {
   }
   const Byte zeros[17] = {};
   CDateTime d = {1, 1, 1, 1, 1, 1, 1, 1};
-  DecodeDateTime(zeros, d);
+  ASSERT_EQ(FailReason::None, DecodeDateTime(zeros, d));
   EXPECT_EQ(0, d.Year + d.Month + d.Day + d.Hour + d.Minute + d.Second + d.Hundredths + d.GmtOffset);
 
   std::vector<uint8_t> letters = iso_test::Bytes("2010O61512304500");
   letters.push_back(0);
-  EXPECT_EQ(FailReason::BadDescriptor, FailureOf([&] { DecodeDateTime(letters.data(), d); }));
+  EXPECT_EQ(FailReason::BadDescriptor, DecodeDateTime(letters.data(), d));
 }
 
 TEST(IsoFields, RecordingDateIsStoredAsRead) {
@@ -125,7 +124,7 @@ TEST(IsoFields, DirectoryRecordTakesExactlyItsLength) {
     SCOPED_TRACE(testing::Message() << "L=" << c.length << " N=" << c.idLength);
     const std::vector<uint8_t> bytes = RawRecord(c.length, c.idLength, c.extAttr);
     CDirRecord r;
-    EXPECT_EQ(c.failure, FailureOf([&] { DecodeDirRecord(bytes.data(), c.length, r); }));
+    EXPECT_EQ(c.failure, DecodeDirRecord(bytes.data(), c.length, r));
     if (c.failure != FailReason::None)
       continue;
     EXPECT_EQ(0x1234u, r.ExtentLocation);
@@ -146,7 +145,7 @@ TEST(IsoFields, BothEndian16TakesTheLittleEndianHalfWithoutComparing) {
   const uint8_t sequence[4] = {0x34, 0x12, 0x99, 0x99};
   std::memcpy(&bytes[28], sequence, 4);
   CDirRecord r;
-  DecodeDirRecord(bytes.data(), 34, r);
+  ASSERT_EQ(FailReason::None, DecodeDirRecord(bytes.data(), 34, r));
   EXPECT_EQ(0x1234, r.VolumeSequenceNumber);
 }
 

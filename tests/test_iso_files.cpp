@@ -7,8 +7,8 @@
 #include <cstring>
 #include <functional>
 
-#include "Iso/IsoAdapter.h"
-#include "api/Handles.h"
+#include "exports/iso/IsoAdapter.h"
+#include "exports/Handles.h"
 #include "support/IsoExportImage.h"
 
 using namespace iso_test;

@@ -365,7 +365,7 @@ TEST(IsoVolume, ASeekErrorOfOpenIsItsResult) {
                {4, (HRESULT)0x80070019}, {5, S_FALSE},           {0, S_OK}};
   for (const auto &c : cases) {
     CVolumeReader reader;
-    CMyComPtr<IInStream> stream = new FailingSeekStream(image, c.failAt);
+    CRefPtr<IInStream> stream = new FailingSeekStream(image, c.failAt);
     EXPECT_EQ(c.result, reader.Open(stream)) << "seek " << c.failAt;
   }
 }

@@ -17,6 +17,7 @@
 #include "support/ExportWalk.h"
 #include "support/DiscDrive.h"
 #include "support/HostileOpen.h"
+#include "support/IsoWalkAgreement.h"
 #include "support/TestPaths.h"
 #include "support/UdfTagSeal.h"
 
@@ -316,6 +317,29 @@ TEST_P(MutationSweep, EveryCorruptionIsRefusedOrServedConsistently) {
   if (failures == 0) {
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
+  }
+}
+
+// The same corruptions in memory: the exports' directory walk and the
+// view's record walk agree on each, record by record and reason by reason.
+TEST_P(MutationSweep, BothIsoDirectoryWalksAgreeOnEveryCorruption) {
+  const std::string name = GetParam();
+  const SweepImage image(ReadBytes(TestImagePath(name)));
+  ASSERT_GT(image.bytes.size(), 16 * kSector) << name;
+  ASSERT_EQ("", iso_test::WalkDisagreement(image.bytes)) << name;
+  Mutator mutator(image, 20240601u ^ (uint32_t)image.bytes.size());
+  std::vector<uint8_t> bytes = image.bytes;
+  unsigned failures = 0;
+  for (unsigned n = 0; n < kMutationsPerImage && failures < 5; n++) {
+    const Mutation m = mutator.Next(n);
+    std::copy(m.bytes.begin(), m.bytes.end(), bytes.begin() + m.offset);
+    const std::string disagreement = iso_test::WalkDisagreement(bytes);
+    if (!disagreement.empty()) {
+      failures++;
+      ADD_FAILURE() << "mutation " << n << " (" << m.what << "): " << disagreement;
+    }
+    const auto original = image.bytes.begin() + m.offset;
+    std::copy(original, original + m.bytes.size(), bytes.begin() + m.offset);
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "api/ImageRegistry.h"
+#include "exports/ImageRegistry.h"
 #include "dvd_image.h"
 #include "support/TestPaths.h"
 

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "Udf/UdfReader.h"
-#include "Udf/UdfAdapter.h"
+#include "exports/udf/UdfAdapter.h"
 #include "support/UdfPaths.h"
-#include "api/Handles.h"
+#include "exports/Handles.h"
 #include "platform/Platform.h"
 #include "support/IsoExportImage.h"
 #include "support/UdfImageBuilder.h"
@@ -279,7 +279,7 @@ TEST(UdfDirectories, EveryPathFindsItsOwnReference) {
   v.fileSet.rootBlock = root;
   ExportImage udf(v.Build(), "udf-every-path");
   ASSERT_NE(nullptr, udf.root);
-  const NArchive::NUdf::CVolumeReader &reader = *udf.image->udfReader;
+  const NArchive::NUdf::CVolumeReader &reader = *static_cast<UdfAdapter *>(udf.image->adapter)->Reader();
   const NArchive::NUdf::CAdapterIndex &index = static_cast<UdfAdapter *>(udf.image->adapter)->Index();
   const unsigned refs = reader.LogVols[0].FileSets[0].Refs.Size();
   ASSERT_EQ(11u, refs);

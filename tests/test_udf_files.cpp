@@ -389,7 +389,7 @@ TEST(UdfFiles, StreamErrorInsideTheTreeIsReturned) {
   });
   const Bytes image = v.Build();
   FaultyStream *stream = new FaultyStream(image);
-  CMyComPtr<IInStream> holder = stream;
+  CRefPtr<IInStream> holder = stream;
   // The last byte of the File Entry of "x", whatever reads reach it.
   stream->failingOffset = (Int64)(v.partitionStart + entryBlock + 1) * v.BlockSize() - 1;
   UdfMemoryReader r({});

@@ -14,9 +14,9 @@
 #include <windows.h>
 #endif
 
-#include "Iso/IsoAdapter.h"
-#include "Udf/UdfAdapter.h"
-#include "api/Handles.h"
+#include "exports/iso/IsoAdapter.h"
+#include "exports/udf/UdfAdapter.h"
+#include "exports/Handles.h"
 #include "platform/Platform.h"
 #include "support/DiagnosticLog.h"
 #include "support/TestPaths.h"
@@ -94,7 +94,7 @@ TEST_F(Log, ForeignImageMakesGetRootDirWriteItsEntry) {
   ASSERT_FALSE(ModuleName().empty());
   UdfAdapter adapter;
   IsoAdapter other;
-  dvd_image_t foreign = {nullptr, nullptr, nullptr, &other};
+  dvd_image_t foreign = {nullptr, &other};
   NPlatform::SystemTime before;
   NPlatform::GetLocalTime(&before);
   NPlatform::SetLastError(0xBEEF);

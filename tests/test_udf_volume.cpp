@@ -231,7 +231,7 @@ TEST(UdfVolume, SectorSizeFromTheLastSector) {
 
 TEST(UdfVolume, TooSmallForASectorFailsBeforeAnyRead) {
   FaultyStream *stream = new FaultyStream(Bytes(1000, 0));
-  CMyComPtr<IInStream> holder = stream;
+  CRefPtr<IInStream> holder = stream;
   UdfMemoryReader r({});
   EXPECT_EQ(S_FALSE, r.Open(stream));
   EXPECT_EQ(FailReason::NoSignature, r.reader.Failure);
@@ -285,7 +285,7 @@ TEST(UdfVolume, ProgressAndStreamCodesEndTheOpen) {
   }
   {
     FaultyStream *stream = new FaultyStream(image);
-    CMyComPtr<IInStream> holder = stream;
+    CRefPtr<IInStream> holder = stream;
     stream->seekEndError = (HRESULT)0x80070006;
     UdfMemoryReader r({});
     EXPECT_EQ((HRESULT)0x80070006, r.Open(stream));
@@ -293,7 +293,7 @@ TEST(UdfVolume, ProgressAndStreamCodesEndTheOpen) {
   }
   for (int failing = 0; failing < 3; failing++) {
     FaultyStream *stream = new FaultyStream(image);
-    CMyComPtr<IInStream> holder = stream;
+    CRefPtr<IInStream> holder = stream;
     stream->failingRead = failing;
     UdfMemoryReader r({});
     EXPECT_EQ(stream->readError, r.Open(stream)) << "read " << failing;
@@ -305,7 +305,7 @@ TEST(UdfVolume, ExceptionClearsTheModel) {
   const Volume v = GoodVolume();
   const Bytes image = v.Build();
   FaultyStream *stream = new FaultyStream(image);
-  CMyComPtr<IInStream> holder = stream;
+  CRefPtr<IInStream> holder = stream;
   stream->throwInstead = true;
   // The root's File Entry: thrown while the tree is read.
   stream->failingOffset = (Int64)(v.partitionStart + v.fileSet.rootBlock) * v.BlockSize();

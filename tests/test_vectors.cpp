@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "common/MyBuffer.h"
-#include "common/MyVector.h"
+#include "common/OwnedBuffer.h"
+#include "common/Vectors.h"
 
 namespace {
 

@@ -2,55 +2,6 @@
 
 #include <cctype>
 
-size_t Utf8SequenceAt(const char *text, size_t size, size_t i) {
-  const unsigned char c = (unsigned char)text[i];
-  size_t n;
-  unsigned min;
-  if (c < 0x80)
-    return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    min = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + n > size)
-    return 0;
-  unsigned code = c & (0x7F >> n);
-  for (size_t k = 1; k < n; k++) {
-    const unsigned char t = (unsigned char)text[i + k];
-    if ((t & 0xC0) != 0x80)
-      return 0;
-    code = (code << 6) | (t & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-    return 0;
-  return n;
-}
-
-std::string RepairUtf8(const std::string &text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const size_t n = Utf8SequenceAt(text, i);
-    if (n) {
-      out.append(text, i, n);
-      i += n;
-    } else {
-      const unsigned char c = (unsigned char)text[i++];
-      out += (char)(0xC0 | (c >> 6));
-      out += (char)(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 namespace {
 
 // Bytes of a character the terminal would act on rather than show: C0 and

@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/Utf8.h"
+
 // Length of the well-formed UTF-8 sequence at text[i], or 0.
-size_t Utf8SequenceAt(const char *text, size_t size, size_t i);
-inline size_t Utf8SequenceAt(std::string_view text, size_t i) { return Utf8SequenceAt(text.data(), text.size(), i); }
+inline size_t Utf8SequenceAt(const char *text, size_t size, size_t i) { return utf8::SequenceAt(text, size, i); }
+inline size_t Utf8SequenceAt(std::string_view text, size_t i) { return utf8::SequenceAt(text, i); }
 
 // Valid UTF-8 for JSON: bytes that are not UTF-8 are taken as Latin-1.
-std::string RepairUtf8(const std::string &text);
+inline std::string RepairUtf8(const std::string &text) { return utf8::Repair(text); }
 
 // A name or path as a terminal may show it: unchanged when every character
 // prints; otherwise in shell quotes with the others as $'\ooo' escapes, as

@@ -74,7 +74,18 @@ UInt64 PartitionEnd(const Byte *s) {
   return 0;
 }
 
-FailReason SizeImage(CBootCatalogEntry &e, const CReadImageBytes &read, UInt64 imageSize) {
+void SizeBySectorCount(CBootCatalogEntry &e, UInt64 imageSize) {
+  const bool floppy = e.MediaType >= kEmulation12Floppy && e.MediaType <= kEmulation288Floppy;
+  e.SizeFrom = floppy ? CBootCatalogEntry::kFloppy : CBootCatalogEntry::kSectorCount;
+  e.ImageSize = SectorCountImageSize(e.MediaType, e.SectorCount, e.LoadRba, imageSize);
+}
+
+FailReason SizeImage(CBootCatalogEntry &e, const CReadImageBytes &read, UInt64 imageSize,
+                     CCatalogRules::CSizeRule rule) {
+  if (rule == CCatalogRules::kSectorCount) {
+    SizeBySectorCount(e, imageSize);
+    return FailReason::None;
+  }
   const UInt64 start = (UInt64)e.LoadRba * kBlockSize;
   UInt64 size = (UInt64)e.SectorCount * kVirtualSectorSize;
   e.SizeFrom = CBootCatalogEntry::kSectorCount;
@@ -127,17 +138,37 @@ std::string TrimmedId(const Byte *p, unsigned size) {
 
 }  // namespace
 
-FailReason ReadBootCatalog(UInt32 catalogBlock, const CReadImageBytes &read, UInt64 imageSize, CBootCatalog &out) {
+// The exports' rule: nothing read, and nothing cut for an image that
+// starts past the end.
+UInt64 SectorCountImageSize(Byte mediaType, UInt16 sectorCount, UInt32 loadRba, UInt64 imageSize) {
+  UInt64 size;
+  switch (mediaType) {
+    case kEmulation12Floppy: size = kFloppy12Size; break;
+    case kEmulation144Floppy: size = kFloppy144Size; break;
+    case kEmulation288Floppy: size = kFloppy288Size; break;
+    default: size = (UInt64)sectorCount * kVirtualSectorSize; break;
+  }
+  const UInt64 start = (UInt64)loadRba * kBlockSize;
+  if (start < imageSize && imageSize - start < size)
+    size = imageSize - start;
+  return size;
+}
+
+FailReason ReadBootCatalog(UInt32 catalogBlock, const CReadImageBytes &read, UInt64 imageSize, CBootCatalog &out,
+                           const CCatalogRules &rules) {
   out = CBootCatalog();
   CCatalogCursor cursor(catalogBlock, read, imageSize);
   const Byte *p = nullptr;
   FailReason r = cursor.Next(p);
   if (r != FailReason::None)
     return r;
+  if (rules.UnknownIsEmpty && p[kValHeaderId] != kValHeaderIdValue)
+    return FailReason::None;
   UInt16 sum = 0;
   for (unsigned i = 0; i < kEntrySize; i += 2)
     sum = (UInt16)(sum + GetLe16(p + i));
-  if (p[kValHeaderId] != kValHeaderIdValue || p[kValKey55] != kKeyByte55 || p[kValKeyAA] != kKeyByteAA || sum != 0)
+  if (p[kValHeaderId] != kValHeaderIdValue || p[kValKey55] != kKeyByte55 || p[kValKeyAA] != kKeyByteAA ||
+      (rules.Checksum && sum != 0) || (rules.ZeroFields && GetLe16(p + kValReserved) != 0))
     return FailReason::BadBootCatalog;
   out.Platform = p[kValPlatformId];
   out.Id = TrimmedId(p + kValIdString, kValIdStringSize);
@@ -146,11 +177,15 @@ FailReason ReadBootCatalog(UInt32 catalogBlock, const CReadImageBytes &read, UIn
   if ((r = cursor.Next(p)) != FailReason::None)
     return r;
   if (!DecodeEntry(p, entry))
+    return rules.UnknownIsEmpty ? FailReason::None : FailReason::BadBootCatalog;
+  if (rules.ZeroFields && (p[kEntUnused] != 0 || p[kEntSelectionCriteria] != 0))
     return FailReason::BadBootCatalog;
   entry.Platform = out.Platform;
-  if ((r = SizeImage(entry, read, imageSize)) != FailReason::None)
+  if ((r = SizeImage(entry, read, imageSize, rules.Size)) != FailReason::None)
     return r;
   out.Entries.push_back(entry);
+  if (!rules.Sections)
+    return FailReason::None;
 
   bool last = false;
   for (int section = 0; !last; section++) {
@@ -173,7 +208,7 @@ FailReason ReadBootCatalog(UInt32 catalogBlock, const CReadImageBytes &read, UIn
       e.Section = section;
       e.Platform = platform;
       e.SelectionCriteria = p[kEntSelectionCriteria];
-      if ((r = SizeImage(e, read, imageSize)) != FailReason::None)
+      if ((r = SizeImage(e, read, imageSize, rules.Size)) != FailReason::None)
         return r;
       out.Entries.push_back(e);
       n++;

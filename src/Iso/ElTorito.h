@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 #include "../common/ReadFailure.h"
 #include "ImageBytes.h"
 
@@ -32,6 +32,9 @@ struct CBootCatalogEntry {
   // load block gives its file system's size (UEFI entries often record 0
   // or 1 sectors) and, for hard-disk emulation, the MBR there gives the end
   // of its first used partition; else the sector count.
+  // Under CCatalogRules::kSectorCount the floppy sizes go by the whole media
+  // type byte, nothing is read, and the size is cut at the image's end only
+  // where the boot image starts inside it.
   UInt64 ImageSize = 0;
   enum CSizeSource { kSectorCount, kFloppy, kFatBootSector, kPartitionTable };
   CSizeSource SizeFrom = kSectorCount;
@@ -43,14 +46,45 @@ struct CBootCatalog {
   std::vector<CBootCatalogEntry> Entries;  // the default entry first, then sections in order
 };
 
+// How strictly a catalog is read. The defaults are the view's; Exports()
+// gives the rules the exports have always kept, which stay as they are.
+struct CCatalogRules {
+  // The validation entry's words sum to zero.
+  bool Checksum = true;
+  // Section headers and their entries follow the initial entry.
+  bool Sections = true;
+  // A header ID or an initial entry's boot indicator that is not El
+  // Torito's leaves the catalog without entries instead of malformed.
+  bool UnknownIsEmpty = false;
+  // The validation entry's reserved word, the initial entry's unused byte
+  // and its first selection-criteria byte must be zero.
+  bool ZeroFields = false;
+  enum CSizeRule { kProbe, kSectorCount } Size = kProbe;
+
+  static CCatalogRules Exports() {
+    CCatalogRules r;
+    r.Checksum = false;
+    r.Sections = false;
+    r.UnknownIsEmpty = true;
+    r.ZeroFields = true;
+    r.Size = kSectorCount;
+    return r;
+  }
+};
+
+// The size by CCatalogRules::kSectorCount, for an image of imageSize bytes.
+UInt64 SectorCountImageSize(Byte mediaType, UInt16 sectorCount, UInt32 loadRba, UInt64 imageSize);
+
 // Reads the catalog that starts at catalogBlock (from the boot record
 // descriptor's first four System Use bytes). Fails with Truncated when it
 // lies past imageSize, ReadError when the callback fails, BadBootCatalog
 // when the validation entry's header, key bytes or checksum are wrong, an
 // entry's boot indicator is neither 0x88 nor 0x00, or the sections run on
-// past kMaxCatalogBlocks. The catalog ends after the last section header's
-// entries, or where a section header is expected and none stands.
-FailReason ReadBootCatalog(UInt32 catalogBlock, const CReadImageBytes &read, UInt64 imageSize, CBootCatalog &out);
+// past kMaxCatalogBlocks (each as the rules have it). The catalog ends
+// after the last section header's entries, or where a section header is
+// expected and none stands.
+FailReason ReadBootCatalog(UInt32 catalogBlock, const CReadImageBytes &read, UInt64 imageSize, CBootCatalog &out,
+                           const CCatalogRules &rules = CCatalogRules());
 
 }  // namespace NIso
 }  // namespace NArchive

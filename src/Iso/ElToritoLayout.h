@@ -4,7 +4,7 @@
 // of each entry or sector.
 #pragma once
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 
 namespace NArchive {
 namespace NIso {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 
 namespace NArchive {
 namespace NIso {

@@ -1,11 +1,12 @@
-// El Torito: the validation entry and initial entry of the boot catalog,
-// and the boot image they locate.
+// El Torito for the exports: the initial entry of the boot catalog, as the
+// whole-catalog parse (ElTorito.h) gives it under the exports' rules, and
+// the boot image it locates.
 #include <cstring>
 
 #include "../common/ByteOrder.h"
 #include "../stream/StreamUtils.h"
+#include "ElTorito.h"
 #include "ElToritoLayout.h"
-#include "IsoFailure.h"
 #include "IsoReader.h"
 
 namespace NArchive {
@@ -25,60 +26,55 @@ bool CVolumeReader::GetBootCatalogBlock(UInt32 &block) const {
   return true;
 }
 
-void CVolumeReader::ReadBootCatalog() {
+FailReason CVolumeReader::ReadBootCatalog() {
   UInt32 block;
   if (!GetBootCatalogBlock(block))
-    return;
-  SeekToBlock(block);
-  ReadBlock(_block);
-  const Byte *c = _block;
-  // The platform ID, the ID string and the checksum are not looked at.
-  if (c[kValHeaderId] != kValHeaderIdValue)
-    return;
-  if (GetLe16(c + kValReserved) != 0 || c[kValKey55] != kKeyByte55 || c[kValKeyAA] != kKeyByteAA)
-    Fail(FailReason::BadBootCatalog);
-
-  // The initial entry follows the validation entry; in it the bytes from
-  // the selection criteria's place on are unused.
-  const Byte *e = c + kEntrySize;
-  const Byte indicator = e[kEntBootIndicator];
-  if (indicator != kBootable && indicator != kNotBootable)
-    return;
-  if (e[kEntUnused] != 0 || e[kEntSelectionCriteria] != 0)
-    Fail(FailReason::BadBootCatalog);
-  CBootInitialEntry entry;
-  entry.Bootable = indicator == kBootable;
-  entry.MediaType = e[kEntMediaType];
-  entry.LoadSegment = GetLe16(e + kEntLoadSegment);
-  entry.SystemType = e[kEntSystemType];
-  entry.SectorCount = GetLe16(e + kEntSectorCount);
-  entry.LoadRba = GetLe32(e + kEntLoadRba);
-  BootCatalogEntries.Add(entry);
+    return FailReason::None;
+  // Through the stream, as the rest of Open reads; a short read is the
+  // image's end.
+  FailReason readFailure = FailReason::None;
+  const CReadImageBytes read = [this, &readFailure](UInt32 b, UInt32 offset, UInt32 length, Byte *out) {
+    size_t size = length;
+    if (Stream->Seek((Int64)((UInt64)b * kBlockSize + offset), NPlatform::kFileBegin, nullptr) != S_OK ||
+        ReadUpTo(Stream, out, &size) != S_OK)
+      readFailure = FailReason::ReadError;
+    else if (size != length)
+      readFailure = FailReason::Truncated;
+    return readFailure == FailReason::None;
+  };
+  // The exports' entry is the initial entry of the whole-catalog parse,
+  // under the rules they have always kept.
+  CBootCatalog catalog;
+  const FailReason r = NIso::ReadBootCatalog(block, read, ImageSize, catalog, CCatalogRules::Exports());
+  if (r != FailReason::None)
+    return r == FailReason::ReadError && readFailure != FailReason::None ? readFailure : r;
+  for (const CBootCatalogEntry &e : catalog.Entries) {
+    CBootInitialEntry entry;
+    entry.Bootable = e.Bootable;
+    entry.MediaType = e.MediaType;
+    entry.LoadSegment = e.LoadSegment;
+    entry.SystemType = e.SystemType;
+    entry.SectorCount = e.SectorCount;
+    entry.LoadRba = e.LoadRba;
+    BootCatalogEntries.Add(entry);
+  }
+  return FailReason::None;
 }
 
-UInt64 CVolumeReader::GetBootImageSize(const CBootInitialEntry &e) const {
-  UInt64 size;
-  switch (e.MediaType) {
-    case kEmulation12Floppy: size = kFloppy12Size; break;
-    case kEmulation144Floppy: size = kFloppy144Size; break;
-    case kEmulation288Floppy: size = kFloppy288Size; break;
-    default: size = e.GetSize(); break;
-  }
-  const UInt64 start = (UInt64)e.LoadRba * kBlockSize;
-  if (start < ImageSize && ImageSize - start < size)
-    size = ImageSize - start;
-  return size;
+UInt64 CVolumeReader::BootImageSize(const CBootInitialEntry &e) const {
+  // Measured against the image as it is now, not as it was at Open.
+  return SectorCountImageSize(e.MediaType, e.SectorCount, e.LoadRba, ImageSize);
 }
 
 UInt64 CVolumeReader::GetBootEntryImageSize(unsigned n) const {
-  return n < BootCatalogEntries.Size() ? GetBootImageSize(BootCatalogEntries[n]) : 0;
+  return n < BootCatalogEntries.Size() ? BootImageSize(BootCatalogEntries[n]) : 0;
 }
 
 Int32 CVolumeReader::ReadBootImage(Byte *buffer, UInt64 &size) {
   if (!BootRecordSeen || BootCatalogEntries.IsEmpty())
     return 0;
   const CBootInitialEntry &entry = BootCatalogEntries[0];
-  size = GetBootImageSize(entry);
+  size = BootImageSize(entry);
   if (!buffer)
     return (Int32)size;
   if (Stream->Seek((Int64)((UInt64)entry.LoadRba * kBlockSize), NPlatform::kFileBegin, nullptr) != S_OK)

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "../common/ByteOrder.h"
-#include "IsoFailure.h"
 
 namespace NArchive {
 namespace NIso {
@@ -12,10 +11,11 @@ using namespace NLayout;
 
 namespace {
 
-void RequireZeros(const Byte *p, size_t n) {
+FailReason RequireZeros(const Byte *p, size_t n) {
   for (size_t i = 0; i < n; i++)
     if (p[i] != 0)
-      Fail(FailReason::BadDescriptor);
+      return FailReason::BadDescriptor;
+  return FailReason::None;
 }
 
 // ECMA-119 7.2.3: the big-endian copy of a 16-bit field is not compared;
@@ -24,35 +24,46 @@ UInt16 DecodeBoth16(const Byte *p) { return GetLe16(p); }
 
 }  // namespace
 
-UInt32 DecodeBoth32(const Byte *p) {
-  UInt32 value;
-  if (!GetBoth32(p, value))
-    Fail(FailReason::BadBothEndian);
-  return value;
+FailReason DecodeBoth32(const Byte *p, UInt32 &value) {
+  UInt32 v;
+  if (!GetBoth32(p, v))
+    return FailReason::BadBothEndian;
+  value = v;
+  return FailReason::None;
 }
 
-UInt32 DecodeDigits(const Byte *p, unsigned n) {
-  UInt32 value = 0;
+FailReason DecodeDigits(const Byte *p, unsigned n, UInt32 &value) {
+  UInt32 v = 0;
   for (unsigned i = 0; i < n; i++) {
     unsigned digit = 0;
     if (p[i] >= '0' && p[i] <= '9')
       digit = p[i] - '0';
     else if (p[i] != 0)
-      Fail(FailReason::BadDescriptor);
-    value = value * 10 + digit;
+      return FailReason::BadDescriptor;
+    v = v * 10 + digit;
   }
-  return value;
+  value = v;
+  return FailReason::None;
 }
 
-void DecodeDateTime(const Byte *p, CDateTime &d) {
-  d.Year = (UInt16)DecodeDigits(p + kDtYear, kDtMonth - kDtYear);
-  d.Month = (Byte)DecodeDigits(p + kDtMonth, kDtDay - kDtMonth);
-  d.Day = (Byte)DecodeDigits(p + kDtDay, kDtHour - kDtDay);
-  d.Hour = (Byte)DecodeDigits(p + kDtHour, kDtMinute - kDtHour);
-  d.Minute = (Byte)DecodeDigits(p + kDtMinute, kDtSecond - kDtMinute);
-  d.Second = (Byte)DecodeDigits(p + kDtSecond, kDtHundredths - kDtSecond);
-  d.Hundredths = (Byte)DecodeDigits(p + kDtHundredths, kDtGmtOffset - kDtHundredths);
+FailReason DecodeDateTime(const Byte *p, CDateTime &d) {
+  UInt32 year, month, day, hour, minute, second, hundredths;
+  RETURN_IF_FAILED(DecodeDigits(p + kDtYear, kDtMonth - kDtYear, year));
+  RETURN_IF_FAILED(DecodeDigits(p + kDtMonth, kDtDay - kDtMonth, month));
+  RETURN_IF_FAILED(DecodeDigits(p + kDtDay, kDtHour - kDtDay, day));
+  RETURN_IF_FAILED(DecodeDigits(p + kDtHour, kDtMinute - kDtHour, hour));
+  RETURN_IF_FAILED(DecodeDigits(p + kDtMinute, kDtSecond - kDtMinute, minute));
+  RETURN_IF_FAILED(DecodeDigits(p + kDtSecond, kDtHundredths - kDtSecond, second));
+  RETURN_IF_FAILED(DecodeDigits(p + kDtHundredths, kDtGmtOffset - kDtHundredths, hundredths));
+  d.Year = (UInt16)year;
+  d.Month = (Byte)month;
+  d.Day = (Byte)day;
+  d.Hour = (Byte)hour;
+  d.Minute = (Byte)minute;
+  d.Second = (Byte)second;
+  d.Hundredths = (Byte)hundredths;
   d.GmtOffset = (signed char)p[kDtGmtOffset];
+  return FailReason::None;
 }
 
 void DecodeRecordingDateTime(const Byte *p, CRecordingDateTime &t) {
@@ -65,16 +76,16 @@ void DecodeRecordingDateTime(const Byte *p, CRecordingDateTime &t) {
   t.GmtOffset = (signed char)p[kRdGmtOffset];
 }
 
-void DecodeRecordFields(const Byte *p, unsigned length, CRecordFields &r) {
+FailReason DecodeRecordFields(const Byte *p, unsigned length, CRecordFields &r) {
   static_assert(kDrRecordingTime + kRecordingDateTimeSize == kDrFileFlags, "layout");
   // The fixed part and the identifier's pad must fit: 34 bytes at least.
   if (length < kRootDirRecordSize)
-    Fail(FailReason::BadDirectoryEntry);
+    return FailReason::BadDirectoryEntry;
   r.ExtendedAttributeRecordLength = p[kDrExtAttrLength];
   if (r.ExtendedAttributeRecordLength != 0)
-    Fail(FailReason::BadDirectoryEntry);
-  r.ExtentLocation = DecodeBoth32(p + kDrExtentLocation);
-  r.DataLength = DecodeBoth32(p + kDrDataLength);
+    return FailReason::BadDirectoryEntry;
+  RETURN_IF_FAILED(DecodeBoth32(p + kDrExtentLocation, r.ExtentLocation));
+  RETURN_IF_FAILED(DecodeBoth32(p + kDrDataLength, r.DataLength));
   DecodeRecordingDateTime(p + kDrRecordingTime, r.RecordingTime);
   r.FileFlags = p[kDrFileFlags];
   r.FileUnitSize = p[kDrFileUnitSize];
@@ -84,21 +95,23 @@ void DecodeRecordFields(const Byte *p, unsigned length, CRecordFields &r) {
   // ECMA-119 9.1.12: a pad byte follows an identifier of even length.
   const unsigned used = kDrFileId + idLength + (1 - (idLength & 1));
   if (used > length)
-    Fail(FailReason::BadDirectoryEntry);
+    return FailReason::BadDirectoryEntry;
   r.FileIdOffset = kDrFileId;
   r.FileIdSize = idLength;
   r.SystemUseOffset = used;
   r.SystemUseSize = length - used;
+  return FailReason::None;
 }
 
-void DecodeDirRecord(const Byte *p, unsigned length, CDirRecord &r) {
+FailReason DecodeDirRecord(const Byte *p, unsigned length, CDirRecord &r) {
   CRecordFields f;
-  DecodeRecordFields(p, length, f);
+  RETURN_IF_FAILED(DecodeRecordFields(p, length, f));
   static_cast<CRecordFields &>(r) = f;
   r.FileId.CopyFrom(p + f.FileIdOffset, f.FileIdSize);
+  return FailReason::None;
 }
 
-void DecodeVolumeDescriptor(const Byte *s, CVolumeDescriptor &d) {
+FailReason DecodeVolumeDescriptor(const Byte *s, CVolumeDescriptor &d) {
   static_assert(sizeof d.SystemId == kVdVolumeId - kVdSystemId, "layout");
   static_assert(sizeof d.VolumeId == kVdZero72 - kVdVolumeId, "layout");
   static_assert(sizeof d.EscapeSequences == kVdVolumeSetSize - kVdEscapeSequences, "layout");
@@ -117,19 +130,19 @@ void DecodeVolumeDescriptor(const Byte *s, CVolumeDescriptor &d) {
   d.VolumeFlags = s[kVdVolumeFlags];
   std::memcpy(d.SystemId, s + kVdSystemId, sizeof d.SystemId);
   std::memcpy(d.VolumeId, s + kVdVolumeId, sizeof d.VolumeId);
-  RequireZeros(s + kVdZero72, kVdVolumeSpaceSize - kVdZero72);
-  d.VolumeSpaceSize = DecodeBoth32(s + kVdVolumeSpaceSize);
+  RETURN_IF_FAILED(RequireZeros(s + kVdZero72, kVdVolumeSpaceSize - kVdZero72));
+  RETURN_IF_FAILED(DecodeBoth32(s + kVdVolumeSpaceSize, d.VolumeSpaceSize));
   std::memcpy(d.EscapeSequences, s + kVdEscapeSequences, sizeof d.EscapeSequences);
   d.VolumeSetSize = DecodeBoth16(s + kVdVolumeSetSize);
   d.VolumeSequenceNumber = DecodeBoth16(s + kVdVolumeSequenceNumber);
   d.LogicalBlockSize = DecodeBoth16(s + kVdLogicalBlockSize);
-  d.PathTableSize = DecodeBoth32(s + kVdPathTableSize);
+  RETURN_IF_FAILED(DecodeBoth32(s + kVdPathTableSize, d.PathTableSize));
   d.LPathTableLocation = GetLe32(s + kVdLPathTableLocation);
   d.LOptionalPathTableLocation = GetLe32(s + kVdLOptionalPathTableLocation);
   d.MPathTableLocation = GetBe32(s + kVdMPathTableLocation);
   d.MOptionalPathTableLocation = GetBe32(s + kVdMOptionalPathTableLocation);
   // The root record's length byte is not looked at: its size is fixed.
-  DecodeDirRecord(s + kVdRootDirRecord, kRootDirRecordSize, d.RootDirRecord);
+  RETURN_IF_FAILED(DecodeDirRecord(s + kVdRootDirRecord, kRootDirRecordSize, d.RootDirRecord));
   std::memcpy(d.VolumeSetId, s + kVdVolumeSetId, sizeof d.VolumeSetId);
   std::memcpy(d.PublisherId, s + kVdPublisherId, sizeof d.PublisherId);
   std::memcpy(d.DataPreparerId, s + kVdDataPreparerId, sizeof d.DataPreparerId);
@@ -137,14 +150,14 @@ void DecodeVolumeDescriptor(const Byte *s, CVolumeDescriptor &d) {
   std::memcpy(d.CopyrightFileId, s + kVdCopyrightFileId, sizeof d.CopyrightFileId);
   std::memcpy(d.AbstractFileId, s + kVdAbstractFileId, sizeof d.AbstractFileId);
   std::memcpy(d.BibliographicFileId, s + kVdBibliographicFileId, sizeof d.BibliographicFileId);
-  DecodeDateTime(s + kVdCreationTime, d.CreationTime);
-  DecodeDateTime(s + kVdModificationTime, d.ModificationTime);
-  DecodeDateTime(s + kVdExpirationTime, d.ExpirationTime);
-  DecodeDateTime(s + kVdEffectiveTime, d.EffectiveTime);
+  RETURN_IF_FAILED(DecodeDateTime(s + kVdCreationTime, d.CreationTime));
+  RETURN_IF_FAILED(DecodeDateTime(s + kVdModificationTime, d.ModificationTime));
+  RETURN_IF_FAILED(DecodeDateTime(s + kVdExpirationTime, d.ExpirationTime));
+  RETURN_IF_FAILED(DecodeDateTime(s + kVdEffectiveTime, d.EffectiveTime));
   d.FileStructureVersion = s[kVdFileStructureVersion];
-  RequireZeros(s + kVdZero882, kVdApplicationUse - kVdZero882);
+  RETURN_IF_FAILED(RequireZeros(s + kVdZero882, kVdApplicationUse - kVdZero882));
   std::memcpy(d.ApplicationUse, s + kVdApplicationUse, sizeof d.ApplicationUse);
-  RequireZeros(s + kVdZero1395, kVdEnd - kVdZero1395);
+  return RequireZeros(s + kVdZero1395, kVdEnd - kVdZero1395);
 }
 
 void DecodeBootRecordDescriptor(const Byte *s, CBootRecordDescriptor &d) {

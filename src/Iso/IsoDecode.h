@@ -1,27 +1,29 @@
 // ISO 9660 fields and records decoded from bytes the reader holds, each
 // field at its offset of IsoLayout.h. Every breach of ECMA-119 that the
-// reader does not tolerate fails with its reason (IsoFailure.h).
+// reader does not tolerate gives its reason; nothing is thrown.
 #pragma once
 
-#include "../common/MyTypes.h"
+#include "../common/ReadFailure.h"
+#include "../common/ResultCodes.h"
 #include "IsoRecords.h"
 
 namespace NArchive {
 namespace NIso {
 
 // A both-byte-order 32-bit field whose halves must agree.
-UInt32 DecodeBoth32(const Byte *p);
+// value is left as it was when they do not.
+[[nodiscard]] FailReason DecodeBoth32(const Byte *p, UInt32 &value);
 // n decimal digits, a zero byte counting as "0".
-UInt32 DecodeDigits(const Byte *p, unsigned n);
-void DecodeDateTime(const Byte *p, CDateTime &d);
+[[nodiscard]] FailReason DecodeDigits(const Byte *p, unsigned n, UInt32 &value);
+[[nodiscard]] FailReason DecodeDateTime(const Byte *p, CDateTime &d);
 void DecodeRecordingDateTime(const Byte *p, CRecordingDateTime &t);
 // The fixed fields of the directory record at p whose length is length
 // bytes, all held, and where its identifier and System Use lie.
-void DecodeRecordFields(const Byte *p, unsigned length, CRecordFields &r);
+[[nodiscard]] FailReason DecodeRecordFields(const Byte *p, unsigned length, CRecordFields &r);
 // The same with the identifier copied.
-void DecodeDirRecord(const Byte *p, unsigned length, CDirRecord &r);
+[[nodiscard]] FailReason DecodeDirRecord(const Byte *p, unsigned length, CDirRecord &r);
 // The 2048 bytes of a primary or supplementary descriptor.
-void DecodeVolumeDescriptor(const Byte *sector, CVolumeDescriptor &d);
+[[nodiscard]] FailReason DecodeVolumeDescriptor(const Byte *sector, CVolumeDescriptor &d);
 void DecodeBootRecordDescriptor(const Byte *sector, CBootRecordDescriptor &d);
 
 }  // namespace NIso

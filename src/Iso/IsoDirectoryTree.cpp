@@ -1,14 +1,11 @@
-// Reading the directory hierarchy: each directory's extent in one pass,
-// then its subdirectories depth first, without recursion.
-#include <algorithm>
-#include <cstring>
-#include <vector>
+// Reading the directory hierarchy for the exports: the record walk of
+// IsoRecordTree.h, which the view uses too, with a visitor that builds the
+// reader's tree as each directory comes.
+#include <cstdint>
 
 #include "../stream/StreamUtils.h"
-#include "IsoDecode.h"
-#include "IsoFailure.h"
 #include "IsoReader.h"
-#include "IsoWalkLimits.h"
+#include "IsoRecordTree.h"
 
 namespace NArchive {
 namespace NIso {
@@ -17,202 +14,43 @@ using namespace NLayout;
 
 namespace {
 
-struct CWalkFrame {
-  CDir *Dir;
-  unsigned NextChild;
-};
-
-// The blocks of a directory extent as the pass needs them, read many at a
-// time into a buffer the walk keeps: one read per window, not per block.
-// A record (at most 255 bytes) may run from one window into the next, so
-// the block it starts in is carried over.
-class CExtentWindow {
- public:
-  static const unsigned kBlocks = 32;
-
- private:
-  Byte *_bytes;       // kBlocks + 1 blocks
-  UInt64 _start = 0;  // extent offset of _bytes[0]
-  size_t _held = 0;   // bytes held from _start, whole blocks
-  UInt64 _read = 0;   // blocks of the extent read
-  UInt64 _unread;     // and not yet read
+// Each directory's tag is its node; the records become its children, with
+// their identifiers kept in the tree's store.
+class CTreeBuilder : public CRecordVisitor {
+  CFileIdStore &_ids;
 
  public:
-  CExtentWindow(Byte *bytes, UInt32 length) : _bytes(bytes), _unread(BlocksOf(length)) {}
+  explicit CTreeBuilder(CFileIdStore &ids) : _ids(ids) {}
 
-  // Extent offset up to which bytes are held.
-  UInt64 End() const { return _start + _held; }
-  const Byte *At(UInt64 offset) const { return _bytes + (size_t)(offset - _start); }
+  static UInt64 TagOf(CDir &d) { return (UInt64)(uintptr_t)&d; }
 
-  // The bytes of the extent from offset up to end, held; end - offset is
-  // at most 256 and offset never goes back. load(block, dest, blocks)
-  // reads whole blocks from the extent's block block on, where the last
-  // load ended.
-  template <class TLoad>
-  const Byte *Hold(UInt64 offset, UInt64 end, TLoad load) {
-    while (End() < end) {
-      // The block holding offset and what follows it go to the front.
-      const size_t keep = (size_t)((offset - _start) / kBlockSize * kBlockSize);
-      if (keep) {
-        std::memmove(_bytes, _bytes + keep, _held - keep);
-        _start += keep;
-        _held -= keep;
-      }
-      // Past the extent's blocks only the one a record runs into.
-      const unsigned room = kBlocks + 1 - (unsigned)(_held / kBlockSize);
-      const unsigned want = _unread == 0 ? 1 : (unsigned)std::min<UInt64>(room, _unread);
-      load(_read, _bytes + _held, want);
-      _read += want;
-      _held += (size_t)want * kBlockSize;
-      _unread -= std::min<UInt64>(_unread, want);
+  void Directory(UInt64 tag, const CDirRecords &dir, std::vector<UInt64> &tags) override {
+    CDir &d = *reinterpret_cast<CDir *>((uintptr_t)tag);
+    d.Children.Reserve((unsigned)dir.Records.size());
+    for (size_t i = 0; i < dir.Records.size(); i++) {
+      const CRecordRef &r = dir.Records[i];
+      CDir &node = d.Children.AddNew();
+      static_cast<CRecordFields &>(node) = r;
+      node.FileId.Share(_ids.Keep(r.FileId, r.FileIdSize), r.FileIdSize);
+      for (UInt32 k = 0; k < r.PartCount; k++)
+        node.Parts.Add(dir.Parts[r.FirstPart + k]);
+      if (node.IsDir())
+        tags[i] = TagOf(node);
     }
-    return At(offset);
-  }
-};
-
-bool SameId(const CDirRecord &a, const CDirRecord &b) {
-  const size_t n = a.FileId.Size();
-  return n == b.FileId.Size() && (n == 0 || std::memcmp(a.FileId, b.FileId, n) == 0);
-}
-
-// Joins a file recorded in several extents into its first node, once the
-// run is complete: consecutive file records of one identifier, every one
-// but the last flagged. A run broken anywhere stays as recorded.
-class CRunJoiner {
-  static const unsigned kNone = ~0u;
-  unsigned _first = kNone;
-
- public:
-  // The node just appended to children, which were read in disc order.
-  void Next(CObjectVector<CDir> &children) {
-    const unsigned last = children.Size() - 1;
-    const CDir &node = children[last];
-    if (_first != kNone) {
-      const CDir &head = children[_first];
-      if (node.IsDir() || !SameId(head, node)) {
-        _first = kNone;
-      } else if (!node.IsMultiExtent()) {
-        Join(children, last);
-        return;
-      } else {
-        return;
-      }
-    }
-    if (!node.IsDir() && node.IsMultiExtent())
-      _first = last;
-  }
-  // A record that takes no place among the children breaks a run.
-  void Break() { _first = kNone; }
-
- private:
-  void Join(CObjectVector<CDir> &children, unsigned last) {
-    CDir &head = children[_first];
-    UInt64 start = 0;
-    for (unsigned i = _first; i <= last; i++) {
-      const CDir &part = children[i];
-      head.Parts.Add(CExtentPart{part.ExtentLocation, part.DataLength, start});
-      start += part.DataLength;
-    }
-    // The run stands at the end of the children, so this moves nothing.
-    children.Delete(_first + 1, last - _first);
-    _first = kNone;
   }
 };
 
 }  // namespace
 
-void CVolumeReader::ReadBlocks(UInt64 first, Byte *dest, unsigned blocks) {
-  size_t size = (size_t)blocks * kBlockSize;
-  if (ReadUpTo(Stream, dest, &size) == S_OK && size == (size_t)blocks * kBlockSize)
-    return;
-  // Again block by block, so that the pass fails at the block it would
-  // have failed at reading one at a time.
-  for (unsigned i = 0; i < blocks; i++) {
-    if (Stream->Seek((Int64)((first + i) * kBlockSize), NPlatform::kFileBegin, nullptr) != S_OK)
-      Fail(FailReason::ReadError);
-    ReadBlock(dest + (size_t)i * kBlockSize);
-  }
-}
-
-void CVolumeReader::ReadDirectoryExtent(CDir &d, Byte *buffer) {
-  SeekToBlock(d.ExtentLocation);
-  CExtentWindow window(buffer, d.DataLength);
-  const auto load = [this, &d](UInt64 block, Byte *dest, unsigned blocks) {
-    ReadBlocks(d.ExtentLocation + block, dest, blocks);
+FailReason CVolumeReader::ReadDirectory(CDir &root) {
+  // Through the stream, one seek and one read per directory extent.
+  const CReadImageBytes read = [this](UInt32 block, UInt32 offset, UInt32 length, Byte *out) {
+    size_t size = length;
+    return Stream->Seek((Int64)((UInt64)block * kBlockSize + offset), NPlatform::kFileBegin, nullptr) == S_OK &&
+           ReadUpTo(Stream, out, &size) == S_OK && size == length;
   };
-  CRunJoiner runs;
-  // The records of each window are counted as it comes, so that the
-  // children's slots grow once a window rather than once a few records.
-  // Only a guess: zeros are taken to pad to the block's end.
-  UInt64 counted = 0;
-  unsigned slots = 0;
-  // A record that begins inside the length is read whole.
-  for (UInt64 offset = 0; offset < d.DataLength;) {
-    const unsigned length = window.Hold(offset, offset + 1, load)[kDrLength];
-    // Up to here the extent's bytes are held.
-    const UInt64 held = std::min<UInt64>(d.DataLength, window.End());
-    if (counted < held) {
-      while (counted < held) {
-        const Byte size = *window.At(counted);
-        counted = size ? counted + size : (counted / kBlockSize + 1) * kBlockSize;
-        slots += size != 0;
-      }
-      d.Children.Reserve(slots);
-    }
-    // Blocks end in zeros: passed over eight at a time where eight are
-    // held, else a byte at a time.
-    if (length == 0) {
-      static const Byte kZeros[8] = {};
-      offset++;
-      while (offset + 8 <= held && std::memcmp(window.At(offset), kZeros, 8) == 0)
-        offset += 8;
-      while (offset < held && *window.At(offset) == 0)
-        offset++;
-      continue;
-    }
-    const Byte *p = window.Hold(offset, offset + length, load);
-    offset += length;
-    CRecordFields f;
-    DecodeRecordFields(p, length, f);
-    // "." and ".." take no place among the children.
-    if (IsSelfOrParentId(p + f.FileIdOffset, f.FileIdSize)) {
-      runs.Break();
-      continue;
-    }
-    CDir &node = d.Children.AddNew();
-    static_cast<CRecordFields &>(node) = f;
-    node.FileId.Share(_ids.Keep(p + f.FileIdOffset, f.FileIdSize), f.FileIdSize);
-    runs.Next(d.Children);
-  }
-}
-
-void CVolumeReader::ReadDirectory(CDir &d, unsigned depth) {
-  if (!d.IsDir())
-    return;
-  CWalkLimits limits(BlocksOf(ImageSize) + kDirBlockBudgetSlack);
-  std::vector<CWalkFrame> path;
-  const auto onPath = [&path](UInt32 extent) {
-    return std::any_of(path.begin(), path.end(), [&](const CWalkFrame &f) { return f.Dir->ExtentLocation == extent; });
-  };
-  std::vector<Byte> window((CExtentWindow::kBlocks + 1) * kBlockSize);
-  limits.Charge(d.ExtentLocation, d.DataLength, onPath);
-  ReadDirectoryExtent(d, window.data());
-  path.push_back({&d, 0});
-  while (!path.empty()) {
-    CWalkFrame &top = path.back();
-    if (top.NextChild == top.Dir->Children.Size()) {
-      path.pop_back();
-      continue;
-    }
-    CDir &child = top.Dir->Children[top.NextChild++];
-    if (!child.IsDir())
-      continue;
-    if (depth + path.size() > kMaxDirDepth)
-      Fail(FailReason::TooDeep);
-    limits.Charge(child.ExtentLocation, child.DataLength, onPath);
-    ReadDirectoryExtent(child, window.data());
-    path.push_back({&child, 0});
-  }
+  CTreeBuilder builder(_ids);
+  return WalkRecordTree(read, ImageSize, root, CTreeBuilder::TagOf(root), builder);
 }
 
 }  // namespace NIso

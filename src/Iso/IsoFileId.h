@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "../common/ChunkArena.h"
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 
 namespace NArchive {
 namespace NIso {

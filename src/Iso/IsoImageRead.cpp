@@ -1,7 +1,6 @@
 // Reading the image: whole blocks while the volume is opened, file data
 // for the adapter afterwards.
 #include "../stream/StreamUtils.h"
-#include "IsoFailure.h"
 #include "IsoReader.h"
 
 namespace NArchive {
@@ -9,17 +8,19 @@ namespace NIso {
 
 using namespace NLayout;
 
-void CVolumeReader::ReadBlock(Byte *dest) {
+FailReason CVolumeReader::ReadBlock(Byte *dest) {
   size_t size = kBlockSize;
   if (ReadUpTo(Stream, dest, &size) != S_OK)
-    Fail(FailReason::ReadError);
+    return FailReason::ReadError;
   if (size != kBlockSize)
-    Fail(FailReason::Truncated);
+    return FailReason::Truncated;
+  return FailReason::None;
 }
 
-void CVolumeReader::SeekToBlock(UInt32 block) {
+FailReason CVolumeReader::SeekToBlock(UInt32 block) {
   if (Stream->Seek((Int64)((UInt64)block * kBlockSize), NPlatform::kFileBegin, nullptr) != S_OK)
-    Fail(FailReason::ReadError);
+    return FailReason::ReadError;
+  return FailReason::None;
 }
 
 HRESULT CVolumeReader::ReadFileData(const CDir &file, UInt64 offset, void *buffer, UInt32 size,
@@ -35,7 +36,7 @@ HRESULT CVolumeReader::ReadFileData(const CDir &file, UInt64 offset, void *buffe
     const UInt64 left = part.Length - into;
     const UInt32 want = size - processed < left ? size - processed : (UInt32)left;
     // A failed seek would read other bytes than the file's.
-    RINOK(Stream->Seek((Int64)((UInt64)part.Extent * kBlockSize + into), NPlatform::kFileBegin, nullptr));
+    RETURN_IF_NOT_OK(Stream->Seek((Int64)((UInt64)part.Extent * kBlockSize + into), NPlatform::kFileBegin, nullptr));
     UInt32 got = 0;
     const HRESULT result = Stream->Read(static_cast<Byte *>(buffer) + processed, want, &got);
     if (result != S_OK)

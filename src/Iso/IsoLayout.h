@@ -3,7 +3,7 @@
 // every field through these names; widths are the differences.
 #pragma once
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 
 namespace NArchive {
 namespace NIso {

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "IsoDecode.h"
-#include "IsoFailure.h"
 
 namespace NArchive {
 namespace NIso {
@@ -16,17 +15,15 @@ HRESULT CVolumeReader::Open(IInStream *stream, const COpenOptions &options) {
   Stream = stream;
   Failure = FailReason::ReadError;
   UInt64 start = 0;
-  RINOK(Stream->Seek(0, NPlatform::kFileCurrent, &start));
-  RINOK(Stream->Seek(0, NPlatform::kFileEnd, &ImageSize));
-  RINOK(Stream->Seek((Int64)start, NPlatform::kFileBegin, nullptr));
+  RETURN_IF_NOT_OK(Stream->Seek(0, NPlatform::kFileCurrent, &start));
+  RETURN_IF_NOT_OK(Stream->Seek(0, NPlatform::kFileEnd, &ImageSize));
+  RETURN_IF_NOT_OK(Stream->Seek((Int64)start, NPlatform::kFileBegin, nullptr));
   Clear();
-  RINOK(Stream->Seek(kDescriptorSetOffset, NPlatform::kFileCurrent, nullptr));
+  RETURN_IF_NOT_OK(Stream->Seek(kDescriptorSetOffset, NPlatform::kFileCurrent, nullptr));
   try {
-    ScanVolume(options);
-    Failure = FailReason::None;
-    return S_OK;
-  } catch (const CIsoFailure &f) {
-    Failure = f.Reason;
+    Failure = ScanVolume(options);
+    if (Failure == FailReason::None)
+      return S_OK;
   } catch (...) {
     // Allocation, or the containers' limits on their size.
     Failure = FailReason::OutOfMemory;
@@ -43,17 +40,17 @@ void CVolumeReader::Clear() {
   BootRecordSeen = false;
 }
 
-void CVolumeReader::ScanVolume(const COpenOptions &options) {
+FailReason CVolumeReader::ScanVolume(const COpenOptions &options) {
   bool primarySeen = false;
   VolumeDescriptors.AddNew();
 
   // The set is read sector after sector up to its terminator.
   for (unsigned index = 0;; index++) {
-    ReadBlock(_block);
+    RETURN_IF_FAILED(ReadBlock(_block));
     if (std::memcmp(_block + kVdStandardId, kStandardId, kStandardIdSize) != 0)
-      Fail(index == 0 ? FailReason::NoSignature : FailReason::BadDescriptor);
+      return index == 0 ? FailReason::NoSignature : FailReason::BadDescriptor;
     if (_block[kVdVersion] > kVdMaxVersion)
-      Fail(FailReason::BadVersion);
+      return FailReason::BadVersion;
     const Byte type = _block[kVdType];
     if (type == kVdTypeTerminator)
       break;
@@ -62,20 +59,20 @@ void CVolumeReader::ScanVolume(const COpenOptions &options) {
       DecodeBootRecordDescriptor(_block, BootRecord);
     } else if (type == kVdTypePrimary) {
       if (primarySeen)
-        Fail(FailReason::TwoPrimaries);
+        return FailReason::TwoPrimaries;
       primarySeen = true;
       CVolumeDescriptor &primary = VolumeDescriptors[0];
-      DecodeVolumeDescriptor(_block, primary);
+      RETURN_IF_FAILED(DecodeVolumeDescriptor(_block, primary));
       // The primary never counts as Joliet, whatever it carries.
       std::memset(primary.EscapeSequences, 0, sizeof primary.EscapeSequences);
     } else if (type == kVdTypeSupplementary) {
-      DecodeVolumeDescriptor(_block, VolumeDescriptors.AddNew());
+      RETURN_IF_FAILED(DecodeVolumeDescriptor(_block, VolumeDescriptors.AddNew()));
     }
   }
 
   MainDescriptorIndex = 0;
   if (!primarySeen)
-    Fail(FailReason::NoPrimary);
+    return FailReason::NoPrimary;
   if (options.Tree == ETreeSource::Exports) {
     for (unsigned i = VolumeDescriptors.Size(); i-- > 0;) {
       if (VolumeDescriptors[i].IsJoliet()) {
@@ -86,12 +83,13 @@ void CVolumeReader::ScanVolume(const COpenOptions &options) {
   }
   const CVolumeDescriptor &main = VolumeDescriptors[(unsigned)MainDescriptorIndex];
   if (main.LogicalBlockSize != kBlockSize)
-    Fail(FailReason::BadBlockSize);
+    return FailReason::BadBlockSize;
   static_cast<CDirRecord &>(RootDir) = main.RootDirRecord;
   if (options.ReadTree)
-    ReadDirectory(RootDir, 0);
+    RETURN_IF_FAILED(ReadDirectory(RootDir));
   if (options.ReadBootCatalog)
-    ReadBootCatalog();
+    RETURN_IF_FAILED(ReadBootCatalog());
+  return FailReason::None;
 }
 
 }  // namespace NIso

@@ -2,8 +2,8 @@
 // directory tree of the main descriptor and the El Torito boot catalog.
 #pragma once
 
-#include "../common/MyTypes.h"
-#include "../common/MyVector.h"
+#include "../common/ResultCodes.h"
+#include "../common/Vectors.h"
 #include "../common/ReadFailure.h"
 #include "../platform/Platform.h"
 #include "../stream/StreamInterfaces.h"
@@ -38,7 +38,7 @@ struct COpenOptions {
 
 class CVolumeReader {
  public:
-  CMyComPtr<IInStream> Stream;
+  CRefPtr<IInStream> Stream;
   CDir RootDir;
   bool BootRecordSeen = false;
   CBootRecordDescriptor BootRecord;
@@ -78,21 +78,16 @@ class CVolumeReader {
   // The identifiers of RootDir's tree.
   CFileIdStore _ids;
 
-  // Whole blocks from where the stream stands, or the reader's failure.
-  void ReadBlock(Byte *dest);
-  void SeekToBlock(UInt32 block);
+  // Each step of Open gives its failure, None when it went through.
+  // Whole blocks from where the stream stands.
+  [[nodiscard]] FailReason ReadBlock(Byte *dest);
+  [[nodiscard]] FailReason SeekToBlock(UInt32 block);
   // From the descriptor set, where the stream stands, to the boot catalog.
-  void ScanVolume(const COpenOptions &options);
-  // Reads the subtree of d, a node at the given depth, depth first.
-  void ReadDirectory(CDir &d, unsigned depth);
-  // One pass over d's extent, appending its entries to d.Children;
-  // buffer holds the pass's window.
-  void ReadDirectoryExtent(CDir &d, Byte *buffer);
-  // blocks whole blocks from where the stream stands, the image's block
-  // first, or the reader's failure.
-  void ReadBlocks(UInt64 first, Byte *dest, unsigned blocks);
-  void ReadBootCatalog();
-  UInt64 GetBootImageSize(const CBootInitialEntry &e) const;
+  [[nodiscard]] FailReason ScanVolume(const COpenOptions &options);
+  // Reads the tree below root, depth first (IsoRecordTree.h).
+  [[nodiscard]] FailReason ReadDirectory(CDir &root);
+  [[nodiscard]] FailReason ReadBootCatalog();
+  UInt64 BootImageSize(const CBootInitialEntry &e) const;
 };
 
 }  // namespace NIso

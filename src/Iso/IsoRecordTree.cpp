@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "IsoDecode.h"
-#include "IsoFailure.h"
 #include "IsoReader.h"
 #include "IsoWalkLimits.h"
 
@@ -19,7 +18,7 @@ bool SameId(const CRecordRef &a, const CRecordRef &b) {
   return a.FileIdSize == b.FileIdSize && std::memcmp(a.FileId, b.FileId, a.FileIdSize) == 0;
 }
 
-// As the reader's walk does: a complete run of one identifier's file
+// A complete run of one identifier's file
 // records, every one but the last flagged, becomes its first record.
 class CRunJoiner {
   static const size_t kNone = ~(size_t)0;
@@ -55,12 +54,12 @@ class CRunJoiner {
   void Break() { _first = kNone; }
 };
 
-// Throws the reason, as the reader's own walk does.
-void ReadExtent(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UInt32 length, CDirRecords &dir) {
+FailReason ReadExtent(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UInt32 length,
+                      CDirRecords &dir) {
   dir.Records.clear();
   dir.Parts.clear();
   if (length == 0)
-    return;
+    return FailReason::None;
   // The walk's budget has allowed these blocks; one more holds a record
   // that runs past the length, read only for such a record.
   const UInt64 whole = BlocksOf(length) * kBlockSize;
@@ -77,11 +76,11 @@ void ReadExtent(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UIn
   const UInt64 kChunk = (UInt64)1 << 30;
   for (UInt64 done = 0; done < held; done += kChunk)
     if (!read(block + (UInt32)(done / kBlockSize), 0, (UInt32)std::min(kChunk, held - done), bytes + done))
-      Fail(FailReason::ReadError);
+      return FailReason::ReadError;
   CRunJoiner runs;
   for (UInt64 offset = 0; offset < length;) {
     if (offset + 1 > held)
-      Fail(FailReason::Truncated);
+      return FailReason::Truncated;
     const unsigned size = bytes[offset + kDrLength];
     // Blocks end in zeros: passed over a byte at a time, eight at a time
     // where eight are there.
@@ -97,14 +96,14 @@ void ReadExtent(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UIn
     }
     if (offset + size > held && held == whole && inImage >= capacity) {
       if (!read(block + (UInt32)(whole / kBlockSize), 0, kBlockSize, bytes + whole))
-        Fail(FailReason::ReadError);
+        return FailReason::ReadError;
       held = capacity;
     }
     if (offset + size > held)
-      Fail(FailReason::Truncated);
+      return FailReason::Truncated;
     const Byte *p = bytes + offset;
     CRecordRef r;
-    DecodeRecordFields(p, size, r);
+    RETURN_IF_FAILED(DecodeRecordFields(p, size, r));
     r.Position = at + offset;
     r.Length = (Byte)size;
     offset += size;
@@ -117,6 +116,7 @@ void ReadExtent(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UIn
     dir.Records.push_back(r);
     runs.Next(dir);
   }
+  return FailReason::None;
 }
 
 struct CFrame {
@@ -135,10 +135,7 @@ struct CPending {
 FailReason ReadDirRecords(const CReadImageBytes &read, UInt64 imageSize, UInt32 block, UInt32 length,
                           CDirRecords &out) {
   try {
-    ReadExtent(read, imageSize, block, length, out);
-    return FailReason::None;
-  } catch (const CIsoFailure &f) {
-    return f.Reason;
+    return ReadExtent(read, imageSize, block, length, out);
   } catch (...) {
     return FailReason::OutOfMemory;
   }
@@ -167,8 +164,8 @@ FailReason WalkRecordTree(const CReadImageBytes &read, UInt64 imageSize, const C
     const auto onPath = [&](UInt32 extent) {
       return std::any_of(path.begin(), path.end(), [&](const CFrame &f) { return f.Extent == extent; });
     };
-    limits.Charge(root.ExtentLocation, root.DataLength, onPath);
-    ReadExtent(read, imageSize, root.ExtentLocation, root.DataLength, dir);
+    RETURN_IF_FAILED(limits.Charge(root.ExtentLocation, root.DataLength, onPath));
+    RETURN_IF_FAILED(ReadExtent(read, imageSize, root.ExtentLocation, root.DataLength, dir));
     enter(root.ExtentLocation, rootTag);
     while (!path.empty()) {
       CFrame &f = path.back();
@@ -179,15 +176,14 @@ FailReason WalkRecordTree(const CReadImageBytes &read, UInt64 imageSize, const C
       }
       const CPending child = pending[f.Next++];
       if (path.size() > kMaxDirDepth)
-        Fail(FailReason::TooDeep);
-      limits.Charge(child.Extent, child.Length, onPath);
-      ReadExtent(read, imageSize, child.Extent, child.Length, dir);
+        return FailReason::TooDeep;
+      RETURN_IF_FAILED(limits.Charge(child.Extent, child.Length, onPath));
+      RETURN_IF_FAILED(ReadExtent(read, imageSize, child.Extent, child.Length, dir));
       enter(child.Extent, child.Tag);
     }
     return FailReason::None;
-  } catch (const CIsoFailure &f) {
-    return f.Reason;
   } catch (...) {
+    // Allocation: the visitor's tables and the records' room.
     return FailReason::OutOfMemory;
   }
 }

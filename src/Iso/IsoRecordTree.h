@@ -1,8 +1,9 @@
 // The directory hierarchy walked one directory at a time, each directory's
-// records decoded where they lie in its extent's bytes, with the bounds and
-// failures of CVolumeReader's own walk. For callers that build their own
-// model as the records come and keep none of the reader's: only the
-// directory being read is in memory, and the walk's own stack.
+// records decoded where they lie in its extent's bytes, with the walk's
+// bounds (IsoWalkLimits.h). The one walk of the hierarchy: the view builds
+// its model as the records come, and the reader builds its tree for the
+// exports the same way (IsoDirectoryTree.cpp). Only the directory being
+// read is in memory, and the walk's own stack.
 #pragma once
 
 #include <vector>

@@ -64,13 +64,15 @@ unsigned CDir::FindExtent(UInt64 offset) const {
   return low;
 }
 
-bool CVolumeDescriptor::IsJoliet() const {
-  if (VolumeFlags & NLayout::kVolumeFlagNotJoliet)
+bool IsJolietDescriptor(Byte volumeFlags, const Byte *esc) {
+  if (volumeFlags & NLayout::kVolumeFlagNotJoliet)
     return false;
-  if (EscapeSequences[0] != NLayout::kJolietEscapePrefix[0] || EscapeSequences[1] != NLayout::kJolietEscapePrefix[1])
+  if (esc[0] != NLayout::kJolietEscapePrefix[0] || esc[1] != NLayout::kJolietEscapePrefix[1])
     return false;
-  return EscapeSequences[2] != 0 && std::strchr(NLayout::kJolietEscapeLevels, EscapeSequences[2]) != nullptr;
+  return esc[2] != 0 && std::strchr(NLayout::kJolietEscapeLevels, esc[2]) != nullptr;
 }
+
+bool CVolumeDescriptor::IsJoliet() const { return IsJolietDescriptor(VolumeFlags, EscapeSequences); }
 
 }  // namespace NIso
 }  // namespace NArchive

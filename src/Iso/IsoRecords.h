@@ -2,10 +2,10 @@
 // adapter serves.
 #pragma once
 
-#include "../common/MyBuffer.h"
-#include "../common/MyString.h"
-#include "../common/MyTypes.h"
-#include "../common/MyVector.h"
+#include "../common/OwnedBuffer.h"
+#include "../common/Strings.h"
+#include "../common/ResultCodes.h"
+#include "../common/Vectors.h"
 #include "../support/TimeConvert.h"
 #include "ElToritoLayout.h"
 #include "IsoFileId.h"
@@ -120,6 +120,10 @@ struct CDir : public CDirRecord {
   unsigned FindExtent(UInt64 offset) const;
 };
 
+// Whether a supplementary descriptor with these volume flags and escape
+// sequences (its three first bytes) is Joliet, as the exports take it.
+bool IsJolietDescriptor(Byte volumeFlags, const Byte *escapeSequences);
+
 struct CVolumeDescriptor {
   Byte VolumeFlags = 0;
   Byte SystemId[32] = {};
@@ -166,8 +170,6 @@ struct CBootInitialEntry {
   Byte SystemType = 0;
   UInt16 SectorCount = 0;
   UInt32 LoadRba = 0;
-
-  UInt64 GetSize() const { return (UInt64)SectorCount * NElTorito::kVirtualSectorSize; }
 };
 
 }  // namespace NIso

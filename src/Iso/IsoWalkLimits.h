@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "IsoFailure.h"
+#include "../common/ReadFailure.h"
 #include "IsoLayout.h"
 
 namespace NArchive {
@@ -71,15 +71,16 @@ class CWalkLimits {
   // onPath(extent): whether a directory being walked holds that extent,
   // which tells a loop from two records sharing one directory.
   template <class TOnPath>
-  void Charge(UInt32 extent, UInt32 length, TOnPath onPath) {
+  [[nodiscard]] FailReason Charge(UInt32 extent, UInt32 length, TOnPath onPath) {
     if (length == 0)
-      return;
+      return FailReason::None;
     const UInt64 blocks = BlocksOf(length);
     if (blocks > _blocksLeft)
-      Fail(FailReason::DirectoryBudget);
+      return FailReason::DirectoryBudget;
     if (!_extents.Insert(extent))
-      Fail(onPath(extent) ? FailReason::DirectoryLoop : FailReason::SharedExtent);
+      return onPath(extent) ? FailReason::DirectoryLoop : FailReason::SharedExtent;
     _blocksLeft -= blocks;
+    return FailReason::None;
   }
 };
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 #include "../common/ReadFailure.h"
 #include "ImageBytes.h"
 

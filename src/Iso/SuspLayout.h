@@ -3,7 +3,7 @@
 // it. Offsets count from the first byte of an entry (BP 1 is offset 0).
 #pragma once
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 
 namespace NArchive {
 namespace NIso {

@@ -3,8 +3,8 @@
 // away, so child links are plain indices.
 #pragma once
 
-#include "../common/MyTypes.h"
-#include "../common/MyVector.h"
+#include "../common/ResultCodes.h"
+#include "../common/Vectors.h"
 
 namespace NArchive {
 namespace NUdf {

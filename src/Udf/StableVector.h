@@ -3,7 +3,7 @@
 // own and neighbours lie side by side.
 #pragma once
 
-#include "../common/MyVector.h"
+#include "../common/Vectors.h"
 
 namespace NArchive {
 namespace NUdf {

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 
 namespace NArchive {
 namespace NUdf {

@@ -2,9 +2,9 @@
 // UTF-16. The reader keeps identifiers undecoded; these give the names.
 #pragma once
 
-#include "../common/MyBuffer.h"
-#include "../common/MyString.h"
-#include "../common/MyTypes.h"
+#include "../common/OwnedBuffer.h"
+#include "../common/Strings.h"
+#include "../common/ResultCodes.h"
 
 namespace NArchive {
 namespace NUdf {

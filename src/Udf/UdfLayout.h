@@ -3,7 +3,7 @@
 // out. Multi-byte fields are little-endian (src/common/ByteOrder.h).
 #pragma once
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 
 namespace NArchive {
 namespace NUdf {

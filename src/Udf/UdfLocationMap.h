@@ -6,8 +6,8 @@
 // names, goes to a trie instead.
 #pragma once
 
-#include "../common/MyTypes.h"
-#include "../common/MyVector.h"
+#include "../common/ResultCodes.h"
+#include "../common/Vectors.h"
 #include "Map32.h"
 
 namespace NArchive {

@@ -5,9 +5,9 @@
 
 #include <cstddef>
 
-#include "../common/MyBuffer.h"
-#include "../common/MyTypes.h"
-#include "../common/MyVector.h"
+#include "../common/OwnedBuffer.h"
+#include "../common/ResultCodes.h"
+#include "../common/Vectors.h"
 
 namespace NArchive {
 namespace NUdf {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "../common/ByteOrder.h"
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 #include "UdfLayout.h"
 
 namespace NArchive {

@@ -2,7 +2,7 @@
 // from any call aborts the open with that code.
 #pragma once
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 
 namespace NArchive {
 namespace NUdf {

@@ -20,7 +20,7 @@ const UInt32 kCacheLine = 64;
 const size_t kBufferAlignment = 4096;
 
 HRESULT ReadDirect(IInStream *stream, UInt64 offset, UInt32 length, Byte *dest) {
-  RINOK(stream->Seek((Int64)offset, NPlatform::kFileBegin, nullptr));
+  RETURN_IF_NOT_OK(stream->Seek((Int64)offset, NPlatform::kFileBegin, nullptr));
   return ReadExact(stream, dest, length);
 }
 

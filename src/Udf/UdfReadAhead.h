@@ -8,7 +8,7 @@
 // address space has room, so that moving a window costs no mapping call.
 #pragma once
 
-#include "../common/MyBuffer.h"
+#include "../common/OwnedBuffer.h"
 #include "../platform/FileView.h"
 #include "../stream/StreamInterfaces.h"
 

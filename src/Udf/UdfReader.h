@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "../common/MyString.h"
+#include "../common/Strings.h"
 #include "../common/ReadFailure.h"
 #include "../platform/Platform.h"
 #include "../stream/StreamInterfaces.h"
@@ -39,7 +39,7 @@ struct CDataPiece {
 
 class CVolumeReader {
  public:
-  CMyComPtr<IInStream> Stream;
+  CRefPtr<IInStream> Stream;
   CProgressVirt *Progress = nullptr;
   CReadOptions Options;
   // Why the last Open failed; None after a successful one.

@@ -3,8 +3,8 @@
 // items (file entries), files (directory entries) and references (paths).
 #pragma once
 
-#include "../common/MyBuffer.h"
-#include "../common/MyVector.h"
+#include "../common/OwnedBuffer.h"
+#include "../common/Vectors.h"
 #include "../common/ReadFailure.h"
 #include "UdfLocationMap.h"
 #include "UdfPrimitives.h"

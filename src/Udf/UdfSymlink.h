@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "../common/MyString.h"
-#include "../common/MyTypes.h"
+#include "../common/Strings.h"
+#include "../common/ResultCodes.h"
 
 namespace NArchive {
 namespace NUdf {

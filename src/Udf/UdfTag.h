@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 #include "../common/ReadFailure.h"
 
 namespace NArchive {

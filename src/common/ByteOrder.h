@@ -2,7 +2,7 @@
 // decoder assembles multi-byte fields through these, never by hand.
 #pragma once
 
-#include "MyTypes.h"
+#include "ResultCodes.h"
 
 inline UInt16 GetLe16(const Byte *p) { return (UInt16)(p[0] | ((UInt16)p[1] << 8)); }
 inline UInt32 GetLe32(const Byte *p) {

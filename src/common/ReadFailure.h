@@ -46,5 +46,14 @@ enum class FailReason {
   Cancelled,
 };
 
+// Both readers fail one way: a function that can fail returns its reason,
+// and its caller hands any reason but None on with this.
+#define RETURN_IF_FAILED(x)          \
+  {                                  \
+    const FailReason reason_ = (x);  \
+    if (reason_ != FailReason::None) \
+      return reason_;                \
+  }
+
 // A short, lower-case phrase for messages ("directory loop").
 const char *FailReasonText(FailReason reason);

@@ -1,7 +1,7 @@
 // On-disc fields the view looks at that no reader decodes.
 #pragma once
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 
 namespace disc {
 

@@ -13,14 +13,6 @@ namespace {
 
 using namespace NArchive::NIso::NLayout;
 
-bool IsJolietDescriptor(const Byte *d) {
-  if (d[kVdVolumeFlags] & kVolumeFlagNotJoliet)
-    return false;
-  const Byte *esc = d + kVdEscapeSequences;
-  return esc[0] == kJolietEscapePrefix[0] && esc[1] == kJolietEscapePrefix[1] && esc[2] != 0 &&
-         std::strchr(kJolietEscapeLevels, esc[2]) != nullptr;
-}
-
 }  // namespace
 
 DiscProbe ProbeDisc(const ImageSource &source) {
@@ -49,7 +41,7 @@ DiscProbe ProbeDisc(const ImageSource &source) {
         if (GetBoth32(d + kVdVolumeSpaceSize, blocks) && GetBoth16(d + kVdLogicalBlockSize, blockSize))
           probe.isoClaimedSize = (uint64_t)blocks * blockSize;
       } else if (type == kVdTypeSupplementary) {
-        if (IsJolietDescriptor(d))
+        if (NArchive::NIso::IsJolietDescriptor(d[kVdVolumeFlags], d + kVdEscapeSequences))
           probe.joliet = true;
       } else if (type == kVdTypeBootRecord &&
                  std::memcmp(d + kBrBootSystemId, kElToritoSystemId, sizeof kElToritoSystemId - 1) == 0) {

@@ -1,16 +1,14 @@
-// Names and labels to UTF-8, as the view serves them.
+// Names and labels to UTF-8, as the view serves them (the conversions
+// themselves are common/Utf8.h).
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 
 namespace disc {
 
-// UTF-16 units to UTF-8; a pair of surrogates is one character, a lone
-// surrogate (which no UTF-8 can carry) becomes U+FFFD.
-void AppendUtf16(std::string &out, const char16_t *units, size_t count);
 // Big-endian UCS-2 / UTF-16 bytes (Joliet), up to the first zero unit.
 std::string FromUtf16Be(const Byte *p, size_t size);
 // The same into out, whose room is kept from name to name.

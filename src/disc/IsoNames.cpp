@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "../common/Utf8.h"
 #include "DiscText.h"
 
 namespace disc {
@@ -10,25 +11,6 @@ namespace {
 
 // ECMA-119 7.5.2: file version numbers run from 1 to 32767.
 const uint32_t kMaxFileVersion = 32767;
-
-bool IsUtf8(const Byte *p, size_t n) {
-  // Most names are ASCII throughout: a plain scan decides them.
-  size_t i = 0;
-  while (i < n && p[i] < 0x80)
-    i++;
-  while (i < n) {
-    const Byte c = p[i];
-    const size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
-    // Overlong two-byte forms and lead bytes past U+10FFFF are no UTF-8.
-    if (extra == 4 || (c & 0xFE) == 0xC0 || c > 0xF4 || i + extra >= n + (extra == 0))
-      return false;
-    for (size_t k = 1; k <= extra; k++)
-      if ((p[i + k] & 0xC0) != 0x80)
-        return false;
-    i += extra + 1;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -68,10 +50,11 @@ void AssignIsoPlainName(std::string &out, const Byte *id, size_t size) {
   // Zeros that end it pad it; one inside stays, for a writer to say.
   while (size > 0 && id[size - 1] == 0)
     size--;
-  if (IsUtf8(id, size))
+  // A name that is not UTF-8 is read as Latin-1, whole.
+  if (utf8::IsValid(reinterpret_cast<const char *>(id), size))
     out.assign(reinterpret_cast<const char *>(id), size);
   else
-    out = FromLatin1(id, size);
+    utf8::AssignLatin1(out, id, size);
   DropVersion(out);
   if (out.size() > 1 && out.back() == '.')
     out.pop_back();

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 
 namespace disc {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "../Iso/IsoDecode.h"
-#include "../Iso/IsoFailure.h"
 #include "../Iso/IsoReader.h"
 #include "../Iso/IsoRecordTree.h"
 #include "../Iso/RockRidge.h"
+#include "../common/Utf8.h"
 #include "DiscText.h"
 #include "DiscTime.h"
 #include "IsoNames.h"
@@ -337,7 +337,7 @@ class IsoBuilder : public CRecordVisitor {
     r.block = _fields.ChildLinkBlock;
     r.hasName = _fields.HasName;
     if (r.hasName)
-      r.name = std::string(_fields.NameText());
+      r.name = utf8::ValidOrLatin1(_fields.NameText());
     r.plainName = IsoPlainName(c.FileId, c.FileIdSize);
     for (unsigned k = 0; k < dir.NumExtents(c); k++)
       r.extents.push_back(dir.GetExtent(c, k));
@@ -359,16 +359,13 @@ class IsoBuilder : public CRecordVisitor {
   void Show(size_t k, const DirRecordAt &at) {
     Byte bytes[256];
     CRecordRef target;
-    try {
-      if (!_source->ReadExactAt(at.position, bytes, at.length)) {
-        _failure = FailReason::ReadError;
-        return;
-      }
-      DecodeRecordFields(bytes, at.length, target);
-    } catch (const CIsoFailure &f) {
-      _failure = f.Reason;
+    if (!_source->ReadExactAt(at.position, bytes, at.length)) {
+      _failure = FailReason::ReadError;
       return;
     }
+    _failure = DecodeRecordFields(bytes, at.length, target);
+    if (_failure != FailReason::None)
+      return;
     target.SystemUse = bytes + target.SystemUseOffset;
     CRockRidgeFields moved;
     if (!Decode(target, moved))
@@ -486,7 +483,7 @@ BuiltTree BuildIsoTree(const std::shared_ptr<const ImageSource> &source, TreeMem
   TreeInfo &info = built.info;
   info.kind = kind;
   CVolumeReader reader;
-  CMyComPtr<IInStream> stream(NewSourceStream(source));
+  CRefPtr<IInStream> stream(NewSourceStream(source));
   COpenOptions options;
   options.Tree = kind == TreeKind::Joliet ? ETreeSource::Exports : ETreeSource::Primary;
   // The records are walked here, into the table alone.

@@ -1,6 +1,7 @@
 #include "RockRidgeEntry.h"
 
 #include "../Iso/IsoLayout.h"
+#include "../common/Utf8.h"
 
 namespace disc {
 
@@ -26,6 +27,12 @@ Time FromRrTime(const CRrTime &t) {
   out.nanoseconds = t.Recorded ? t.Nanoseconds : 0;
   out.valid = t.Recorded;
   return out;
+}
+
+// The view promises UTF-8; NM and SL bytes that are not are read as
+// Latin-1, as a plain name is.
+Text KeepUtf8(TableTree &tree, std::string_view text) {
+  return utf8::IsValid(text) ? tree.Keep(text) : tree.Keep(utf8::ValidOrLatin1(text));
 }
 
 }  // namespace
@@ -57,7 +64,7 @@ RockRidgeDeclaration DeclaredRockRidge(const ImageSource &source, UInt32 rootBlo
 
 void ApplyRockRidge(const CRockRidgeFields &f, Entry &e, TableTree &tree) {
   if (f.HasName && !f.NameCurrent && !f.NameParent)
-    e.name = tree.Keep(f.NameText());
+    e.name = KeepUtf8(tree, f.NameText());
   if (f.HasPosix) {
     switch (f.Mode & kTypeMask) {
       case kTypeDir:
@@ -95,7 +102,7 @@ void ApplyRockRidge(const CRockRidgeFields &f, Entry &e, TableTree &tree) {
     if (!f.HasPosix)
       e.kind = EntryKind::Symlink;
     if (e.kind == EntryKind::Symlink)
-      e.linkTarget = tree.Keep(f.SymlinkTarget);
+      e.linkTarget = KeepUtf8(tree, f.SymlinkTarget);
   }
   if (f.HasDevice && (e.kind == EntryKind::BlockDevice || e.kind == EntryKind::CharDevice))
     e.device = (uint64_t)f.DeviceMajor << 32 | f.DeviceMinor;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../Udf/UdfReader.h"
+#include "../common/Utf8.h"
 #include "../platform/Builtins.h"
 #include "DiscLayout.h"
 #include "DiscText.h"
@@ -23,13 +24,6 @@ using source::NewSourceStream;
 namespace {
 
 using namespace NArchive::NUdf;
-
-class QuietProgress : public CProgressVirt {
- public:
-  HRESULT ReportTotal(UInt64) override { return S_OK; }
-  HRESULT CheckCancel() override { return S_OK; }
-  HRESULT ReportCompleted(UInt64) override { return S_OK; }
-};
 
 // "2.01" from the domain suffix's BCD revision 0x0201.
 std::string RevisionText(UInt16 revision) {
@@ -368,7 +362,7 @@ class EntryMaker {
     UString target;
     if (_reader.ReadSymlink(item, target) == FailReason::None) {
       std::string text;
-      AppendUtf16(text, target.data(), target.size());
+      utf8::AppendUtf16(text, target.data(), target.size());
       kept = _tree.Keep(text);
     }
     _targets.emplace(itemIndex, kept);
@@ -382,12 +376,11 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source, TreeMem
   BuiltTree built;
   built.info.kind = TreeKind::Udf;
   CVolumeReader reader;
-  QuietProgress progress;
-  CMyComPtr<IInStream> stream(NewSourceStream(source));
+  CRefPtr<IInStream> stream(NewSourceStream(source));
   CReadOptions options;
   options.AllRevisions = true;
   options.ImageFile = source->File();
-  const HRESULT result = reader.Open(stream, &progress, options);
+  const HRESULT result = reader.Open(stream, nullptr, options);
   // Where its partitions end, read before anything may fail further on. A
   // volume recorded in sequence (a virtual map) ends where writing stopped,
   // short of its partition: it claims nothing.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "../common/Utf8.h"
 #include "Platform.h"
 #include "SystemTimeCheck.h"
 
@@ -62,46 +63,6 @@ uint32_t MissingPathError(const std::string &path) {
   if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return kErrorPathNotFound;
   return kErrorFileNotFound;
-}
-
-// Decodes one UTF-8 sequence at s[i..n); returns the code point, or
-// 0xFFFD for a malformed byte, and advances i.
-uint32_t DecodeUtf8(const unsigned char *s, size_t n, size_t &i) {
-  const unsigned c = s[i];
-  if (c < 0x80) {
-    i++;
-    return c;
-  }
-  int len;
-  uint32_t cp, min;
-  if ((c & 0xE0) == 0xC0) {
-    len = 2, cp = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3, cp = c & 0x0F, min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4, cp = c & 0x07, min = 0x10000;
-  } else {
-    i++;
-    return 0xFFFD;
-  }
-  if (i + (size_t)len > n) {
-    i++;
-    return 0xFFFD;
-  }
-  for (int k = 1; k < len; k++) {
-    const unsigned cc = s[i + (size_t)k];
-    if ((cc & 0xC0) != 0x80) {
-      i++;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    i++;
-    return 0xFFFD;
-  }
-  i += (size_t)len;
-  return cp;
 }
 
 bool IsUtf8CodePage(uint32_t codePage) { return codePage == kCpAcp || codePage == kCpUtf8; }
@@ -224,7 +185,7 @@ int MultiByteToWideChar(uint32_t codePage, uint32_t, const char *src, int srcLen
   const unsigned char *s = reinterpret_cast<const unsigned char *>(src);
   size_t count = 0;
   for (size_t i = 0; i < n;) {
-    const uint32_t cp = DecodeUtf8(s, n, i);
+    const uint32_t cp = utf8::Decode(s, n, i);
     const size_t units = cp >= 0x10000 ? 2 : 1;
     if (destLen != 0) {
       if (count + units > (size_t)destLen) {
@@ -284,27 +245,19 @@ int WideCharToMultiByte(uint32_t codePage, uint32_t, const char16_t *src, int sr
     if (i == n)
       break;
     uint32_t cp = src[i];
-    unsigned char buf[4];
-    const unsigned char *bytes = buf;
+    char buf[4];
+    const char *bytes = buf;
     size_t len;
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (src[i + 1] - 0xDC00u);
+    if (utf8::IsHighSurrogate(cp) && i + 1 < n && utf8::IsLowSurrogate(src[i + 1])) {
+      cp = utf8::FromSurrogates(cp, src[i + 1]);
       i++;
     }
-    if (cp >= 0xD800 && cp <= 0xDFFF) {
-      bytes = reinterpret_cast<const unsigned char *>(def);
+    if (utf8::IsHighSurrogate(cp) || utf8::IsLowSurrogate(cp)) {
+      bytes = def;
       len = defLen;
       usedDef = true;
-    } else if (cp < 0x80) {
-      buf[0] = (unsigned char)cp, len = 1;
-    } else if (cp < 0x800) {
-      buf[0] = (unsigned char)(0xC0 | (cp >> 6)), buf[1] = (unsigned char)(0x80 | (cp & 0x3F)), len = 2;
-    } else if (cp < 0x10000) {
-      buf[0] = (unsigned char)(0xE0 | (cp >> 12)), buf[1] = (unsigned char)(0x80 | ((cp >> 6) & 0x3F));
-      buf[2] = (unsigned char)(0x80 | (cp & 0x3F)), len = 3;
     } else {
-      buf[0] = (unsigned char)(0xF0 | (cp >> 18)), buf[1] = (unsigned char)(0x80 | ((cp >> 12) & 0x3F));
-      buf[2] = (unsigned char)(0x80 | ((cp >> 6) & 0x3F)), buf[3] = (unsigned char)(0x80 | (cp & 0x3F)), len = 4;
+      len = utf8::Encode(buf, cp);
     }
     if (destLen != 0) {
       if (count + len > (size_t)destLen) {
@@ -313,7 +266,7 @@ int WideCharToMultiByte(uint32_t codePage, uint32_t, const char16_t *src, int sr
       }
       // At most four bytes: a call to memcpy would cost more than the copy.
       for (size_t k = 0; k < len; k++)
-        dest[count + k] = (char)bytes[k];
+        dest[count + k] = bytes[k];
     }
     count += len;
     if (count > 0x7FFFFFFF) {

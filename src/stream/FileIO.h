@@ -2,7 +2,7 @@
 // last-error code.
 #pragma once
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 #include "../platform/Platform.h"
 
 class CReadOnlyFile {

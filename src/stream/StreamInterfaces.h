@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 
 struct GUID_ {
   UInt32 Data1;
@@ -48,17 +48,17 @@ class CMyUnknownImp {
 
 // A counted reference to a stream.
 template <class T>
-class CMyComPtr {
+class CRefPtr {
   T *_p = nullptr;
 
  public:
-  CMyComPtr() = default;
-  CMyComPtr(T *p) : _p(p) {
+  CRefPtr() = default;
+  CRefPtr(T *p) : _p(p) {
     if (_p)
       _p->AddRef();
   }
-  CMyComPtr(const CMyComPtr &o) : CMyComPtr(o._p) {}
-  ~CMyComPtr() { Release(); }
+  CRefPtr(const CRefPtr &o) : CRefPtr(o._p) {}
+  ~CRefPtr() { Release(); }
   void Release() {
     if (_p) {
       T *p = _p;
@@ -66,14 +66,14 @@ class CMyComPtr {
       p->Release();
     }
   }
-  CMyComPtr &operator=(T *p) {
+  CRefPtr &operator=(T *p) {
     if (p)
       p->AddRef();
     Release();
     _p = p;
     return *this;
   }
-  CMyComPtr &operator=(const CMyComPtr &o) { return *this = o._p; }
+  CRefPtr &operator=(const CRefPtr &o) { return *this = o._p; }
   T *operator->() const { return _p; }
   operator T *() const { return _p; }
 };

@@ -21,6 +21,6 @@ HRESULT ReadUpTo(ISequentialInStream *stream, void *data, size_t *size) {
 
 HRESULT ReadExact(ISequentialInStream *stream, void *data, size_t size) {
   size_t processed = size;
-  RINOK(ReadUpTo(stream, data, &processed));
+  RETURN_IF_NOT_OK(ReadUpTo(stream, data, &processed));
   return processed == size ? S_OK : S_FALSE;
 }

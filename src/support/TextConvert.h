@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "../common/MyString.h"
-#include "../common/MyTypes.h"
+#include "../common/Strings.h"
+#include "../common/ResultCodes.h"
 
 // Capacity of the UTF-16 image path, terminator included.
 const int kImagePathUnits = 256;

@@ -2,7 +2,7 @@
 // with the fields taken as UTC.
 #pragma once
 
-#include "../common/MyTypes.h"
+#include "../common/ResultCodes.h"
 #include "../platform/Platform.h"
 
 // An ISO 9660 date as recorded: the calendar fields as local time at

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The layers of src/ depend one way (docs/architecture.md): the bottom
-# layers, stream and support include no reader, adapter, export or view
-# code; the source layer sits above them and below the readers; the
-# readers include no handles or view and not each other; only src/platform
-# names the platform or a compiler built-in.
+# The layers of src/ depend one way (docs/architecture.md), folder by
+# folder: the bottom layers, stream and support include no reader, export
+# or view code; the source layer sits above them and below the readers;
+# the readers include neither the exports nor the view nor each other; the
+# exports and the view stand beside each other; only src/platform names the
+# platform or a compiler built-in.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../../src" && pwd)
 cd "$src"
@@ -20,21 +21,27 @@ forbid() {
     found=1
   fi
 }
-files() { find "$@" -name '*.h' -o -name '*.cpp' 2>/dev/null | sort; }
-readers() { files "$1" | grep -v 'Adapter'; }
+files() { find "$@" \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort; }
+upper='(\.\./)*(Iso|Udf|exports|disc)/|(\.\./)*(include/)?dvd_image\.h'
 
 # shellcheck disable=SC2046
-forbid "the bottom layers, stream and support include upper layers" '(\.\./)*(Iso|Udf|api|disc)/|(\.\./)*(include/)?dvd_image\.h' \
-  $(files common platform stream support)
+forbid "the bottom layers, stream and support include upper layers" "$upper" $(files common platform stream support)
 # shellcheck disable=SC2046
-forbid "the source layer includes a reader, the exports or the view" '(\.\./)*(Iso|Udf|api|disc)/|(\.\./)*(include/)?dvd_image\.h' \
-  $(files source)
+forbid "the source layer includes a reader, the exports or the view" "$upper" $(files source)
 # shellcheck disable=SC2046
-forbid "a reader includes handles, exports or the view" '(\.\./)*(api|disc)/|(\.\./)*(include/)?dvd_image\.h' $(readers Iso) $(readers Udf)
+forbid "a reader includes the exports or the view" '(\.\./)*(exports|disc)/|(\.\./)*(include/)?dvd_image\.h' $(files Iso Udf)
 # shellcheck disable=SC2046
 forbid "ISO code includes UDF code" '(\.\./)*Udf/' $(files Iso)
 # shellcheck disable=SC2046
 forbid "UDF code includes ISO code" '(\.\./)*Iso/' $(files Udf)
+# shellcheck disable=SC2046
+forbid "an ISO adapter includes UDF code" '(\.\./)*(Udf|udf)/' $(files exports/iso)
+# shellcheck disable=SC2046
+forbid "a UDF adapter includes ISO code" '(\.\./)*(Iso|iso)/' $(files exports/udf)
+# shellcheck disable=SC2046
+forbid "the exports include the view" '(\.\./)*disc/' $(files exports)
+# shellcheck disable=SC2046
+forbid "the view includes the exports" '(\.\./)*exports/|(\.\./)*(include/)?dvd_image\.h' $(files disc)
 
 # shellcheck disable=SC2046
 platform=$(grep -HnE '_WIN32|__builtin_' $(files . | grep -v '^\./platform/') || true)

@@ -1,6 +1,5 @@
 #include "IsoReaderHarness.h"
 
-#include "Iso/IsoFailure.h"
 #include "IsoImageBuilder.h"
 #include "MemoryStream.h"
 #include "TestPaths.h"
@@ -30,15 +29,6 @@ HRESULT ForwardingStream::Read(void *data, UInt32 size, UInt32 *processed) {
 
 HRESULT ForwardingStream::Seek(Int64 offset, UInt32 origin, UInt64 *newPosition) {
   return _inner->Seek(offset, origin, newPosition);
-}
-
-FailReason FailureOf(const std::function<void()> &call) {
-  try {
-    call();
-  } catch (const NArchive::NIso::CIsoFailure &f) {
-    return f.Reason;
-  }
-  return FailReason::None;
 }
 
 std::string WriteTempImage(const std::vector<uint8_t> &bytes, const std::string &tag) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +21,7 @@ struct MemoryReader {
 // A stream passing every call to the stream over memory it wraps, for
 // tests that watch or disturb the reader's reads and seeks.
 class ForwardingStream : public IInStream, public CMyUnknownImp {
-  CMyComPtr<IInStream> _inner;
+  CRefPtr<IInStream> _inner;
 
  public:
   ForwardingStream(const std::vector<uint8_t> &bytes);
@@ -32,9 +31,6 @@ class ForwardingStream : public IInStream, public CMyUnknownImp {
   HRESULT STDMETHODCALLTYPE_ Read(void *data, UInt32 size, UInt32 *processed) override;
   HRESULT STDMETHODCALLTYPE_ Seek(Int64 offset, UInt32 origin, UInt64 *newPosition) override;
 };
-
-// The reason a decoding call fails with, or None when it returns.
-FailReason FailureOf(const std::function<void()> &call);
 
 // Writes the bytes to a new file in a fresh temporary folder.
 std::string WriteTempImage(const std::vector<uint8_t> &bytes, const std::string &tag);

@@ -37,7 +37,7 @@ inline void ReadIsoBootImage(NArchive::NIso::CVolumeReader &reader) {
 
 // S_OK when the bytes opened as ISO 9660.
 inline HRESULT DriveIsoReader(const uint8_t *data, size_t size) {
-  CMyComPtr<IInStream> stream = new CMemoryInStream(data, size);
+  CRefPtr<IInStream> stream = new CMemoryInStream(data, size);
   NArchive::NIso::CVolumeReader reader;
   const HRESULT result = reader.Open(stream);
   if (result == S_OK) {
@@ -46,13 +46,6 @@ inline HRESULT DriveIsoReader(const uint8_t *data, size_t size) {
   }
   return result;
 }
-
-class CNoProgress : public NArchive::NUdf::CProgressVirt {
- public:
-  HRESULT ReportTotal(UInt64) override { return S_OK; }
-  HRESULT CheckCancel() override { return S_OK; }
-  HRESULT ReportCompleted(UInt64) override { return S_OK; }
-};
 
 // Every item's data, read through the reader's mapping of its partition
 // and as pieces, and every symbolic link's target; a megabyte at most each.
@@ -74,14 +67,13 @@ inline void ReadUdfItems(NArchive::NUdf::CVolumeReader &reader) {
 // S_OK when the bytes opened as UDF as the exports read it; then read
 // again at every revision, as the disc view does, with every item's data.
 inline HRESULT DriveUdfReader(const uint8_t *data, size_t size) {
-  CMyComPtr<IInStream> stream = new CMemoryInStream(data, size);
-  CNoProgress progress;
+  CRefPtr<IInStream> stream = new CMemoryInStream(data, size);
   NArchive::NUdf::CVolumeReader reader;
-  const HRESULT result = reader.Open(stream, &progress);
+  const HRESULT result = reader.Open(stream, nullptr);
   NArchive::NUdf::CVolumeReader all;
   NArchive::NUdf::CReadOptions options;
   options.AllRevisions = true;
-  if (all.Open(stream, &progress, options) == S_OK)
+  if (all.Open(stream, nullptr, options) == S_OK)
     ReadUdfItems(all);
   return result;
 }

@@ -49,7 +49,7 @@ HRESULT FaultyStream::Seek(Int64 offset, UInt32 origin, UInt64 *newPosition) {
 }
 
 HRESULT UdfMemoryReader::Open(const NArchive::NUdf::CReadOptions &options) {
-  CMyComPtr<IInStream> stream = new CMemoryInStream(bytes.data(), bytes.size());
+  CRefPtr<IInStream> stream = new CMemoryInStream(bytes.data(), bytes.size());
   return reader.Open(stream, &progress, options);
 }
 

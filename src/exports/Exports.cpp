@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "../Iso/IsoAdapter.h"
-#include "../Udf/UdfAdapter.h"
+#include "iso/IsoAdapter.h"
+#include "udf/UdfAdapter.h"
 #include "../platform/Abi.h"
 #include "ImageRegistry.h"
 

@@ -34,9 +34,10 @@ inline HRESULT HResultFromWin32(UInt32 code) {
   return (Int32)code <= 0 ? (HRESULT)code : (HRESULT)((code & 0x0000FFFF) | 0x80070000u);
 }
 
-#define RINOK(x)                  \
-  {                               \
-    const HRESULT result_ = (x);  \
-    if (result_ != S_OK)          \
-      return result_;             \
+// Hands any result but S_OK back to the caller.
+#define RETURN_IF_NOT_OK(x)        \
+  {                                \
+    const HRESULT result_ = (x);   \
+    if (result_ != S_OK)           \
+      return result_;              \
   }

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "../../include/dvd_image.h"
-#include "../support/TimeConvert.h"
+#include "../../../include/dvd_image.h"
+#include "../../Iso/IsoReader.h"
+#include "../../support/TimeConvert.h"
 #include "IsoAdapter.h"
-#include "IsoReader.h"
 
 using namespace NArchive::NIso;
 
@@ -49,7 +49,7 @@ Int32 IsoAdapter::GetVolumeDescriptor(dvd_image_t *img, ISOVolumeDiscriptor *rec
   if (!img || !record)
     return 0;
   ClearVolumeDescriptor(record);
-  const CVolumeReader *reader = img->isoReader;
+  const CVolumeReader *reader = ReaderOf(img);
   if (!reader || reader->VolumeDescriptors.IsEmpty())
     return 0;
   const CVolumeDescriptor &d = reader->VolumeDescriptors[0];
@@ -81,22 +81,25 @@ Int32 IsoAdapter::GetVolumeDescriptor(dvd_image_t *img, ISOVolumeDiscriptor *rec
 }
 
 Int32 IsoAdapter::IsoCanBoot(dvd_image_t *img) {
-  return img && img->isoReader && img->isoReader->BootRecordSeen ? 1 : 0;
+  const CVolumeReader *reader = ReaderOf(img);
+  return reader && reader->BootRecordSeen ? 1 : 0;
 }
 
 Int64 IsoAdapter::GetBootImageSize(dvd_image_t *img) {
-  if (!img || !img->isoReader)
+  const CVolumeReader *reader = ReaderOf(img);
+  if (!reader)
     return 0;
-  return (Int64)img->isoReader->GetBootEntryImageSize(0);
+  return (Int64)reader->GetBootEntryImageSize(0);
 }
 
 Int64 IsoAdapter::GetBootImage(dvd_image_t *img, unsigned char *buffer) {
-  if (!img || !img->isoReader)
+  CVolumeReader *reader = ReaderOf(img);
+  if (!reader)
     return 0;
   UInt64 expected = (UInt64)GetBootImageSize(img);
   if (!buffer)
     return 4;
-  const Int32 count = img->isoReader->ReadBootImage(buffer, expected);
+  const Int32 count = reader->ReadBootImage(buffer, expected);
   if (count < 0 || (UInt64)(Int64)count < expected)
     return -1;
   return count;

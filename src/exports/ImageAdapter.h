@@ -2,7 +2,7 @@
 // from it; the exports and the registry know only this class.
 #pragma once
 
-#include "../common/MyString.h"
+#include "../common/Strings.h"
 #include "../platform/Platform.h"
 #include "Handles.h"
 
@@ -10,27 +10,36 @@ struct ISOVolumeDiscriptor;
 
 class ImageAdapter {
  public:
+  // Which reader the adapter owns, so that an adapter can tell its own
+  // kind of image from another without a cast that asks the type system.
+  enum class Format { Iso, Udf };
+
   dvd_image_t *image = nullptr;
   AString path;
   Int32 refCount = 0;
+  const Format format;
 
-  ImageAdapter() = default;
+  explicit ImageAdapter(Format f) : format(f) {}
   ImageAdapter(const ImageAdapter &) = delete;
   ImageAdapter &operator=(const ImageAdapter &) = delete;
 
-  // The virtual operations, in their fixed order.
-  virtual Int32 GetRefCount() { return refCount; }
-  virtual void AddRef() { refCount++; }
-  virtual void Release() { refCount--; }
+  // The count of opens the registry holds; shared by both adapters.
+  Int32 GetRefCount() const { return refCount; }
+  void AddRef() { refCount++; }
+  void Release() { refCount--; }
+  // Both formats' directory handles are the same record; a null one is
+  // ignored.
+  void CloseDir(dvd_dir_t *dir) { delete dir; }
+  // All 1348 bytes to zero; 0 for null.
+  static Int32 ClearVolumeDescriptor(ISOVolumeDiscriptor *record);
+
+  // The operations each format's adapter serves.
   virtual ~ImageAdapter() {}
   virtual dvd_image_t *Open(const char *path) = 0;
   virtual void Close(dvd_image_t *image) = 0;
   virtual void GetVolume(dvd_image_t *image, char *label, Int32 labelSize) = 0;
   virtual dvd_dir_t *GetRootDir(dvd_image_t *image) = 0;
   virtual dvd_dir_t *OpenDir(dvd_dir_t *dir, const char *name) = 0;
-  // Both formats' directory handles are the same record; a null one is
-  // ignored.
-  virtual void CloseDir(dvd_dir_t *dir) { delete dir; }
   virtual dvd_file_t *OpenFile(dvd_dir_t *dir, const char *name) = 0;
   virtual void CloseFile(dvd_file_t *file) = 0;
   virtual Int64 GetFileSize(dvd_file_t *file) = 0;
@@ -39,8 +48,6 @@ class ImageAdapter {
   virtual Int32 IsoCanBoot(dvd_image_t *image) = 0;
   virtual Int64 GetBootImageSize(dvd_image_t *image) = 0;
   virtual Int64 GetBootImage(dvd_image_t *image, unsigned char *buffer) = 0;
-  // All 1348 bytes to zero; 0 for null.
-  virtual Int32 ClearVolumeDescriptor(ISOVolumeDiscriptor *record);
   virtual Int32 GetVolumeDescriptor(dvd_image_t *image, ISOVolumeDiscriptor *record) = 0;
   virtual Int32 GetDirChildCount(dvd_dir_t *dir) = 0;
   virtual Int32 IsDir(dvd_dir_t *dir) = 0;

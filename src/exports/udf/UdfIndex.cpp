@@ -5,9 +5,9 @@
 // walking its names back towards the root.
 #include "UdfIndex.h"
 
-#include "../platform/Builtins.h"
-#include "UdfDString.h"
-#include "UdfReader.h"
+#include "../../platform/Builtins.h"
+#include "../../Udf/UdfDString.h"
+#include "../../Udf/UdfReader.h"
 
 namespace NArchive {
 namespace NUdf {

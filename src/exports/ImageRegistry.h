@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "../common/MyString.h"
+#include "../common/Strings.h"
 
 class ImageAdapter;
 

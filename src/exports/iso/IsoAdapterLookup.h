@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "../api/Handles.h"
-#include "../common/MyString.h"
-#include "IsoRecords.h"
+#include "../Handles.h"
+#include "../../common/Strings.h"
+#include "../../Iso/IsoRecords.h"
 
 namespace NArchive {
 namespace NIso {

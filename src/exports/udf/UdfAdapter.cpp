@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "../api/ImageOpen.h"
-#include "../platform/Platform.h"
-#include "../stream/InFileStream.h"
-#include "../support/DiagnosticLog.h"
-#include "../support/TextConvert.h"
-#include "UdfDString.h"
-#include "UdfReader.h"
+#include "../../Udf/UdfDString.h"
+#include "../../Udf/UdfReader.h"
+#include "../../platform/Platform.h"
+#include "../../stream/InFileStream.h"
+#include "../../support/DiagnosticLog.h"
+#include "../../support/TextConvert.h"
+#include "../ImageOpen.h"
 
 using namespace NArchive::NUdf;
 
@@ -45,7 +45,9 @@ void CopyTerminated(const char *text, size_t length, char *dest, Int32 size) {
   }
 }
 
-void CopyTerminated(const AString &text, char *dest, Int32 size) { CopyTerminated(text.data(), text.size(), dest, size); }
+void CopyTerminated(const AString &text, char *dest, Int32 size) {
+  CopyTerminated(text.data(), text.size(), dest, size);
+}
 
 // A name as WideToAnsi gives it, converted in one call on the stack; the
 // general conversion only where that call does not succeed. False when
@@ -59,8 +61,8 @@ bool CopyChildName(const CByteSpan &identifier, char *dest, Int32 size) {
   }
   char text[kNameTextBytes];
   int usedDefault = 0;
-  const int n = NPlatform::WideCharToMultiByte(NPlatform::kCpAcp, 0, units, (int)count, text, (int)sizeof text, "_",
-                                               &usedDefault);
+  const int n = NPlatform::WideCharToMultiByte(NPlatform::kCpAcp, 0, units, (int)count, text, (int)sizeof text,
+                                               "_", &usedDefault);
   if (n > 0) {
     CopyTerminated(text, (size_t)n, dest, size);
     return true;
@@ -83,8 +85,11 @@ void LogForeignImage() {
 
 }  // namespace
 
+UdfAdapter::UdfAdapter() : ImageAdapter(Format::Udf) {}
+UdfAdapter::~UdfAdapter() = default;
+
 CVolumeReader *UdfAdapter::OwnReader(const dvd_image_t *img) const {
-  return img && img->adapter == this ? img->udfReader : nullptr;
+  return img && img->adapter == this ? _reader.get() : nullptr;
 }
 CVolumeReader *UdfAdapter::OwnReader(const dvd_dir_t *dir) const { return dir ? OwnReader(dir->image) : nullptr; }
 CVolumeReader *UdfAdapter::OwnReader(const dvd_file_t *file) const {
@@ -92,12 +97,14 @@ CVolumeReader *UdfAdapter::OwnReader(const dvd_file_t *file) const {
 }
 
 dvd_image_t *UdfAdapter::Open(const char *path) {
-  ReadProgress progress;
-  return OpenImageRecord(*this, path, &dvd_image_t::udfReader,
-                         [&progress](CVolumeReader &reader, IInStream *stream) { return reader.Open(stream, &progress); });
+  return OpenImageRecord(*this, path, _reader,
+                         [](CVolumeReader &reader, IInStream *stream) { return reader.Open(stream, nullptr); });
 }
 
-void UdfAdapter::Close(dvd_image_t *img) { DestroyImageRecord(img); }
+void UdfAdapter::Close(dvd_image_t *img) {
+  _reader.reset();
+  DestroyImageRecord(img);
+}
 
 void UdfAdapter::GetVolume(dvd_image_t *img, char *label, Int32 labelSize) {
   const CVolumeReader *reader = OwnReader(img);
@@ -126,8 +133,6 @@ dvd_dir_t *UdfAdapter::OpenDir(dvd_dir_t *dir, const char *name) {
   const Int32 found = _index.FindChildNode(dir->udfFileIndex, wideName);
   return found < 0 ? nullptr : NewDirHandle(dir->image, found);
 }
-
-void UdfAdapter::CloseDir(dvd_dir_t *dir) { ImageAdapter::CloseDir(dir); }
 
 Int32 UdfAdapter::GetDirChildCount(dvd_dir_t *dir) {
   const CVolumeReader *reader = OwnReader(dir);

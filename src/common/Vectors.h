@@ -7,7 +7,7 @@
 #include <new>
 #include <type_traits>
 
-#include "MyTypes.h"
+#include "ResultCodes.h"
 
 // Integer codes thrown when an array cannot grow.
 const int kVectorErrorTooManyItems = 1052353;

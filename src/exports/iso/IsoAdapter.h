@@ -2,10 +2,22 @@
 // the reader's tree.
 #pragma once
 
-#include "../api/ImageAdapter.h"
+#include <memory>
+
+#include "../ImageAdapter.h"
+
+namespace NArchive {
+namespace NIso {
+class CVolumeReader;
+struct CDir;
+}  // namespace NIso
+}  // namespace NArchive
 
 class IsoAdapter : public ImageAdapter {
  public:
+  IsoAdapter();
+  ~IsoAdapter() override;
+
   dvd_image_t *Open(const char *path) override;
   void Close(dvd_image_t *image) override;
   void GetVolume(dvd_image_t *image, char *label, Int32 labelSize) override;
@@ -26,4 +38,15 @@ class IsoAdapter : public ImageAdapter {
                  Int32 *hidden) override;
   NPlatform::FileTime GetFileDate(dvd_file_t *file) override;
   NPlatform::FileTime GetDirDate(dvd_dir_t *dir) override;
+
+  // The reader of an ISO image, whichever ISO adapter opened it; null for
+  // a null image or one that another kind of adapter opened.
+  static NArchive::NIso::CVolumeReader *ReaderOf(const dvd_image_t *image);
+
+ private:
+  std::unique_ptr<NArchive::NIso::CVolumeReader> _reader;
 };
+
+// The reader's nodes behind the ISO handles; null for a null handle.
+const NArchive::NIso::CDir *DirOf(const dvd_dir_t *dir);
+const NArchive::NIso::CDir *EntryOf(const dvd_file_t *file);

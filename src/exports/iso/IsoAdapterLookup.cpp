@@ -1,6 +1,7 @@
 #include "IsoAdapterLookup.h"
 
-#include "IsoReader.h"
+#include "../../Iso/IsoReader.h"
+#include "IsoAdapter.h"
 
 namespace NArchive {
 namespace NIso {
@@ -10,13 +11,13 @@ size_t EntryName(const CVolumeReader &reader, const CDirRecord &entry, char *out
 }
 
 Int32 LookupChild(dvd_dir_t &dir, bool wantDir, const std::string_view *keys, unsigned numKeys) {
-  const CObjectVector<CDir> &children = dir.isoDir->Children;
+  const CObjectVector<CDir> &children = DirOf(&dir)->Children;
   for (unsigned k = 0; k < numKeys; k++) {
     const auto hit = dir.nameCache.find(keys[k]);
     if (hit != dir.nameCache.end() && children[(unsigned)hit->second].IsDir() == wantDir)
       return hit->second;
   }
-  const CVolumeReader &reader = *dir.image->isoReader;
+  const CVolumeReader &reader = *IsoAdapter::ReaderOf(dir.image);
   Int32 found = -1;
   char name[kNameBufferSize];
   for (unsigned i = 0; i < children.Size(); i++) {

@@ -2,9 +2,10 @@
 // reader's model.
 #pragma once
 
-#include "../api/ImageAdapter.h"
+#include <memory>
+
+#include "../ImageAdapter.h"
 #include "UdfIndex.h"
-#include "UdfProgress.h"
 
 namespace NArchive {
 namespace NUdf {
@@ -12,21 +13,16 @@ class CVolumeReader;
 }
 }  // namespace NArchive
 
-class ReadProgress : public NArchive::NUdf::CProgressVirt {
- public:
-  HRESULT ReportTotal(UInt64) override { return S_OK; }
-  HRESULT CheckCancel() override { return S_OK; }
-  HRESULT ReportCompleted(UInt64) override { return S_OK; }
-};
-
 class UdfAdapter : public ImageAdapter {
  public:
+  UdfAdapter();
+  ~UdfAdapter() override;
+
   dvd_image_t *Open(const char *path) override;
   void Close(dvd_image_t *image) override;
   void GetVolume(dvd_image_t *image, char *label, Int32 labelSize) override;
   dvd_dir_t *GetRootDir(dvd_image_t *image) override;
   dvd_dir_t *OpenDir(dvd_dir_t *dir, const char *name) override;
-  void CloseDir(dvd_dir_t *dir) override;
   dvd_file_t *OpenFile(dvd_dir_t *dir, const char *name) override;
   void CloseFile(dvd_file_t *file) override;
   Int64 GetFileSize(dvd_file_t *file) override;
@@ -45,8 +41,11 @@ class UdfAdapter : public ImageAdapter {
 
   // Built on the first GetRootDir.
   const NArchive::NUdf::CAdapterIndex &Index() const { return _index; }
+  // The reader of the image this adapter opened; null before Open.
+  const NArchive::NUdf::CVolumeReader *Reader() const { return _reader.get(); }
 
  private:
+  std::unique_ptr<NArchive::NUdf::CVolumeReader> _reader;
   NArchive::NUdf::CAdapterIndex _index;
 
   // The reader of an image this adapter opened; null for any other image.

@@ -2,16 +2,17 @@
 // from the image at the file's extent.
 #include <climits>
 
-#include "../platform/Builtins.h"
-#include "../support/TimeConvert.h"
+#include "../../Iso/IsoReader.h"
+#include "../../platform/Builtins.h"
+#include "../../support/TimeConvert.h"
 #include "IsoAdapter.h"
 #include "IsoAdapterLookup.h"
-#include "IsoReader.h"
 
 using namespace NArchive::NIso;
 
 dvd_file_t *IsoAdapter::OpenFile(dvd_dir_t *dir, const char *name) {
-  if (!dir || !dir->isoDir || !name)
+  const CDir *node = DirOf(dir);
+  if (!node || !name)
     return nullptr;
   const AString suffixed = AString(name) + kVersionSuffix;
   const std::string_view keys[2] = {std::string_view(suffixed).substr(0, suffixed.size() - kVersionSuffixSize),
@@ -21,22 +22,24 @@ dvd_file_t *IsoAdapter::OpenFile(dvd_dir_t *dir, const char *name) {
     return nullptr;
   dvd_file_t *file = new dvd_file_t;
   file->image = dir->image;
-  file->isoEntry = &dir->isoDir->Children[(unsigned)index];
+  file->isoEntry = &node->Children[(unsigned)index];
   return file;
 }
 
 void IsoAdapter::CloseFile(dvd_file_t *file) { delete file; }
 
 Int64 IsoAdapter::GetFileSize(dvd_file_t *file) {
-  if (!file || !file->isoEntry)
+  const CDir *entry = EntryOf(file);
+  if (!entry)
     return 0;
-  return (Int64)file->isoEntry->GetSize();
+  return (Int64)entry->GetSize();
 }
 
 Int64 IsoAdapter::Seek(dvd_file_t *file, Int64 offset, Int32 origin) {
-  if (!file || !file->isoEntry)
+  const CDir *entry = EntryOf(file);
+  if (!entry)
     return 0;
-  const Int64 length = (Int64)file->isoEntry->GetSize();
+  const Int64 length = (Int64)entry->GetSize();
   Int64 base = 0;
   if (origin == 1)
     base = file->position;
@@ -56,16 +59,16 @@ Int64 IsoAdapter::Seek(dvd_file_t *file, Int64 offset, Int32 origin) {
 }
 
 Int32 IsoAdapter::ReadFile(dvd_file_t *file, void *buffer, Int32 size) {
-  if (!file || !file->isoEntry || !buffer)
+  if (!EntryOf(file) || !buffer)
     return 0;
-  const CDir &entry = *file->isoEntry;
+  const CDir &entry = *EntryOf(file);
   const Int64 length = (Int64)entry.GetSize();
   if (file->position >= length || size <= 0)
     return 0;
   const Int64 left = length - file->position;
   const UInt32 n = (UInt32)(left < size ? left : size);
   UInt32 processed = 0;
-  if (file->image->isoReader->ReadFileData(entry, (UInt64)file->position, buffer, n, processed) != S_OK)
+  if (ReaderOf(file->image)->ReadFileData(entry, (UInt64)file->position, buffer, n, processed) != S_OK)
     return 0;
   file->position += processed;
   return (Int32)processed;
@@ -73,7 +76,7 @@ Int32 IsoAdapter::ReadFile(dvd_file_t *file, void *buffer, Int32 size) {
 
 NPlatform::FileTime IsoAdapter::GetFileDate(dvd_file_t *file) {
   NPlatform::FileTime result = {0, 0};
-  if (file && file->isoEntry)
-    ConvertRecordingDate(file->isoEntry->RecordingTime.Fields(), result);
+  if (const CDir *entry = EntryOf(file))
+    ConvertRecordingDate(entry->RecordingTime.Fields(), result);
   return result;
 }

@@ -4,9 +4,9 @@
 // the reader knows nothing of it.
 #pragma once
 
-#include "../common/MyString.h"
-#include "../common/MyTypes.h"
-#include "../common/MyVector.h"
+#include "../../common/Strings.h"
+#include "../../common/ResultCodes.h"
+#include "../../common/Vectors.h"
 
 namespace NArchive {
 namespace NUdf {

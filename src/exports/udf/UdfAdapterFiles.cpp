@@ -1,9 +1,9 @@
 // The UDF adapter's files: open by path, size, seek and read through the
 // entry's shared position, and the dates of files and directories.
-#include "../support/TextConvert.h"
+#include "../../support/TextConvert.h"
 #include "UdfAdapter.h"
 #include "UdfFileRead.h"
-#include "UdfReader.h"
+#include "../../Udf/UdfReader.h"
 
 using namespace NArchive::NUdf;
 

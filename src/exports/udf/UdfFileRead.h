@@ -3,8 +3,8 @@
 // code: the reader only reads bytes at an offset.
 #pragma once
 
-#include "../common/MyTypes.h"
-#include "../platform/Platform.h"
+#include "../../common/ResultCodes.h"
+#include "../../platform/Platform.h"
 
 namespace NArchive {
 namespace NUdf {

@@ -1,8 +1,8 @@
 #include "UdfFileRead.h"
 
-#include "../support/TimeConvert.h"
+#include "../../support/TimeConvert.h"
 #include "UdfIndex.h"
-#include "UdfReader.h"
+#include "../../Udf/UdfReader.h"
 
 namespace NArchive {
 namespace NUdf {

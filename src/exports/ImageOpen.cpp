@@ -1,7 +1,5 @@
 #include "ImageOpen.h"
 
-#include "../Iso/IsoReader.h"
-#include "../Udf/UdfReader.h"
 #include "../stream/InFileStream.h"
 #include "../support/TextConvert.h"
 
@@ -19,8 +17,6 @@ CInFileStream *OpenImageStream(const char *path) {
 }
 
 void DestroyImageRecord(dvd_image_t *image) {
-  delete image->isoReader;
-  delete image->udfReader;
   delete image->stream;
   delete image;
 }

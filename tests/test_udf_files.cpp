@@ -470,7 +470,7 @@ TEST(UdfFiles, CounterLimits) {
   auto root = [](Reader &r) { return r.ReadFileEntry(0, 0, r.LogVols[0].FileSets[0].RootDirIcb, 5); };
   struct Case {
     const char *what;
-    std::function<bool(Reader &)> run;
+    std::function<FailReason(Reader &)> run;
     FailReason reason;
   } cases[] = {
       {"extents at the limit", [&](Reader &r) { r.NumExtents = 0x40000000 - 2; return entry(r, twoExtents); }, FailReason::None},
@@ -528,8 +528,7 @@ TEST(UdfFiles, CounterLimits) {
   for (const Case &c : cases) {
     UdfMemoryReader r(image);
     ASSERT_EQ(S_OK, r.Open());
-    EXPECT_EQ(c.reason == FailReason::None, c.run(r.reader)) << c.what;
-    EXPECT_EQ(c.reason, r.reader.Failure) << c.what;
+    EXPECT_EQ(c.reason, c.run(r.reader)) << c.what;
   }
 }
 

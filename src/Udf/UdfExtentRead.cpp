@@ -164,10 +164,10 @@ bool CVolumeReader::ItemExtentsInPartition(int volIndex, const CItem &item) cons
   return true;
 }
 
-bool CVolumeReader::ReadBlocks(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length, Byte *buffer,
-                               UInt32 ahead) {
+FailReason CVolumeReader::ReadBlocks(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length,
+                                     Byte *buffer, UInt32 ahead) {
   if (!ExtentInPartition(volIndex, partitionRef, blockPos, length))
-    return Fail(FailReason::ExtentOutsidePartition);
+    return FailReason::ExtentOutsidePartition;
   const CLogVol &vol = LogVols[(unsigned)volIndex];
   if (vol.PartitionMaps[partitionRef].Kind == EMapKind::Physical) {
     const CPartition &partition = Partitions[(unsigned)PartitionIndexOf(volIndex, partitionRef)];
@@ -178,16 +178,14 @@ bool CVolumeReader::ReadBlocks(int volIndex, UInt32 partitionRef, UInt32 blockPo
   for (UInt32 done = 0; done < length;) {
     UInt64 offset;
     UInt32 run;
-    if (!Check(Locate(volIndex, partitionRef, start + done, length - done, offset, run)))
-      return false;
-    if (!StreamResult(_readAhead.Read(Stream, ImageSize, offset, run, buffer + done, ahead)))
-      return false;
+    RETURN_IF_FAILED(Locate(volIndex, partitionRef, start + done, length - done, offset, run));
+    RETURN_IF_FAILED(StreamResult(_readAhead.Read(Stream, ImageSize, offset, run, buffer + done, ahead)));
     done += run;
   }
-  return true;
+  return FailReason::None;
 }
 
-bool CVolumeReader::ViewBlock(int volIndex, const CLongAd &icb, const Byte *&p, bool mirror, UInt32 ahead) {
+FailReason CVolumeReader::ViewBlock(int volIndex, const CLongAd &icb, const Byte *&p, bool mirror, UInt32 ahead) {
   const UInt32 length = icb.GetLength();
   const CLogVol &vol = LogVols[(unsigned)volIndex];
   UInt64 offset;
@@ -195,17 +193,15 @@ bool CVolumeReader::ViewBlock(int volIndex, const CLongAd &icb, const Byte *&p, 
     offset = BlockOffset(Partitions[(unsigned)PartitionIndexOf(volIndex, icb.PartitionRef)], vol, icb.BlockPos);
   } else {
     UInt32 run;
-    if (!Check(Locate(volIndex, icb.PartitionRef, (UInt64)icb.BlockPos * vol.BlockSize, length, offset, run,
-                      mirror)))
-      return false;
+    RETURN_IF_FAILED(
+        Locate(volIndex, icb.PartitionRef, (UInt64)icb.BlockPos * vol.BlockSize, length, offset, run, mirror));
     // A block split between two runs of the space is read into the spare
     // block.
     if (run != length) {
       _entryBlock.Alloc(length);
-      if (!ReadBlocks(volIndex, icb.PartitionRef, icb.BlockPos, length, _entryBlock))
-        return false;
+      RETURN_IF_FAILED(ReadBlocks(volIndex, icb.PartitionRef, icb.BlockPos, length, _entryBlock));
       p = _entryBlock;
-      return true;
+      return FailReason::None;
     }
     // The space beyond the block may lie elsewhere in the image.
     ahead = CReadAhead::kWindowSize;
@@ -227,37 +223,36 @@ void CVolumeReader::PrefetchEntry(int volIndex, const CLongAd &icb, UInt32 ahead
   _readAhead.Prefetch(BlockOffset(Partitions[(unsigned)p], vol, icb.BlockPos + kEntriesOn), kEntryHead);
 }
 
-bool CVolumeReader::ReadLongAd(int volIndex, const CLongAd &longAd, Byte *buffer) {
+FailReason CVolumeReader::ReadLongAd(int volIndex, const CLongAd &longAd, Byte *buffer) {
   return ReadBlocks(volIndex, longAd.PartitionRef, longAd.BlockPos, longAd.GetLength(), buffer);
 }
 
-bool CVolumeReader::ReadItemData(int volIndex, const CItem &item, CByteBuffer &buffer) {
+FailReason CVolumeReader::ReadItemData(int volIndex, const CItem &item, CByteBuffer &buffer) {
   if (item.Size >= kMaxItemDataSize)
-    return Fail(FailReason::TooManyEntries);
+    return FailReason::TooManyEntries;
   if (item.IsInline) {
     buffer.CopyFrom(item.InlineData, item.InlineData.Size());
-    return true;
+    return FailReason::None;
   }
   // Nothing is allocated for more than the image holds.
   if (item.Size > ImageSize)
-    return Fail(FailReason::ExtentOutsideImage);
+    return FailReason::ExtentOutsideImage;
   UInt64 total = 0;
   for (const CMyExtent &e : ExtentsOf(item)) {
     if (!ExtentInImage(volIndex, e.PartitionRef, e.BlockPos, e.GetLength()))
-      return Fail(FailReason::ExtentOutsideImage);
+      return FailReason::ExtentOutsideImage;
     total += e.GetLength();
   }
   if (total > item.Size)
-    return Fail(FailReason::BadAllocation);
+    return FailReason::BadAllocation;
   buffer.Alloc((size_t)item.Size);
   size_t done = 0;
   // The whole of the data is wanted, and nothing near it.
   for (const CMyExtent &e : ExtentsOf(item)) {
-    if (!ReadBlocks(volIndex, e.PartitionRef, e.BlockPos, e.GetLength(), buffer + done, 0))
-      return false;
+    RETURN_IF_FAILED(ReadBlocks(volIndex, e.PartitionRef, e.BlockPos, e.GetLength(), buffer + done, 0));
     done += e.GetLength();
   }
-  return true;
+  return FailReason::None;
 }
 
 // The length word goes into the check whole, type bits included.

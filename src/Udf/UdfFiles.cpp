@@ -187,19 +187,19 @@ void CVolumeReader::DropExtents(CItem &item) {
 // short_ad takes the partition of the ICB that holds it. Where every
 // revision is read, a descriptor of the next extent leads to the
 // Allocation Extent Descriptor that continues the list.
-bool CVolumeReader::ParseExtents(int volIndex, const Byte *ad, UInt32 adLength, bool isLong, UInt32 icbPartitionRef,
-                                 CItem &item) {
+FailReason CVolumeReader::ParseExtents(int volIndex, const Byte *ad, UInt32 adLength, bool isLong,
+                                       UInt32 icbPartitionRef, CItem &item) {
   const UInt32 step = isLong ? kLongAdSize : kShortAdSize;
   item.Extents = CExtentRun{(UInt32)AllExtents.size(), 0};
-  const bool parsed = ParseExtentList(volIndex, ad, adLength, step, icbPartitionRef, item);
+  const FailReason reason = ParseExtentList(volIndex, ad, adLength, step, icbPartitionRef, item);
   // A damaged list leaves nothing behind.
-  if (!parsed)
+  if (reason != FailReason::None)
     DropExtents(item);
-  return parsed;
+  return reason;
 }
 
-bool CVolumeReader::ParseExtentList(int volIndex, const Byte *ad, UInt32 adLength, UInt32 step, UInt32 icbPartitionRef,
-                                    CItem &item) {
+FailReason CVolumeReader::ParseExtentList(int volIndex, const Byte *ad, UInt32 adLength, UInt32 step,
+                                          UInt32 icbPartitionRef, CItem &item) {
   const bool isLong = step == kLongAdSize;
   CByteBuffer extent;
   for (;;) {
@@ -208,7 +208,7 @@ bool CVolumeReader::ParseExtentList(int volIndex, const Byte *ad, UInt32 adLengt
     for (UInt32 q = 0; q < adLength; q += step) {
       // No descriptor is taken from a partial one at the end.
       if (adLength - q < step)
-        return Fail(FailReason::BadAllocation);
+        return FailReason::BadAllocation;
       if (isLong) {
         CLongAd longAd;
         longAd.Parse(ad + q);
@@ -224,51 +224,46 @@ bool CVolumeReader::ParseExtentList(int volIndex, const Byte *ad, UInt32 adLengt
       }
       // The list's places fit in its 32-bit run.
       if (AllExtents.size() >= kMaxHeldExtents)
-        return Fail(FailReason::TooManyEntries);
+        return FailReason::TooManyEntries;
       AllExtents.push_back(e);
       item.Extents.Count++;
     }
     if (!next)
-      return true;
+      return FailReason::None;
     const int p = PartitionIndexOf(volIndex, e.PartitionRef);
     if (p < 0)
-      return Fail(FailReason::BadPartitionReference);
+      return FailReason::BadPartitionReference;
     // Each allocation extent is read once in the whole volume: a chain that
     // comes back, or two lists that share one, are refused.
     UInt32 seen;
     if (LogVols[(unsigned)volIndex].PartitionMaps[e.PartitionRef].ExtentByLocation.FindOrSet(e.BlockPos, 0, seen))
-      return Fail(FailReason::AllocationLoop);
+      return FailReason::AllocationLoop;
     const UInt32 length = e.GetLength();
     if (length < kAedFixedSize || length > LogVols[(unsigned)volIndex].BlockSize)
-      return Fail(FailReason::BadAllocation);
-    if (!Check(ExtentCheck(volIndex, e.PartitionRef, e.BlockPos, length)))
-      return false;
+      return FailReason::BadAllocation;
+    RETURN_IF_FAILED(ExtentCheck(volIndex, e.PartitionRef, e.BlockPos, length));
     extent.Alloc(length);
-    if (!ReadBlocks(volIndex, e.PartitionRef, e.BlockPos, length, extent))
-      return false;
+    RETURN_IF_FAILED(ReadBlocks(volIndex, e.PartitionRef, e.BlockPos, length, extent));
     CTag tag;
-    if (!Check(tag.Parse(extent, length)))
-      return false;
+    RETURN_IF_FAILED(tag.Parse(extent, length));
     if (tag.Id != kIdAllocationExtent)
-      return Fail(FailReason::TagIdentifier);
+      return FailReason::TagIdentifier;
     adLength = GetLe32(extent + kAedAdLength);
     if (adLength > length - kAedFixedSize)
-      return Fail(FailReason::BadAllocation);
+      return FailReason::BadAllocation;
     ad = extent + kAedFixedSize;
   }
 }
 
-bool CVolumeReader::LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft, UInt32 ahead) {
-  if (Files.Size() % kProgressFilesStep == 0 && Progress) {
-    const HRESULT result = Progress->ReportCompleted(Files.Size());
-    if (result != S_OK)
-      return Fail(FailReason::Cancelled, result);
-  }
+FailReason CVolumeReader::LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft,
+                                       UInt32 ahead) {
+  if (Files.Size() % kProgressFilesStep == 0 && Progress)
+    RETURN_IF_FAILED(ProgressResult(Progress->ReportCompleted(Files.Size())));
   if (depthLeft == 0)
-    return Fail(FailReason::TooDeep);
+    return FailReason::TooDeep;
   const int p = PartitionIndexOf(volIndex, icb.PartitionRef);
   if (p < 0)
-    return Fail(FailReason::BadPartitionReference);
+    return FailReason::BadPartitionReference;
   // A physical map's blocks are its partition's; a mapped partition has
   // blocks of its own.
   CPartitionMap &map = LogVols[(unsigned)volIndex].PartitionMaps[icb.PartitionRef];
@@ -278,32 +273,33 @@ bool CVolumeReader::LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &
   if (itemByLocation.FindOrSet(icb.BlockPos, kBeingRead, value)) {
     // Still being read: the entry is one of the directories above.
     if (value == kBeingRead)
-      return Fail(FailReason::DirectoryLoop);
+      return FailReason::DirectoryLoop;
     if (value >= kDamaged)
-      return Fail((FailReason)(value - kDamaged));
+      return (FailReason)(value - kDamaged);
     file.ItemIndex = (Int32)value;
     file.ItemIsDir = Items[value].IsDir();
-    return true;
+    return FailReason::None;
   }
   const UInt32 itemIndex = Items.Size();
   file.ItemIndex = (Int32)itemIndex;
-  if (!ReadFileEntry(volIndex, fileSetIndex, icb, depthLeft - 1, ahead)) {
+  const FailReason reason = ReadFileEntry(volIndex, fileSetIndex, icb, depthLeft - 1, ahead);
+  if (reason != FailReason::None) {
     // Another entry naming it meets the same reason without reading again.
-    if (Recoverable())
-      itemByLocation.Set(icb.BlockPos, kDamaged + (UInt32)Failure);
-    return false;
+    if (Recoverable(reason))
+      itemByLocation.Set(icb.BlockPos, kDamaged + (UInt32)reason);
+    return reason;
   }
   file.ItemIsDir = Items[itemIndex].IsDir();
-  return itemByLocation.Set(icb.BlockPos, itemIndex) || Fail(FailReason::DirectoryLoop);
+  return itemByLocation.Set(icb.BlockPos, itemIndex) ? FailReason::None : FailReason::DirectoryLoop;
 }
 
-bool CVolumeReader::ParseFileEntry(int volIndex, const CLongAd &icb, CItem &item, const Byte *p, UInt32 size) {
+FailReason CVolumeReader::ParseFileEntry(int volIndex, const CLongAd &icb, CItem &item, const Byte *p,
+                                         UInt32 size) {
   CTag tag;
-  if (!Check(tag.Parse(p, size)))
-    return false;
+  RETURN_IF_FAILED(tag.Parse(p, size));
   const bool extended = tag.Id == kIdExtendedFileEntry;
   if (tag.Id != kIdFileEntry && !(extended && Options.AllRevisions))
-    return Fail(extended ? FailReason::ExtendedFileEntry : FailReason::TagIdentifier);
+    return extended ? FailReason::ExtendedFileEntry : FailReason::TagIdentifier;
   const CEntryLayout &layout = extended ? kExtendedEntryLayout : kFileEntryLayout;
   item.IcbTag.Parse(p + kFeIcbTag);
   item.Uid = GetLe32(p + kFeUid);
@@ -323,10 +319,10 @@ bool CVolumeReader::ParseFileEntry(int volIndex, const CLongAd &icb, CItem &item
   const UInt32 adLength = GetLe32(p + layout.AdLength);
   // Extended attributes, then the descriptors, inside the one block.
   if (eaLength % 4 != 0 || eaLength > size - layout.FixedSize)
-    return Fail(FailReason::BadFileEntry);
+    return FailReason::BadFileEntry;
   const UInt32 pos = layout.FixedSize + eaLength;
   if (adLength > size - pos)
-    return Fail(FailReason::BadFileEntry);
+    return FailReason::BadFileEntry;
   if (Options.AllRevisions &&
       (item.IcbTag.FileType == kFileTypeBlockDevice || item.IcbTag.FileType == kFileTypeCharDevice))
     ParseDeviceAttribute(p + layout.FixedSize, eaLength, item);
@@ -335,18 +331,17 @@ bool CVolumeReader::ParseFileEntry(int volIndex, const CLongAd &icb, CItem &item
     case kAdInline:
       item.IsInline = true;
       item.InlineData.CopyFrom(ad, adLength);
-      return true;
-    case kAdExtended:
-      return Fail(FailReason::BadAllocation);
+      return FailReason::None;
+    case kAdExtended: return FailReason::BadAllocation;
     default:
       return ParseExtents(volIndex, ad, adLength, item.IcbTag.AdKind() == kAdLong, icb.PartitionRef, item);
   }
 }
 
-bool CVolumeReader::ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft,
-                                  UInt32 ahead) {
+FailReason CVolumeReader::ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft,
+                                        UInt32 ahead) {
   if (Items.Size() > kMaxItems)
-    return Fail(FailReason::TooManyEntries);
+    return FailReason::TooManyEntries;
   CItem &item = Items.AddNew();
   const UInt32 blockSize = LogVols[(unsigned)volIndex].BlockSize;
   // An ICB of strategy 4096 (ECMA-167 4/A.6) spans two blocks: its first
@@ -354,49 +349,46 @@ bool CVolumeReader::ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd 
   const bool icbFits = icb.GetLength() == blockSize ||
                        (Options.AllRevisions && icb.GetLength() > blockSize && icb.GetLength() % blockSize == 0);
   if (!icbFits)
-    return Fail(FailReason::BadFileEntry);
+    return FailReason::BadFileEntry;
   const UInt32 length = blockSize;
-  if (!Check(ExtentCheck(volIndex, icb.PartitionRef, icb.BlockPos, icb.GetLength())))
-    return false;
+  RETURN_IF_FAILED(ExtentCheck(volIndex, icb.PartitionRef, icb.BlockPos, icb.GetLength()));
   const CLongAd entryBlock = {length, icb.BlockPos, icb.PartitionRef};
   const Byte *entry;
-  if (!ViewBlock(volIndex, entryBlock, entry, false, ahead))
-    return false;
-  if (!ParseFileEntry(volIndex, icb, item, entry, length)) {
+  RETURN_IF_FAILED(ViewBlock(volIndex, entryBlock, entry, false, ahead));
+  const FailReason parsed = ParseFileEntry(volIndex, icb, item, entry, length);
+  if (parsed != FailReason::None) {
     // A metadata partition's mirror holds a copy of every entry.
     const CPartitionMap &map = LogVols[(unsigned)volIndex].PartitionMaps[icb.PartitionRef];
-    if (map.Kind != EMapKind::Metadata || map.Mirror.IsEmpty() || !Recoverable())
-      return false;
-    Recover();
+    if (map.Kind != EMapKind::Metadata || map.Mirror.IsEmpty() || !Recoverable(parsed))
+      return parsed;
     item = CItem();
-    if (!ViewBlock(volIndex, entryBlock, entry, true) || !ParseFileEntry(volIndex, icb, item, entry, length))
-      return false;
+    RETURN_IF_FAILED(ViewBlock(volIndex, entryBlock, entry, true));
+    RETURN_IF_FAILED(ParseFileEntry(volIndex, icb, item, entry, length));
   }
   if (!IsServedType(item.IcbTag.FileType, Options.AllRevisions))
-    return Fail(FailReason::UnsupportedFileType);
+    return FailReason::UnsupportedFileType;
   if (item.IsDir())
     return ReadDirectory(volIndex, fileSetIndex, item, depthLeft);
   if (item.Extents.Size() > (UInt32)(kMaxExtents - NumExtents))
-    return Fail(FailReason::TooManyEntries);
+    return FailReason::TooManyEntries;
   NumExtents += (Int32)item.Extents.Size();
   if (item.InlineData.Size() > kMaxTotalBytes - TotalInlineBytes)
-    return Fail(FailReason::TooManyEntries);
+    return FailReason::TooManyEntries;
   TotalInlineBytes += item.InlineData.Size();
   // A file's data are read only when they are asked for.
-  return true;
+  return FailReason::None;
 }
 
-bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, int depthLeft) {
+FailReason CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, int depthLeft) {
   if (ChunkSize(dir) != dir.Size)
-    return Fail(FailReason::BadAllocation);
+    return FailReason::BadAllocation;
   if (!ItemExtentsInPartition(volIndex, dir))
-    return Fail(FailReason::ExtentOutsidePartition);
+    return FailReason::ExtentOutsidePartition;
   if (dir.Size > ImageSize - DirectoryBytes)
-    return Fail(FailReason::DirectoryBudget);
+    return FailReason::DirectoryBudget;
   DirectoryBytes += dir.Size;
   CByteBuffer data;
-  if (!ReadItemData(volIndex, dir, data))
-    return false;
+  RETURN_IF_FAILED(ReadItemData(volIndex, dir, data));
   dir.Size = 0;
   DropExtents(dir);
   dir.InlineData.Free();
@@ -405,21 +397,21 @@ bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, in
     const size_t at = q;
     CFileIdentDesc fid;
     size_t processed;
-    if (!Check(fid.Parse(data + q, data.Size() - q, processed))) {
+    const FailReason damage = fid.Parse(data + q, data.Size() - q, processed);
+    if (damage != FailReason::None) {
       // The entries before the damage stay.
-      if (!Recoverable())
-        return false;
-      dir.Skipped.Add(CSkippedEntry{-1, Failure});
+      if (!Recoverable(damage))
+        return damage;
+      dir.Skipped.Add(CSkippedEntry{-1, damage});
       NumSkipped++;
-      Recover();
-      return true;
+      return FailReason::None;
     }
     q += processed;
     if (fid.FileCharacteristics & kCharParent)
       continue;
     TotalNameBytes += fid.Identifier.Size();
     if (TotalNameBytes > kMaxTotalBytes)
-      return Fail(FailReason::TooManyEntries);
+      return FailReason::TooManyEntries;
     // Small lists double: they would grow one by one otherwise. Large ones
     // grow as lists do, by a quarter.
     const unsigned kDoublingEnd = 1024;
@@ -427,42 +419,39 @@ bool CVolumeReader::ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, in
       dir.SubFiles.Reserve(dir.SubFiles.Size() < 8 ? 8 : 2 * dir.SubFiles.Size());
     dir.SubFiles.Add((Int32)Files.Size());
     if (Files.Size() > kMaxFiles)
-      return Fail(FailReason::TooManyEntries);
+      return FailReason::TooManyEntries;
     CFile &file = Files.AddNew();
     file.FileCharacteristics = fid.FileCharacteristics;
     file.Identifier.Bytes = Names.Add(fid.Identifier.Bytes, fid.Identifier.Length);
     file.Identifier.Length = fid.Identifier.Length;
     const UInt32 ahead = run.Ahead(at, fid.Icb);
     PrefetchEntry(volIndex, fid.Icb, ahead);
-    if (!LoadFileItem(volIndex, fileSetIndex, fid.Icb, depthLeft, ahead)) {
-      if (!Recoverable())
-        return false;
+    const FailReason reason = LoadFileItem(volIndex, fileSetIndex, fid.Icb, depthLeft, ahead);
+    if (reason != FailReason::None) {
+      if (!Recoverable(reason))
+        return reason;
       // The entry stays out of the tree, and its reason with the directory.
-      dir.Skipped.Add(CSkippedEntry{dir.SubFiles.Back(), Failure});
+      dir.Skipped.Add(CSkippedEntry{dir.SubFiles.Back(), reason});
       NumSkipped++;
       dir.SubFiles.Delete(dir.SubFiles.Size() - 1);
-      Recover();
     }
   }
-  return true;
+  return FailReason::None;
 }
 
-bool CVolumeReader::BuildRefs(CFileSet &fileSet, Int32 fileIndex, Int32 parentRef, int depthLeft) {
-  if (NumRefs % kCancelRefsStep == 0 && Progress) {
-    const HRESULT result = Progress->CheckCancel();
-    if (result != S_OK)
-      return Fail(FailReason::Cancelled, result);
-  }
+FailReason CVolumeReader::BuildRefs(CFileSet &fileSet, Int32 fileIndex, Int32 parentRef, int depthLeft) {
+  if (NumRefs % kCancelRefsStep == 0 && Progress)
+    RETURN_IF_FAILED(ProgressResult(Progress->CheckCancel()));
   if (depthLeft == 0)
-    return Fail(FailReason::TooDeep);
+    return FailReason::TooDeep;
   if (NumRefs >= kMaxRefs || (UInt64)NumRefs >= ImageSize / kMinFidSize)
-    return Fail(FailReason::TooManyEntries);
+    return FailReason::TooManyEntries;
   NumRefs++;
   const Int32 refIndex = (Int32)fileSet.Refs.Size();
   fileSet.Refs.Add(CRef{parentRef, fileIndex});
   const CFile &file = Files[(unsigned)fileIndex];
   if (!file.ItemIsDir)
-    return true;
+    return FailReason::None;
   const CItem &item = Items[(unsigned)file.ItemIndex];
   // The entries' items lie apart in memory: those of directories are asked
   // for ahead.
@@ -474,10 +463,9 @@ bool CVolumeReader::BuildRefs(CFileSet &fileSet, Int32 fileIndex, Int32 parentRe
       if (ahead.ItemIsDir)
         NPlatform::Prefetch(&Items[(unsigned)ahead.ItemIndex]);
     }
-    if (!BuildRefs(fileSet, item.SubFiles[k], refIndex, depthLeft - 1))
-      return false;
+    RETURN_IF_FAILED(BuildRefs(fileSet, item.SubFiles[k], refIndex, depthLeft - 1));
   }
-  return true;
+  return FailReason::None;
 }
 
 }  // namespace NUdf

@@ -34,9 +34,9 @@ bool HasId(const Byte *regid, const char *id, size_t length) {
 }  // namespace
 
 // p: the map's first byte; length: its length, inside the sector.
-bool CVolumeReader::AddOtherMap(CPartitionMap &map, const Byte *p, size_t length) {
+FailReason CVolumeReader::AddOtherMap(CPartitionMap &map, const Byte *p, size_t length) {
   if (length < kMap2Size)
-    return Fail(FailReason::BadDescriptor);
+    return FailReason::BadDescriptor;
   const Byte *id = p + kMap2Identifier;
   map.PartitionNumber = GetLe16(p + kMap2PartitionNumber);
   if (HasId(id, kVirtualMapId, sizeof kVirtualMapId - 1)) {
@@ -48,7 +48,7 @@ bool CVolumeReader::AddOtherMap(CPartitionMap &map, const Byte *p, size_t length
     map.SparingTableSize = GetLe32(p + kSpmTableSize);
     // At most four locations fit the map.
     if (map.PacketLength == 0 || map.NumSparingTables == 0 || map.NumSparingTables > kSpmMaxTables)
-      return Fail(FailReason::BadSparingTable);
+      return FailReason::BadSparingTable;
     for (UInt32 i = 0; i < map.NumSparingTables; i++)
       map.SparingLocations[i] = GetLe32(p + kSpmTableLocations + 4 * i);
   } else if (HasId(id, kMetadataMapId, sizeof kMetadataMapId - 1)) {
@@ -56,67 +56,58 @@ bool CVolumeReader::AddOtherMap(CPartitionMap &map, const Byte *p, size_t length
     map.MetadataFileLocation = GetLe32(p + kMpmFileLocation);
     map.MetadataMirrorLocation = GetLe32(p + kMpmMirrorLocation);
   } else {
-    return Fail(FailReason::UnsupportedPartitionMap);
+    return FailReason::UnsupportedPartitionMap;
   }
-  return true;
+  return FailReason::None;
 }
 
-bool CVolumeReader::LoadMapTables(int volIndex) {
+FailReason CVolumeReader::LoadMapTables(int volIndex) {
   CLogVol &vol = LogVols[(unsigned)volIndex];
   for (unsigned m = 0; m < vol.PartitionMaps.Size(); m++) {
     CPartitionMap &map = vol.PartitionMaps[m];
     switch (map.Kind) {
       case EMapKind::Physical:
         break;
-      case EMapKind::Sparable:
-        if (!LoadSparingTable(map))
-          return false;
-        break;
-      case EMapKind::Virtual:
-        if (!LoadVat(volIndex, map))
-          return false;
-        break;
-      case EMapKind::Metadata:
+      case EMapKind::Sparable: RETURN_IF_FAILED(LoadSparingTable(map)); break;
+      case EMapKind::Virtual: RETURN_IF_FAILED(LoadVat(volIndex, map)); break;
+      case EMapKind::Metadata: {
         // The mirror stands in for a damaged metadata file.
-        if (!LoadMetadataFile(volIndex, map, map.MetadataFileLocation, map.Metadata)) {
-          if (!Recoverable())
-            return false;
-          Recover();
-          if (!LoadMetadataFile(volIndex, map, map.MetadataMirrorLocation, map.Metadata)) {
-            if (!Recoverable())
-              return false;
-            Recover();
-            return Fail(FailReason::BadMetadataFile);
-          }
+        const FailReason file = LoadMetadataFile(volIndex, map, map.MetadataFileLocation, map.Metadata);
+        if (file != FailReason::None) {
+          if (!Recoverable(file))
+            return file;
+          const FailReason mirror = LoadMetadataFile(volIndex, map, map.MetadataMirrorLocation, map.Metadata);
+          if (mirror != FailReason::None)
+            return Recoverable(mirror) ? FailReason::BadMetadataFile : mirror;
         } else if (map.MetadataMirrorLocation != map.MetadataFileLocation) {
           const UInt64 size = map.MetadataSize;
-          if (!LoadMetadataFile(volIndex, map, map.MetadataMirrorLocation, map.Mirror)) {
-            if (!Recoverable())
-              return false;
-            Recover();
+          const FailReason mirror = LoadMetadataFile(volIndex, map, map.MetadataMirrorLocation, map.Mirror);
+          if (mirror != FailReason::None) {
+            if (!Recoverable(mirror))
+              return mirror;
             map.Mirror.Clear();
           }
           map.MetadataSize = size;
         }
         break;
+      }
     }
   }
-  return true;
+  return FailReason::None;
 }
 
 // The first copy that passes every check; its entries sorted by packet.
-bool CVolumeReader::LoadSparingTable(CPartitionMap &map) {
+FailReason CVolumeReader::LoadSparingTable(CPartitionMap &map) {
   const UInt32 size = map.SparingTableSize;
   if (size < kStMap || size > kMaxSparingTableSize || size > ImageSize)
-    return Fail(FailReason::BadSparingTable);
+    return FailReason::BadSparingTable;
   CByteBuffer table(size);
   for (UInt32 t = 0; t < map.NumSparingTables; t++) {
     const UInt64 at = (UInt64)map.SparingLocations[t] << SectorSizeLog;
     // The copy must lie in the image.
     if (at > ImageSize || ImageSize - at < size)
       continue;
-    if (!ReadImage(at, size, table))
-      return false;
+    RETURN_IF_FAILED(ReadImage(at, size, table));
     CTag tag;
     if (tag.Parse(table, size) != FailReason::None || tag.Id != kIdSparingTable ||
         !HasId(table + kStIdentifier, kSparingTableId, sizeof kSparingTableId - 1))
@@ -141,27 +132,26 @@ bool CVolumeReader::LoadSparingTable(CPartitionMap &map) {
       continue;
     std::sort(map.Sparing.begin(), map.Sparing.end(),
               [](const CSparingEntry &a, const CSparingEntry &b) { return a.Original < b.Original; });
-    return true;
+    return FailReason::None;
   }
   map.Sparing.Clear();
-  return Fail(FailReason::BadSparingTable);
+  return FailReason::BadSparingTable;
 }
 
 // The table's entry is the last sector recorded; its data give each virtual
 // block its block in the physical partition.
-bool CVolumeReader::LoadVat(int volIndex, CPartitionMap &map) {
+FailReason CVolumeReader::LoadVat(int volIndex, CPartitionMap &map) {
   const CLogVol &vol = LogVols[(unsigned)volIndex];
   const CPartitionMap &physical = vol.PartitionMaps[(unsigned)map.PhysicalRef];
   const CPartition &partition = Partitions[(unsigned)physical.PartitionIndex];
   // Virtual blocks are sectors.
   if (vol.BlockSize != ((UInt32)1 << SectorSizeLog))
-    return Fail(FailReason::BadVirtualTable);
+    return FailReason::BadVirtualTable;
   const UInt64 count = ImageSize >> SectorSizeLog;
   CByteBuffer sector(vol.BlockSize);
   for (UInt64 s = count; s > 0 && count - s < kVatSearchSectors && s - 1 >= partition.StartSector; s--) {
     const UInt64 place = s - 1;
-    if (!ReadImage(place << SectorSizeLog, vol.BlockSize, sector))
-      return false;
+    RETURN_IF_FAILED(ReadImage(place << SectorSizeLog, vol.BlockSize, sector));
     CTag tag;
     if (tag.Parse(sector, vol.BlockSize) != FailReason::None ||
         (tag.Id != kIdFileEntry && tag.Id != kIdExtendedFileEntry))
@@ -171,20 +161,18 @@ bool CVolumeReader::LoadVat(int volIndex, CPartitionMap &map) {
       continue;
     CItem vat;
     const CLongAd icb = {vol.BlockSize, (UInt32)(place - partition.StartSector), (UInt16)map.PhysicalRef};
-    if (!ParseFileEntry(volIndex, icb, vat, sector, vol.BlockSize))
-      return false;
+    RETURN_IF_FAILED(ParseFileEntry(volIndex, icb, vat, sector, vol.BlockSize));
     if (vat.Size > kMaxVatSize)
-      return Fail(FailReason::BadVirtualTable);
+      return FailReason::BadVirtualTable;
     CByteBuffer data;
-    if (!ReadItemData(volIndex, vat, data))
-      return false;
+    RETURN_IF_FAILED(ReadItemData(volIndex, vat, data));
     DropExtents(vat);
     const size_t size = data.Size();
     size_t first = 0, end = size;
     if (fileType == kFileTypeVat) {
       if (size < kVatMinHeader || GetLe16(data + kVatHeaderLength) < kVatMinHeader ||
           GetLe16(data + kVatHeaderLength) > size)
-        return Fail(FailReason::BadVirtualTable);
+        return FailReason::BadVirtualTable;
       first = GetLe16(data + kVatHeaderLength);
     } else {
       // A file of no type at the end is a 1.50 table only with its trailer.
@@ -197,41 +185,37 @@ bool CVolumeReader::LoadVat(int volIndex, CPartitionMap &map) {
     map.Vat.Reserve((unsigned)((end - first) / kVatEntrySize));
     for (size_t at = first; at + kVatEntrySize <= end; at += kVatEntrySize)
       map.Vat.Add(GetLe32(data + at));
-    return true;
+    return FailReason::None;
   }
-  return Fail(FailReason::BadVirtualTable);
+  return FailReason::BadVirtualTable;
 }
 
 // The metadata file (or its mirror) at a block of the physical partition:
 // its extents hold the metadata partition's blocks in order.
-bool CVolumeReader::LoadMetadataFile(int volIndex, CPartitionMap &map, UInt32 location,
-                                     CRecordVector<CMyExtent> &extents) {
+FailReason CVolumeReader::LoadMetadataFile(int volIndex, CPartitionMap &map, UInt32 location,
+                                           CRecordVector<CMyExtent> &extents) {
   const CLogVol &vol = LogVols[(unsigned)volIndex];
   const CLongAd icb = {vol.BlockSize, location, (UInt16)map.PhysicalRef};
-  if (!Check(ExtentCheck(volIndex, icb.PartitionRef, icb.BlockPos, icb.GetLength())))
-    return false;
+  RETURN_IF_FAILED(ExtentCheck(volIndex, icb.PartitionRef, icb.BlockPos, icb.GetLength()));
   const Byte *entry;
-  if (!ViewBlock(volIndex, icb, entry, false))
-    return false;
+  RETURN_IF_FAILED(ViewBlock(volIndex, icb, entry, false));
   CItem file;
-  if (!ParseFileEntry(volIndex, icb, file, entry, vol.BlockSize))
-    return false;
+  RETURN_IF_FAILED(ParseFileEntry(volIndex, icb, file, entry, vol.BlockSize));
   if (file.IsInline)
-    return Fail(FailReason::BadMetadataFile);
+    return FailReason::BadMetadataFile;
   if (ChunkSize(file) < file.Size)
-    return Fail(FailReason::BadAllocation);
+    return FailReason::BadAllocation;
   for (const CMyExtent &e : ExtentsOf(file)) {
     if (e.GetType() != kExtentRecorded)
-      return Fail(FailReason::BadMetadataFile);
-    if (!Check(ExtentCheck(volIndex, e.PartitionRef, e.BlockPos, e.GetLength())))
-      return false;
+      return FailReason::BadMetadataFile;
+    RETURN_IF_FAILED(ExtentCheck(volIndex, e.PartitionRef, e.BlockPos, e.GetLength()));
   }
   extents.Clear();
   for (const CMyExtent &e : ExtentsOf(file))
     extents.Add(e);
   DropExtents(file);
   map.MetadataSize = file.Size;
-  return true;
+  return FailReason::None;
 }
 
 }  // namespace NUdf

@@ -44,19 +44,19 @@ HRESULT CVolumeReader::Open(IInStream *stream, CProgressVirt *progress, const CR
   Options = options;
   Progress = progress;
   Stream = stream;
-  Failure = FailReason::None;
-  _failCode = S_OK;
+  _callResult = S_OK;
   _readAhead.Free();
   try {
-    if (!ReadVolumeStructure() && _failCode == S_OK)
-      Fail(FailReason::BadDescriptor);
+    Failure = ReadVolumeStructure();
   } catch (...) {
     Clear();
     Failure = FailReason::OutOfMemory;
-    _failCode = S_FALSE;
+    _callResult = S_OK;
   }
   _readAhead.Free();
-  return _failCode;
+  if (Failure == FailReason::None)
+    return S_OK;
+  return _callResult != S_OK ? _callResult : S_FALSE;
 }
 
 void CVolumeReader::Clear() {
@@ -76,11 +76,13 @@ void CVolumeReader::Clear() {
 }
 
 // Damage of one entry, as opposed to the volume's structure, the bounds or
-// the stream: the entry can be left out.
-bool CVolumeReader::Recoverable() const {
-  if (!Options.AllRevisions || _failCode != S_FALSE)
+// the stream: the entry can be left out. A short read is the image ending
+// early, which is damage too.
+bool CVolumeReader::Recoverable(FailReason reason) const {
+  if (!Options.AllRevisions)
     return false;
-  switch (Failure) {
+  switch (reason) {
+    case FailReason::ReadError:
     case FailReason::TooManyEntries:
     case FailReason::DirectoryBudget:
     case FailReason::TooDeep:
@@ -92,92 +94,76 @@ bool CVolumeReader::Recoverable() const {
   }
 }
 
-void CVolumeReader::Recover() {
-  Failure = FailReason::None;
-  _failCode = S_OK;
-}
-
-bool CVolumeReader::Fail(FailReason reason, HRESULT code) {
-  if (_failCode == S_OK) {
-    Failure = reason;
-    _failCode = code;
-  }
-  return false;
-}
-
 // A short read is the image ending early; anything else the stream's own
 // error.
-bool CVolumeReader::StreamResult(HRESULT result) {
+FailReason CVolumeReader::StreamResult(HRESULT result) {
   if (result == S_OK)
-    return true;
-  return Fail(result == S_FALSE ? FailReason::Truncated : FailReason::ReadError, result);
+    return FailReason::None;
+  _callResult = result;
+  return result == S_FALSE ? FailReason::Truncated : FailReason::ReadError;
 }
 
-bool CVolumeReader::ReadImage(UInt64 offset, UInt32 size, Byte *dest) {
-  if (!StreamResult(Stream->Seek((Int64)offset, NPlatform::kFileBegin, nullptr)))
-    return false;
+FailReason CVolumeReader::ProgressResult(HRESULT result) {
+  if (result == S_OK)
+    return FailReason::None;
+  _callResult = result;
+  return FailReason::Cancelled;
+}
+
+FailReason CVolumeReader::ReadImage(UInt64 offset, UInt32 size, Byte *dest) {
+  RETURN_IF_FAILED(StreamResult(Stream->Seek((Int64)offset, NPlatform::kFileBegin, nullptr)));
   return StreamResult(ReadExact(Stream, dest, size));
 }
 
-bool CVolumeReader::ReadVolumeStructure() {
+FailReason CVolumeReader::ReadVolumeStructure() {
   Clear();
-  if (!StreamResult(Stream->Seek(0, NPlatform::kFileEnd, &ImageSize)))
-    return false;
+  RETURN_IF_FAILED(StreamResult(Stream->Seek(0, NPlatform::kFileEnd, &ImageSize)));
   if (Options.ImageFile && Options.ImageFile->IsOpen() && Options.ImageFile->Size() == ImageSize)
     _readAhead.SetFile(Options.ImageFile);
   CByteBuffer sector;
-  if (!FindAnchor(sector))
-    return false;
+  RETURN_IF_FAILED(FindAnchor(sector));
   const UInt32 sequence = GetLe32(sector + kAnchorMainSequence + kExtentAdLocation);
   const UInt32 reserve = GetLe32(sector + kAnchorReserveSequence + kExtentAdLocation);
-  if (!ReadSequence(sequence, sector)) {
+  const FailReason main = ReadSequence(sequence, sector);
+  if (main != FailReason::None) {
     // The reserve sequence is a copy of the main one, for when it is damaged.
-    if (!Recoverable() || reserve == sequence)
-      return false;
-    Recover();
+    if (!Recoverable(main) || reserve == sequence)
+      return main;
     Partitions.Clear();
     LogVols.Clear();
     PrimaryVolume = CPrimaryVolume();
-    if (!ReadSequence(reserve, sector))
-      return false;
+    RETURN_IF_FAILED(ReadSequence(reserve, sector));
   }
   UInt64 totalBytes = 0;
-  if (!BindPartitions(totalBytes))
-    return false;
+  RETURN_IF_FAILED(BindPartitions(totalBytes));
   for (unsigned i = 0; i < LogVols.Size(); i++)
-    if (!LoadMapTables((int)i))
-      return false;
-  if (Progress) {
-    const HRESULT result = Progress->ReportTotal(totalBytes);
-    if (result != S_OK)
-      return Fail(FailReason::Cancelled, result);
-  }
+    RETURN_IF_FAILED(LoadMapTables((int)i));
+  if (Progress)
+    RETURN_IF_FAILED(ProgressResult(Progress->ReportTotal(totalBytes)));
   for (unsigned i = 0; i < LogVols.Size(); i++)
-    if (!ReadFileSet((int)i))
-      return false;
-  return true;
+    RETURN_IF_FAILED(ReadFileSet((int)i));
+  return FailReason::None;
 }
 
 // Only the last sector is looked at, as 2048 and then as 256 bytes.
-bool CVolumeReader::FindAnchor(CByteBuffer &sector) {
+FailReason CVolumeReader::FindAnchor(CByteBuffer &sector) {
   for (SectorSizeLog = kSectorSizeLogFirst; SectorSizeLog >= kSectorSizeLogLast;
        SectorSizeLog -= kSectorSizeLogStep) {
     const UInt32 size = (UInt32)1 << SectorSizeLog;
     if (ImageSize < size)
-      return Fail(FailReason::NoSignature);
+      return FailReason::NoSignature;
     sector.Alloc(size);
-    if (!ReadImage(ImageSize - size, size, sector))
-      return false;
+    RETURN_IF_FAILED(ReadImage(ImageSize - size, size, sector));
     CTag tag;
     if (tag.Parse(sector, size) == FailReason::None && tag.Id == kIdAnchor)
-      return true;
+      return FailReason::None;
   }
-  return Options.AllRevisions ? FindAnchorAnywhere(sector) : Fail(FailReason::NoSignature);
+  return Options.AllRevisions ? FindAnchorAnywhere(sector) : FailReason::NoSignature;
 }
 
 // An anchor counts where it names its own sector, which also tells the
 // sector size.
-bool CVolumeReader::FindAnchorAnywhere(CByteBuffer &sector) {
+FailReason CVolumeReader::FindAnchorAnywhere(CByteBuffer &sector) {
   for (const int sizeLog : kAnySectorSizeLogs) {
     SectorSizeLog = sizeLog;
     const UInt32 size = (UInt32)1 << sizeLog;
@@ -188,98 +174,93 @@ bool CVolumeReader::FindAnchorAnywhere(CByteBuffer &sector) {
     for (const UInt64 place : places) {
       if (count == 0 || place >= count)
         continue;
-      if (!ReadImage(place << sizeLog, size, sector))
-        return false;
+      RETURN_IF_FAILED(ReadImage(place << sizeLog, size, sector));
       CTag tag;
       if (tag.Parse(sector, size) == FailReason::None && tag.Id == kIdAnchor &&
           GetLe32(sector + kTagLocation) == place)
-        return true;
+        return FailReason::None;
     }
   }
-  return Fail(FailReason::NoSignature);
+  return FailReason::NoSignature;
 }
 
 // Runs to the Terminating Descriptor; a sequence without one ends at the
 // first bad tag or at the end of the image.
-bool CVolumeReader::ReadSequence(UInt32 location, CByteBuffer &sector) {
+FailReason CVolumeReader::ReadSequence(UInt32 location, CByteBuffer &sector) {
   for (UInt64 n = location;; n++) {
-    if (!ReadImage(n << SectorSizeLog, (UInt32)sector.Size(), sector))
-      return false;
+    RETURN_IF_FAILED(ReadImage(n << SectorSizeLog, (UInt32)sector.Size(), sector));
     CTag tag;
-    if (!Check(tag.Parse(sector, sector.Size())))
-      return false;
+    RETURN_IF_FAILED(tag.Parse(sector, sector.Size()));
     if (tag.Id == kIdTerminating)
-      return true;
-    if (tag.Id == kIdPrimaryVolume && !AddPrimaryVolume(sector, sector.Size()))
-      return false;
-    if (tag.Id == kIdPartition && !AddPartition(sector))
-      return false;
-    if (tag.Id == kIdLogicalVolume && !AddLogVol(sector, sector.Size()))
-      return false;
+      return FailReason::None;
+    if (tag.Id == kIdPrimaryVolume)
+      AddPrimaryVolume(sector, sector.Size());
+    if (tag.Id == kIdPartition)
+      RETURN_IF_FAILED(AddPartition(sector));
+    if (tag.Id == kIdLogicalVolume)
+      RETURN_IF_FAILED(AddLogVol(sector, sector.Size()));
   }
 }
 
 // Only the first counts; later ones are copies or updates the reader does
 // not rank. A 256-byte sector does not hold these fields.
-bool CVolumeReader::AddPrimaryVolume(const Byte *p, size_t size) {
+void CVolumeReader::AddPrimaryVolume(const Byte *p, size_t size) {
   if (PrimaryVolume.Present || size < kPvdRecordingTime + kTimestampSize)
-    return true;
+    return;
   PrimaryVolume.Present = true;
   std::memcpy(PrimaryVolume.VolumeId, p + kPvdVolumeId, kPvdVolumeIdSize);
   std::memcpy(PrimaryVolume.VolumeSetId, p + kPvdVolumeSetId, kPvdVolumeSetIdSize);
   std::memcpy(PrimaryVolume.ApplicationId, p + kPvdApplicationId + kRegIdIdentifier, kRegIdIdentifierSize);
   PrimaryVolume.RecordingTime.Parse(p + kPvdRecordingTime);
-  return true;
 }
 
-bool CVolumeReader::AddPartition(const Byte *p) {
+FailReason CVolumeReader::AddPartition(const Byte *p) {
   if (Partitions.Size() >= kMaxPartitions)
-    return Fail(FailReason::TooManyEntries);
+    return FailReason::TooManyEntries;
   CPartition &partition = Partitions.AddNew();
   partition.PartitionNumber = GetLe16(p + kPdNumber);
   partition.StartSector = GetLe32(p + kPdStart);
   partition.LengthInSectors = GetLe32(p + kPdLength);
-  return true;
+  return FailReason::None;
 }
 
-bool CVolumeReader::AddLogVol(const Byte *p, size_t size) {
+FailReason CVolumeReader::AddLogVol(const Byte *p, size_t size) {
   if (LogVols.Size() >= kMaxLogVols)
-    return Fail(FailReason::TooManyEntries);
+    return FailReason::TooManyEntries;
   // A 256-byte sector ends inside the file set location: those fields were
   // never read.
   if (size < kLvdFixedEnd)
-    return Fail(FailReason::BadDescriptor);
+    return FailReason::BadDescriptor;
   CLogVol &vol = LogVols.AddNew();
   std::memcpy(vol.Identifier, p + kLvdIdentifier, kLvdIdentifierSize);
   vol.BlockSize = GetLe32(p + kLvdBlockSize);
   if (vol.BlockSize < kMinBlockSize || vol.BlockSize > kMaxBlockSize)
-    return Fail(FailReason::BadBlockSize);
+    return FailReason::BadBlockSize;
   const Byte *domain = p + kLvdDomainId;
   if (HasId(domain, kUdfDomain, sizeof kUdfDomain - 1))
     vol.UdfRevision = GetLe16(domain + kRegIdSuffix);
   vol.FileSetLocation.Parse(p + kLvdFileSetLocation);
   const UInt32 numMaps = GetLe32(p + kLvdNumMaps);
   if (numMaps > kMaxPartitionMaps)
-    return Fail(FailReason::TooManyEntries);
+    return FailReason::TooManyEntries;
   size_t pos = kLvdMaps;
   for (UInt32 i = 0; i < numMaps; i++) {
     // Each map's type and length, then the map, must lie in the sector.
     if (pos + 2 > size)
-      return Fail(FailReason::BadDescriptor);
+      return FailReason::BadDescriptor;
     const Byte type = p[pos + kMapType];
     const size_t length = p[pos + kMapLength];
     if (pos + length > size)
-      return Fail(FailReason::BadDescriptor);
+      return FailReason::BadDescriptor;
     // Virtual, sparable and metadata partitions (type 2) only where asked.
     if (type != kMapTypePhysical && !(Options.AllRevisions && type == kMapTypeOther))
-      return Fail(FailReason::UnsupportedPartitionMap);
+      return FailReason::UnsupportedPartitionMap;
     if (pos + kMapMinSize > size)
-      return Fail(FailReason::BadDescriptor);
+      return FailReason::BadDescriptor;
     CPartitionMap &map = vol.PartitionMaps.AddNew();
     map.Type = type;
     if (type == kMapTypeOther) {
-      if (!AddOtherMap(map, p + pos, length))
-        return false;
+      RETURN_IF_FAILED(AddOtherMap(map, p + pos, length));
     } else {
       map.PartitionNumber = GetLe16(p + pos + kMapPartitionNumber);
     }
@@ -300,14 +281,14 @@ bool CVolumeReader::AddLogVol(const Byte *p, size_t size) {
         map.PhysicalRef = (Int32)k;
     }
     if (map.PhysicalRef < 0)
-      return Fail(FailReason::UnsupportedPartitionMap);
+      return FailReason::UnsupportedPartitionMap;
   }
-  return true;
+  return FailReason::None;
 }
 
 // Each map claims the first partition of its number; a partition claimed
 // twice, or a number that no descriptor has, refuses the volume.
-bool CVolumeReader::BindPartitions(UInt64 &totalBytes) {
+FailReason CVolumeReader::BindPartitions(UInt64 &totalBytes) {
   totalBytes = 0;
   for (unsigned i = 0; i < LogVols.Size(); i++) {
     CLogVol &vol = LogVols[i];
@@ -317,13 +298,13 @@ bool CVolumeReader::BindPartitions(UInt64 &totalBytes) {
       while (p < Partitions.Size() && Partitions[p].PartitionNumber != map.PartitionNumber)
         p++;
       if (p == Partitions.Size())
-        return Fail(FailReason::BadPartitionReference);
+        return FailReason::BadPartitionReference;
       CPartition &partition = Partitions[p];
       // The maps of one volume may share a partition where type 2 maps are
       // read: a virtual or metadata map lies over the physical one.
       const bool shared = Options.AllRevisions && partition.VolumeIndex == (Int32)i;
       if (partition.VolumeIndex >= 0 && !shared)
-        return Fail(FailReason::BadPartitionReference);
+        return FailReason::BadPartitionReference;
       map.PartitionIndex = (Int32)p;
       // No entry lies beyond the image: the blocks it holds are all that a
       // location map keeps in its table.
@@ -337,25 +318,22 @@ bool CVolumeReader::BindPartitions(UInt64 &totalBytes) {
       partition.VolumeIndex = (Int32)i;
     }
   }
-  return true;
+  return FailReason::None;
 }
 
-bool CVolumeReader::ReadFileSet(int volIndex) {
+FailReason CVolumeReader::ReadFileSet(int volIndex) {
   const CLogVol &vol = LogVols[(unsigned)volIndex];
   const CLongAd &location = vol.FileSetLocation;
   const UInt32 length = location.GetLength();
   if (length < kFsdMinSize)
-    return Fail(FailReason::BadDescriptor);
-  if (!Check(ExtentCheck(volIndex, location.PartitionRef, location.BlockPos, length)))
-    return false;
+    return FailReason::BadDescriptor;
+  RETURN_IF_FAILED(ExtentCheck(volIndex, location.PartitionRef, location.BlockPos, length));
   CByteBuffer buffer(length);
-  if (!ReadLongAd(volIndex, location, buffer))
-    return false;
+  RETURN_IF_FAILED(ReadLongAd(volIndex, location, buffer));
   CTag tag;
-  if (!Check(tag.Parse(buffer, length)))
-    return false;
+  RETURN_IF_FAILED(tag.Parse(buffer, length));
   if (tag.Id != kIdFileSet)
-    return Fail(FailReason::TagIdentifier);
+    return FailReason::TagIdentifier;
   CFileSet &fileSet = LogVols[(unsigned)volIndex].FileSets.AddNew();
   fileSet.RecordingTime.Parse(buffer + kFsdRecordingTime);
   fileSet.RootDirIcb.Parse(buffer + kFsdRootIcb);
@@ -364,8 +342,7 @@ bool CVolumeReader::ReadFileSet(int volIndex) {
   const int fileSetIndex = (int)LogVols[(unsigned)volIndex].FileSets.Size() - 1;
   const Int32 rootIndex = (Int32)Files.Size();
   Files.AddNew();
-  if (!LoadFileItem(volIndex, fileSetIndex, fileSet.RootDirIcb, kMaxDepth))
-    return false;
+  RETURN_IF_FAILED(LoadFileItem(volIndex, fileSetIndex, fileSet.RootDirIcb, kMaxDepth));
   return BuildRefs(fileSet, rootIndex, -1, kMaxDepth);
 }
 

@@ -100,41 +100,47 @@ class CVolumeReader {
                               : CExtentSpan(nullptr, 0);
   }
 
-  // Steps of Open, open to tests that repeat one on an opened reader; a
-  // failure sets Failure as in Open.
+  // Steps of Open, open to tests that repeat one on an opened reader; each
+  // returns its failure, None when it went through.
   // ahead: how many bytes from the entry are worth reading with it.
-  bool ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft,
-                     UInt32 ahead = CReadAhead::kWindowSize);
-  bool BuildRefs(CFileSet &fileSet, Int32 fileIndex, Int32 parentRef, int depthLeft);
+  [[nodiscard]] FailReason ReadFileEntry(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft,
+                                         UInt32 ahead = CReadAhead::kWindowSize);
+  [[nodiscard]] FailReason BuildRefs(CFileSet &fileSet, Int32 fileIndex, Int32 parentRef, int depthLeft);
 
  private:
-  HRESULT _failCode = S_OK;
+  // The result of the last stream or progress call that failed; Open
+  // gives it where that failure ended the open.
+  HRESULT _callResult = S_OK;
   CByteBuffer _entryBlock;  // a File Entry no window holds; reused
   CReadAhead _readAhead;  // metadata only, and only while opening
 
-  // The one way to fail: keeps the first reason and the code Open gives.
-  bool Fail(FailReason reason, HRESULT code = S_FALSE);
-  bool Check(FailReason reason) { return reason == FailReason::None || Fail(reason); }
-  bool StreamResult(HRESULT result);
-  bool ReadImage(UInt64 offset, UInt32 size, Byte *dest);
+  // Each step of Open gives its failure, None when it went through. A
+  // failing stream or progress call gives a reason too, and its code is
+  // kept for Open to return.
+  [[nodiscard]] FailReason StreamResult(HRESULT result);
+  [[nodiscard]] FailReason ProgressResult(HRESULT result);
+  [[nodiscard]] FailReason ReadImage(UInt64 offset, UInt32 size, Byte *dest);
 
-  bool Recoverable() const;
-  void Recover();
+  // Where every revision is read: damage that leaves an entry out, or
+  // gives way to a copy (the reserve sequence, a mirror), instead of
+  // refusing the tree.
+  bool Recoverable(FailReason reason) const;
 
-  bool ReadVolumeStructure();
-  bool FindAnchor(CByteBuffer &sector);
-  bool FindAnchorAnywhere(CByteBuffer &sector);
-  bool ReadSequence(UInt32 location, CByteBuffer &sector);
-  bool AddPrimaryVolume(const Byte *p, size_t size);
-  bool AddPartition(const Byte *p);
-  bool AddLogVol(const Byte *p, size_t size);
-  bool AddOtherMap(CPartitionMap &map, const Byte *p, size_t length);
-  bool BindPartitions(UInt64 &totalBytes);
-  bool LoadMapTables(int volIndex);
-  bool LoadSparingTable(CPartitionMap &map);
-  bool LoadVat(int volIndex, CPartitionMap &map);
-  bool LoadMetadataFile(int volIndex, CPartitionMap &map, UInt32 location, CRecordVector<CMyExtent> &extents);
-  bool ReadFileSet(int volIndex);
+  [[nodiscard]] FailReason ReadVolumeStructure();
+  [[nodiscard]] FailReason FindAnchor(CByteBuffer &sector);
+  [[nodiscard]] FailReason FindAnchorAnywhere(CByteBuffer &sector);
+  [[nodiscard]] FailReason ReadSequence(UInt32 location, CByteBuffer &sector);
+  void AddPrimaryVolume(const Byte *p, size_t size);
+  [[nodiscard]] FailReason AddPartition(const Byte *p);
+  [[nodiscard]] FailReason AddLogVol(const Byte *p, size_t size);
+  [[nodiscard]] FailReason AddOtherMap(CPartitionMap &map, const Byte *p, size_t length);
+  [[nodiscard]] FailReason BindPartitions(UInt64 &totalBytes);
+  [[nodiscard]] FailReason LoadMapTables(int volIndex);
+  [[nodiscard]] FailReason LoadSparingTable(CPartitionMap &map);
+  [[nodiscard]] FailReason LoadVat(int volIndex, CPartitionMap &map);
+  [[nodiscard]] FailReason LoadMetadataFile(int volIndex, CPartitionMap &map, UInt32 location,
+                                            CRecordVector<CMyExtent> &extents);
+  [[nodiscard]] FailReason ReadFileSet(int volIndex);
 
   // Partitions and extents.
   int PartitionIndexOf(int volIndex, UInt32 partitionRef) const;
@@ -148,27 +154,29 @@ class CVolumeReader {
   // None when the extent lies in its partition and in the image.
   FailReason ExtentCheck(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length) const;
   bool ItemExtentsInPartition(int volIndex, const CItem &item) const;
-  bool ReadBlocks(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length, Byte *buffer,
-                  UInt32 ahead = CReadAhead::kWindowSize);
-  bool ReadLongAd(int volIndex, const CLongAd &longAd, Byte *buffer);
+  [[nodiscard]] FailReason ReadBlocks(int volIndex, UInt32 partitionRef, UInt32 blockPos, UInt32 length,
+                                      Byte *buffer, UInt32 ahead = CReadAhead::kWindowSize);
+  [[nodiscard]] FailReason ReadLongAd(int volIndex, const CLongAd &longAd, Byte *buffer);
   // ahead: as ViewBlock takes it.
   void PrefetchEntry(int volIndex, const CLongAd &icb, UInt32 ahead) const;
-  bool ReadItemData(int volIndex, const CItem &item, CByteBuffer &buffer);
+  [[nodiscard]] FailReason ReadItemData(int volIndex, const CItem &item, CByteBuffer &buffer);
   FailReason ReadExtentPart(const CMyExtent &extent, UInt32 offset, Byte *buffer, UInt32 size);
 
   // Files, directories and the reference tree.
-  bool LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft,
-                    UInt32 ahead = CReadAhead::kWindowSize);
-  bool ParseFileEntry(int volIndex, const CLongAd &icb, CItem &item, const Byte *p, UInt32 size);
-  bool ParseExtents(int volIndex, const Byte *ad, UInt32 adLength, bool isLong, UInt32 icbPartitionRef, CItem &item);
-  bool ParseExtentList(int volIndex, const Byte *ad, UInt32 adLength, UInt32 step, UInt32 icbPartitionRef,
-                       CItem &item);
+  [[nodiscard]] FailReason LoadFileItem(int volIndex, int fileSetIndex, const CLongAd &icb, int depthLeft,
+                                        UInt32 ahead = CReadAhead::kWindowSize);
+  [[nodiscard]] FailReason ParseFileEntry(int volIndex, const CLongAd &icb, CItem &item, const Byte *p,
+                                          UInt32 size);
+  [[nodiscard]] FailReason ParseExtents(int volIndex, const Byte *ad, UInt32 adLength, bool isLong,
+                                        UInt32 icbPartitionRef, CItem &item);
+  [[nodiscard]] FailReason ParseExtentList(int volIndex, const Byte *ad, UInt32 adLength, UInt32 step,
+                                           UInt32 icbPartitionRef, CItem &item);
   void DropExtents(CItem &item);
   // The bytes the item's descriptors cover, or its inline data.
   UInt64 ChunkSize(const CItem &item) const;
-  bool ViewBlock(int volIndex, const CLongAd &icb, const Byte *&p, bool mirror,
-                 UInt32 ahead = CReadAhead::kWindowSize);
-  bool ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, int depthLeft);
+  [[nodiscard]] FailReason ViewBlock(int volIndex, const CLongAd &icb, const Byte *&p, bool mirror,
+                                     UInt32 ahead = CReadAhead::kWindowSize);
+  [[nodiscard]] FailReason ReadDirectory(int volIndex, int fileSetIndex, CItem &dir, int depthLeft);
 };
 
 }  // namespace NUdf

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Remakes the seed corpus: small images from the mastering tools and the
 # crafted seeds of make_seeds.cpp, in corpus/iso and corpus/udf (the
-# export-surface target takes both). The seeds are kept small (tens of KiB,
+# export-surface target takes both), and one of them compressed every way
+# the view reads, in corpus/compressed. The seeds are kept small (tens of KiB,
 # one UDF bridge image of about 600 KiB) so that mutations stay cheap.
 #   fuzz/make_corpus.sh
 set -euo pipefail
@@ -18,9 +19,9 @@ printf 'x' >"$tree/sub/deeper/c"
 printf 'accent' >"$tree/Space Dir/café.txt"
 head -c 2048 /dev/zero | tr '\0' 'L' >"$tree/boot.img"
 
-iso=$here/corpus/iso udf=$here/corpus/udf
-rm -rf "$iso" "$udf"
-mkdir -p "$iso" "$udf"
+iso=$here/corpus/iso udf=$here/corpus/udf packed=$here/corpus/compressed
+rm -rf "$iso" "$udf" "$packed"
+mkdir -p "$iso" "$udf" "$packed"
 quiet=(-quiet -no-pad)
 genisoimage "${quiet[@]}" -V PLAIN -o "$iso/genisoimage-plain.iso" "$tree"
 genisoimage "${quiet[@]}" -J -V JOLIET -o "$iso/genisoimage-joliet.iso" "$tree"
@@ -51,9 +52,18 @@ done
 g++ -std=c++17 -O1 -I"$root/tests" -I"$root/src" -I"$root/include" "$here/make_seeds.cpp" \
   "$root/tests/support/UdfImageBuilder.cpp" "$root/tests/support/UdfMappedImages.cpp" \
   "$root/tests/support/IsoImageBuilder.cpp" "$root/tests/support/SystemUseBuilder.cpp" \
-  -o "$work/make_seeds"
+  "$root/tests/support/CsoBuilder.cpp" -DDVD_HAVE_LZ4 -o "$work/make_seeds" -lz -llz4
 "$work/make_seeds" "$work"
 mv "$work"/crafted-udf*.img "$udf/"
 mv "$work"/crafted-iso*.iso "$iso/"
+
+# Small blocks and frames, so that a seed holds several of each.
+plain=$iso/genisoimage-plain.iso
+gzip -9 -n -c "$plain" >"$packed/plain.iso.gz"
+xz -c --block-size=16KiB "$plain" >"$packed/plain.iso.xz"
+zstd -q -c "$plain" >"$packed/plain.iso.zst"
+dd if="$plain" bs=16K count=1 status=none | zstd -q -c >>"$packed/plain.iso.zst"
+bzip2 -1 -c "$plain" >"$packed/plain.iso.bz2"
+mv "$work"/crafted*.cso "$work"/crafted*.zso "$packed/"
 
 du -sh "$here/corpus"

@@ -3,12 +3,14 @@
 // allocation descriptors, several extents, hidden and deleted entries, a
 // floppy-emulation boot entry, metadata, sparable and virtual partitions),
 // and data shared the ways a hostile image shares it (directories reached
-// on many paths, records that name one extent with different lengths).
+// on many paths, records that name one extent with different lengths),
+// and CSO/ZSO files, which no packaged tool writes.
 // Built and run by make_corpus.sh.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/CsoBuilder.h"
 #include "support/IsoImageBuilder.h"
 #include "support/SystemUseBuilder.h"
 #include "support/UdfImageBuilder.h"
@@ -105,6 +107,17 @@ bool WriteIsoTree(const std::string &path) {
   return WriteFile(path, BuildImage(root, o).bytes);
 }
 
+// The ISO tree as CSO v1, CSO v2 and ZSO, with and without an index shift.
+bool WriteCsoSeeds(const std::string &out) {
+  using namespace iso_test;
+  Node root = Node::Dir("", {Node::File("A.TXT;1", std::string(5000, 'a')), Node::File("B.TXT;1", "beta")});
+  const std::vector<uint8_t> plain = BuildImage(root, Options()).bytes;
+  using cso_test::Kind;
+  return WriteFile(out + "/crafted-v1.cso", cso_test::BuildCso(plain, {Kind::CsoV1, 2048, 0})) &&
+         WriteFile(out + "/crafted-v2-shift.cso", cso_test::BuildCso(plain, {Kind::CsoV2, 2048, 2})) &&
+         WriteFile(out + "/crafted.zso", cso_test::BuildCso(plain, {Kind::Zso, 4096, 0}));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -115,7 +128,7 @@ int main(int argc, char **argv) {
   const std::string out = argv[1];
   return WriteUdfTree(out + "/crafted-udf.img") && WriteMappedTrees(out) &&
                  WriteUdfShared(out + "/crafted-udf-shared.img") && WriteIsoTree(out + "/crafted-iso.iso") &&
-                 WriteIsoShared(out + "/crafted-iso-shared.iso")
+                 WriteIsoShared(out + "/crafted-iso-shared.iso") && WriteCsoSeeds(out)
              ? 0
              : 1;
 }

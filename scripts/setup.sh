@@ -29,6 +29,15 @@ want gcc-mingw-w64-i686-posix i686-w64-mingw32-gcc-posix
 want binutils-mingw-w64-i686 i686-w64-mingw32-objdump
 want zlib1g-dev
 want libz-mingw-w64-dev
+# Decoders of compressed images (no mingw builds of these are packaged).
+want liblz4-dev
+want liblzma-dev
+want libzstd-dev
+want libbz2-dev
+# Their tools make the compressed test images.
+want xz-utils xz
+want zstd zstd
+want bzip2 bzip2
 want libfuse3-dev
 want libcli11-dev
 want nlohmann-json3-dev

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "support/ExportWalk.h"
+#include "support/CsoBuilder.h"
 #include "support/DiscDrive.h"
 #include "support/HostileOpen.h"
 #include "support/IsoWalkAgreement.h"
@@ -348,6 +349,117 @@ INSTANTIATE_TEST_SUITE_P(Images, MutationSweep,
                                            "sweep-udf-only.iso"),
                          [](const ::testing::TestParamInfo<const char *> &i) {
                            std::string s = i.param;
+                           for (char &c : s)
+                             if (!isalnum((unsigned char)c))
+                               c = '_';
+                           return s;
+                         });
+
+// Compressed twins of a small image: each corruption of the compressed
+// bytes (the header, the index or trailer at the end, the data) and each
+// cut is refused with a reason, or opens a view whose walk holds together,
+// quickly.
+struct Packed {
+  const char *name;
+  int cso;  // -1: made by the compressor; else the cso_test::Kind to build
+};
+
+#ifdef _WIN32
+const unsigned kPackedMutations = 500;
+#else
+const unsigned kPackedMutations = 3000;
+#endif
+
+class CompressedSweep : public ::testing::TestWithParam<Packed> {};
+
+TEST_P(CompressedSweep, EveryCorruptionIsRefusedOrServedConsistently) {
+  const Packed p = GetParam();
+  std::vector<uint8_t> bytes;
+  if (p.cso < 0)
+    bytes = ReadBytes(TestImagePath(p.name));
+  else
+    bytes = cso_test::BuildCso(ReadBytes(TestImagePath("compressed-sweep.iso")), {(cso_test::Kind)p.cso, 2048, 1});
+  ASSERT_GT(bytes.size(), 256u) << p.name;
+  const std::string dir = MakeTempDir("sweep-packed");
+  const std::string path = dir + "/" + p.name;
+  std::mt19937 rng(20240602u ^ (uint32_t)bytes.size());
+  auto below = [&](size_t n) { return n ? rng() % n : 0; };
+  unsigned opened = 0, failures = 0;
+  for (unsigned n = 0; n < kPackedMutations && failures < 5; n++) {
+    std::vector<uint8_t> b = bytes;
+    const size_t region = below(3);
+    const size_t at = region == 0 ? below(64) : region == 1 ? b.size() - 1 - below(64) : below(b.size());
+    std::string what = "at " + std::to_string(at) + ": ";
+    switch (below(5)) {
+      case 0:
+        b[at] = (uint8_t)rng();
+        what += "random byte";
+        break;
+      case 1:
+        b[at] ^= (uint8_t)(1u << below(8));
+        what += "bit flip";
+        break;
+      case 2: {
+        const uint32_t v = kInteresting[below(sizeof kInteresting / sizeof kInteresting[0])];
+        for (size_t i = 0; i < 4 && at + i < b.size(); i++)
+          b[at + i] = (uint8_t)(v >> (8 * i));
+        what += "value " + std::to_string(v);
+        break;
+      }
+      case 3:
+        b.resize(at);
+        what += "cut";
+        break;
+      default:
+        for (unsigned i = 0; i < 4; i++)
+          b[below(b.size())] = (uint8_t)rng();
+        what += "4 scattered bytes";
+        break;
+    }
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write((const char *)b.data(), (std::streamsize)b.size());
+    }
+    const double processorStart = ProcessorSeconds();
+    const disc_test::ViewDrive view = disc_test::DriveViewFile(path);
+    const double seconds = ProcessorSeconds() - processorStart;
+    opened += view.opened;
+    if (seconds >= HostileSecondsBound() || !view.faults.empty()) {
+      failures++;
+      const std::string kept = dir + "/failure-" + std::to_string(n) + "-" + p.name;
+      std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing);
+      ADD_FAILURE() << "mutation " << n << " (" << what << "), kept in " << kept << ": "
+                    << (view.faults.empty() ? "open and walk took " + std::to_string(seconds) + " s" : view.faults[0]);
+    }
+  }
+  std::printf("%s: %u corruptions, %u opened\n", p.name, kPackedMutations, opened);
+  if (failures == 0) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+}
+
+const Packed kPacked[] = {
+    {"compressed-sweep.iso.gz", -1},
+#ifdef DVD_HAVE_LZMA
+    {"compressed-sweep.iso.xz", -1},
+#endif
+#ifdef DVD_HAVE_ZSTD
+    {"compressed-sweep.iso.zst", -1},
+#endif
+#ifdef DVD_HAVE_BZ2
+    {"compressed-sweep.iso.bz2", -1},
+#endif
+    {"compressed-sweep-v1.cso", (int)cso_test::Kind::CsoV1},
+#ifdef DVD_HAVE_LZ4
+    {"compressed-sweep-v2.cso", (int)cso_test::Kind::CsoV2},
+    {"compressed-sweep.zso", (int)cso_test::Kind::Zso},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Compressed, CompressedSweep, ::testing::ValuesIn(kPacked),
+                         [](const ::testing::TestParamInfo<Packed> &i) {
+                           std::string s = i.param.name;
                            for (char &c : s)
                              if (!isalnum((unsigned char)c))
                                c = '_';

@@ -37,7 +37,11 @@ int OpenForCommand(const Arguments &args, OpenedImage &image, bool allowUnserved
   std::string why;
   ChoiceFrom(args, choice, why);  // checked before the command ran
   const std::string &path = args.operands[0];
-  switch (OpenImage(path, choice, image, why)) {
+  PassProgressLine line;
+  choice.progress = [&line](uint64_t done, uint64_t total) { line.At(done, total); };
+  const OpenStatus status = OpenImage(path, choice, image, why);
+  line.Done();
+  switch (status) {
     case OpenStatus::Ok:
       SayTruncated(image, path);
       return kExitOk;

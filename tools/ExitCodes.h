@@ -23,7 +23,8 @@ const ExitMeaning kExitTable[] = {
     {kExitOk, "done"},
     {kExitFailure, "some part failed or was left out (said on standard error)"},
     {kExitUsage, "bad command line"},
-    {kExitBadImage, "the image cannot be opened, is no disc image, or its tree is not served"},
+    {kExitBadImage, "the image cannot be opened, is no disc image or a compressed one that\n"
+                    "     cannot be read, or its tree is not served"},
     {kExitNoPath, "the path does not exist in the image, or names the wrong kind of entry"},
     {kExitMountDir, "mount: DIR is missing, not a directory, or not empty"},
 };

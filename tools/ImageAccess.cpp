@@ -33,6 +33,7 @@ std::unique_ptr<disc::Disc> OpenViewDisc(const std::string &utf8Path, const Imag
                                          disc::OpenResult *result) {
 #ifdef DVD_TOOL_HAVE_VIEW
   disc::OpenOptions options;
+  options.progress = choice.progress;
   options.deleted = choice.deleted;
   return disc::Disc::Open(utf8Path, result, options);
 #else
@@ -87,6 +88,10 @@ OpenStatus OpenImage(const std::string &givenPath, const ImageChoice &choice, Op
     if (result.status == disc::OpenResult::CannotOpen) {
       why = result.message;
       return OpenStatus::CannotOpen;
+    }
+    if (result.status == disc::OpenResult::Refused) {
+      why = result.message;
+      return OpenStatus::NoFileSystem;
     }
     why = "not a UDF or ISO 9660 disc image";
     return OpenStatus::NoFileSystem;

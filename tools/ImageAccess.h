@@ -18,6 +18,8 @@ struct ImageChoice {
   Backend backend = Backend::View;
   std::string fs = "auto";  // auto, udf, rockridge, joliet, iso9660
   bool deleted = false;     // UDF entries marked deleted, served marked
+  // Told how far the first pass over a compressed image has come.
+  std::function<void(uint64_t done, uint64_t total)> progress;
 };
 
 // The --fs words in the view's order.

@@ -174,13 +174,13 @@ void PrintOverview() {
     text += "  " + name + " " + command.synopsis + "\n";
   }
   text +=
-      "\nPaths inside an image are names joined by \"/\"; links on the way are\n"
-      "followed; on plain ISO 9660, NAME;N is version N of a file recorded in\n"
-      "several. ls, tree, cat, sum and extract take several PATHs, shell-style\n"
+      "\nAn image may be compressed (CSO, ZSO, .gz, .xz, .zst, .bz2): it is read as the\n"
+      "image it holds. Paths inside an image are names joined by \"/\"; links on the\n"
+      "way are followed; on plain ISO 9660, NAME;N is version N of a file recorded\n"
+      "in several. ls, tree, cat, sum and extract take several PATHs, shell-style\n"
       "patterns ('*.txt', 'docs/**') and --exclude PATTERN. IMAGE \"-\" reads the\n"
-      "image from standard input. An image shorter than its volume claims is\n"
-      "said to be truncated. \"dvd-image COMMAND --help\" says more about each\n"
-      "command.\n\n" +
+      "image from standard input. An image shorter than its volume claims is said\n"
+      "to be truncated. \"dvd-image COMMAND --help\" says more about each command.\n\n" +
       ExitStatusHelp();
   WriteStdout(text);
 }

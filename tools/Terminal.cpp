@@ -44,6 +44,11 @@ void ShowStatusLine(const std::string &line) {
   statusWidth = line.size();
 }
 
+void EraseStatusLine() {
+  std::lock_guard<std::mutex> hold(StderrLock());
+  EraseStatusLocked();
+}
+
 void KeepStatusLine() {
   std::lock_guard<std::mutex> hold(StderrLock());
   if (statusWidth == 0)
@@ -192,4 +197,26 @@ void Progress::Done() {
     Show(std::chrono::steady_clock::now());
     KeepStatusLine();
   }
+}
+
+PassProgressLine::PassProgressLine()
+    : terminal_(StderrIsTerminal()), start_(std::chrono::steady_clock::now()), last_(start_) {}
+
+void PassProgressLine::At(unsigned long long done, unsigned long long total) {
+  if (!terminal_)
+    return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - start_ < kLongAfter || (shown_ && now - last_ < kEvery))
+    return;
+  last_ = now;
+  shown_ = true;
+  const unsigned percent = total ? (unsigned)(done * 100 / total) : 100;
+  ShowStatusLine("reading the compressed image: " + HumanBytes(done) + " of " + HumanBytes(total) + " (" +
+                 std::to_string(percent) + "%)");
+}
+
+void PassProgressLine::Done() {
+  if (shown_)
+    EraseStatusLine();
+  shown_ = false;
 }

@@ -52,6 +52,21 @@ int StdoutForSystem();
 // kExitFailure then. Every command ends with it; main calls it again.
 int FinishStdout(int status);
 
+// The progress line of the first pass over a compressed image: bytes of
+// the compressed file read so far, shown on a terminal once the pass takes
+// a while, and erased when it ends.
+class PassProgressLine {
+ public:
+  PassProgressLine();
+  void At(unsigned long long done, unsigned long long total);
+  void Done();
+
+ private:
+  bool terminal_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point start_, last_;
+};
+
 // The progress line of a long extraction or sum: files and bytes done of the
 // totals, and the rate.
 class Progress {

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "../platform/PositionalFile.h"
+#include "../source/Decompress.h"
 #include "BootCatalog.h"
 #include "DefaultTree.h"
 #include "DiscProbe.h"
@@ -159,8 +160,8 @@ std::unique_ptr<Disc> OpenSource(std::shared_ptr<const ImageSource> source, Open
 
 std::unique_ptr<Disc> Disc::Open(const std::string &utf8Path, OpenResult *result, const OpenOptions &options) {
   int error = 0;
-  std::shared_ptr<ImageSource> source = OpenFileSource(utf8Path, &error);
-  if (!source) {
+  std::shared_ptr<ImageSource> file = OpenFileSource(utf8Path, &error);
+  if (!file) {
     if (result) {
       result->status = OpenResult::CannotOpen;
       result->error = error;
@@ -168,7 +169,16 @@ std::unique_ptr<Disc> Disc::Open(const std::string &utf8Path, OpenResult *result
     }
     return nullptr;
   }
-  return OpenSource(std::move(source), result, options);
+  std::string why;
+  std::shared_ptr<const ImageSource> image = source::Decompressed(std::move(file), &why, options.progress);
+  if (!image) {
+    if (result) {
+      result->status = OpenResult::Refused;
+      result->message = why;
+    }
+    return nullptr;
+  }
+  return OpenSource(std::move(image), result, options);
 }
 
 std::unique_ptr<Disc> Disc::OpenMemory(const void *data, size_t size, OpenResult *result,

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -169,7 +170,8 @@ class Tree {
 };
 
 struct OpenResult {
-  enum Status { Ok, CannotOpen, NoFileSystem } status = Ok;
+  // Refused: a compressed image that cannot be read.
+  enum Status { Ok, CannotOpen, NoFileSystem, Refused } status = Ok;
   int error = 0;               // errno (POSIX) or the Win32 error for CannotOpen
   std::string message;         // one line for anything but Ok
 };
@@ -186,6 +188,8 @@ struct OpenOptions {
   // UDF entries marked deleted are served, with Entry::deleted set, rather
   // than left out as a file system leaves them.
   bool deleted = false;
+  // Told how far the first pass over a compressed image has come.
+  std::function<void(uint64_t done, uint64_t total)> progress;
 };
 
 // The tree read when none is asked for, and why it is that one.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "../source/Decompress.h"
 #include "IsoNames.h"
 
 namespace disc {
@@ -409,8 +410,10 @@ int64_t TableTree::ReadStored(EntryId id, uint64_t offset, void *buffer, size_t 
           // since it was opened ends where it is now.
           if (done + got > 0)
             return (int64_t)(done + got);
+          const std::string why = source::LastReadFailure(*_source);
           SetReason(reason, ended || at + within + n > _source->Size() ? "the file's data lie beyond the end of the image"
-                                                                        : "the image could not be read");
+                            : why.empty()                                ? "the image could not be read"
+                                                                         : why.c_str());
           return -1;
         }
       }

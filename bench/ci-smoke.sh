@@ -61,6 +61,11 @@ for naming in "" --temporary; do
   (cd "$work/floor" && find . | LC_ALL=C sort) | cmp -s - "$work/expected" ||
     { echo "ci-smoke: the floor's tree (${naming:-named}) differs from the manifest" >&2; exit 1; }
 done
+# The raw twin compare's raw rows read: made by raw_twin.c, it extracts as
+# its 2048-byte image does.
+cc -O2 -o "$work/raw_twin" bench/raw_twin.c
+"$work/raw_twin" "$tree/iso.iso" "$work/raw.bin"
+check_extract "$work/raw.bin"
 bench/scale --cache "$cache" --walker "$bin/dvd_image_walk" --workloads tree-60-6 --runs 1 >/dev/null 2>&1
 
 if [ -x "$bin/dvd_image_bench" ]; then

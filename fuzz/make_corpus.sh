@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Remakes the seed corpus: small images from the mastering tools and the
 # crafted seeds of make_seeds.cpp, in corpus/iso and corpus/udf (the
-# export-surface target takes both), and one of them compressed every way
-# the view reads, in corpus/compressed. The seeds are kept small (tens of KiB,
+# export-surface target takes both), one of them compressed every way
+# the view reads, in corpus/compressed, and in corpus/raw the plain image's
+# raw twins, each after the byte that has the sector layer's target sniff
+# them as bare images. The seeds are kept small (tens of KiB,
 # one UDF bridge image of about 600 KiB) so that mutations stay cheap.
 #   fuzz/make_corpus.sh
 set -euo pipefail
@@ -19,9 +21,9 @@ printf 'x' >"$tree/sub/deeper/c"
 printf 'accent' >"$tree/Space Dir/café.txt"
 head -c 2048 /dev/zero | tr '\0' 'L' >"$tree/boot.img"
 
-iso=$here/corpus/iso udf=$here/corpus/udf packed=$here/corpus/compressed
-rm -rf "$iso" "$udf" "$packed"
-mkdir -p "$iso" "$udf" "$packed"
+iso=$here/corpus/iso udf=$here/corpus/udf packed=$here/corpus/compressed raw=$here/corpus/raw
+rm -rf "$iso" "$udf" "$packed" "$raw"
+mkdir -p "$iso" "$udf" "$packed" "$raw"
 quiet=(-quiet -no-pad)
 genisoimage "${quiet[@]}" -V PLAIN -o "$iso/genisoimage-plain.iso" "$tree"
 genisoimage "${quiet[@]}" -J -V JOLIET -o "$iso/genisoimage-joliet.iso" "$tree"
@@ -65,5 +67,9 @@ zstd -q -c "$plain" >"$packed/plain.iso.zst"
 dd if="$plain" bs=16K count=1 status=none | zstd -q -c >>"$packed/plain.iso.zst"
 bzip2 -1 -c "$plain" >"$packed/plain.iso.bz2"
 mv "$work"/crafted*.cso "$work"/crafted*.zso "$packed/"
+for layout in mode1 form1 2336; do
+  python3 "$root/tests/images/raw_wrap.py" "$iso/genisoimage-plain.iso" "$work/raw.bin" "$layout"
+  { printf '\x01'; cat "$work/raw.bin"; } >"$raw/genisoimage-plain-$layout.bin"
+done
 
 du -sh "$here/corpus"

@@ -47,6 +47,7 @@ want genisoimage genisoimage
 want xorriso xorriso
 want udftools mkudffs
 want udfclient udfclient
+want vcdimager vcdimager
 want python3-pycdlib
 want isomd5sum implantisomd5
 want dosfstools
@@ -56,6 +57,8 @@ want libarchive-tools bsdtar
 want libcdio-utils iso-info
 want fuse3 fusermount3
 want fuseiso fuseiso
+want bchunk bchunk
+want sox soxi
 want archivemount archivemount
 want hyperfine hyperfine
 want time /usr/bin/time

@@ -19,6 +19,7 @@
 #include "support/DiscDrive.h"
 #include "support/HostileOpen.h"
 #include "support/IsoWalkAgreement.h"
+#include "support/RawSectorBuilder.h"
 #include "support/TestPaths.h"
 #include "support/UdfTagSeal.h"
 
@@ -467,3 +468,42 @@ INSTANTIATE_TEST_SUITE_P(Compressed, CompressedSweep, ::testing::ValuesIn(kPacke
                          });
 
 }  // namespace
+
+// The same image in raw sectors, corrupted where the sector layer looks:
+// sync, header, subheader and EDC of the sectors the trees are read from,
+// and the first sector a bare image is told by. Every corruption must open
+// and walk through the view, quickly, without a fault.
+TEST(MutationSweep, RawSectorCorruptionsAreServedConsistently) {
+  const std::vector<uint8_t> plain = ReadBytes(TestImagePath("sweep-genisoimage.iso"));
+  ASSERT_GT(plain.size(), 40 * kSector);
+  for (raw_test::Layout layout : {raw_test::Layout::Mode2Form1_2352, raw_test::Layout::Mode1_2448}) {
+    std::vector<uint8_t> raw = raw_test::Wrap(plain, layout);
+    const uint32_t stride = raw_test::StoredSize(layout);
+    std::mt19937 rng(20270105u + stride);
+    const unsigned kMutations = kMutationsPerImage / 3;
+    unsigned failures = 0;
+    double slowest = 0;
+    for (unsigned n = 0; n < kMutations && failures < 5; n++) {
+      // Mostly the first 40 sectors (descriptors, path tables, the root);
+      // within a sector mostly its first 24 bytes and its EDC.
+      const size_t sector = rng() % 4 ? rng() % 40 : rng() % (raw.size() / stride);
+      const size_t within = rng() % 3 == 0 ? 0x810 + rng() % 16 : rng() % 3 == 0 ? rng() % stride : rng() % 24;
+      const size_t at = sector * stride + within;
+      const size_t count = 1 + rng() % 8;
+      std::vector<uint8_t> kept(raw.begin() + at, raw.begin() + std::min(raw.size(), at + count));
+      for (size_t i = 0; i < kept.size(); i++)
+        raw[at + i] = (uint8_t)rng();
+      const double start = ProcessorSeconds();
+      const disc_test::ViewDrive view = disc_test::DriveViewBytes(raw.data(), raw.size());
+      const double seconds = ProcessorSeconds() - start;
+      slowest = std::max(slowest, seconds);
+      if (!view.faults.empty() || seconds >= HostileSecondsBound()) {
+        failures++;
+        ADD_FAILURE() << "stride " << stride << ", mutation " << n << " at " << at << ": "
+                      << (view.faults.empty() ? "took " + std::to_string(seconds) + " s" : view.faults[0]);
+      }
+      std::copy(kept.begin(), kept.end(), raw.begin() + at);
+    }
+    std::printf("raw %u: %u corruptions, slowest %.3f s\n", stride, kMutations, slowest);
+  }
+}

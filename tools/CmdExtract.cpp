@@ -383,6 +383,8 @@ bool Extractor::WriteFile(const disc::Entry &entry, OutDir &out, const std::stri
   } else {
     copy = CopyEntryData(tree_, entry, writer.buffer, sink, copied, &why);
   }
+  if (copy == CopyStatus::Damaged)
+    outcomes_.Fail(Quoted(shown.Text()) + ": " + why + ", its bytes written as stored");
   if (copy == CopyStatus::ShortRead) {
     // Never under its real name: a cut file there would pass for whole.
     const std::string partial = name + ".partial";

@@ -80,6 +80,69 @@ int Finish(const Arguments &args, const OpenedImage &image) {
   return FinishStdout(kExitBadImage);
 }
 
+std::string TrackLine(const disc::TrackEntry &t, const disc::Contents &toc) {
+  std::string line = "track " + std::to_string(t.number) + ": " + t.kind + ", " + t.format +
+                     "-byte sectors, session " + std::to_string(t.session) + ", blocks " + std::to_string(t.start);
+  line += t.length ? "-" + std::to_string(t.start + (int64_t)t.length - 1) : std::string(" on");
+  line += " (" + std::to_string(t.length) + " sectors";
+  if (t.kind == "audio") {
+    const uint64_t seconds = t.length / 75;
+    char time[32];
+    std::snprintf(time, sizeof time, ", %llu:%02llu", (unsigned long long)(seconds / 60),
+                  (unsigned long long)(seconds % 60));
+    line += time;
+  }
+  line += ")";
+  if (t.number == toc.readTrack)
+    line += toc.volumeStart == t.start ? ", read" : ", read from block " + std::to_string(toc.volumeStart);
+  return line;
+}
+
+void JsonContents(JsonWriter &json, const disc::Contents &toc) {
+  json.Key("container");
+  json.String(toc.container);
+  json.Key("readTrack");
+  json.Unsigned(toc.readTrack);
+  json.Key("readSession");
+  json.Unsigned(toc.readSession);
+  json.Key("volumeStart");
+  json.Unsigned((unsigned long long)toc.volumeStart);
+  json.Key("sessions");
+  json.BeginArray();
+  for (const disc::SessionEntry &s : toc.sessions) {
+    json.BeginObject();
+    json.Key("session");
+    json.Unsigned(s.number);
+    json.Key("firstTrack");
+    json.Unsigned(s.firstTrack);
+    json.Key("lastTrack");
+    json.Unsigned(s.lastTrack);
+    json.Key("start");
+    json.Unsigned((unsigned long long)s.start);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("tracks");
+  json.BeginArray();
+  for (const disc::TrackEntry &t : toc.tracks) {
+    json.BeginObject();
+    json.Key("track");
+    json.Unsigned(t.number);
+    json.Key("session");
+    json.Unsigned(t.session);
+    json.Key("kind");
+    json.String(t.kind);
+    json.Key("format");
+    json.String(t.format);
+    json.Key("start");
+    json.Unsigned((unsigned long long)t.start);
+    json.Key("length");
+    json.Unsigned(t.length);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
 }  // namespace
 
 const char *BootEmulationText(uint8_t emulation) {
@@ -183,6 +246,8 @@ int RunInfo(const Arguments &args) {
       json.Key("bootReason");
       json.String(d.BootReason());
     }
+    if (!d.TableOfContents().tracks.empty())
+      JsonContents(json, d.TableOfContents());
     json.EndObject();
     json.Finish();
     return Finish(args, image);
@@ -225,6 +290,18 @@ int RunInfo(const Arguments &args) {
     out += "Boot catalog:\n";
   for (const disc::BootEntry &b : d.BootEntries())
     out += "  " + BootLine(b) + "\n";
+  const disc::Contents &toc = d.TableOfContents();
+  if (!toc.tracks.empty()) {
+    std::string sessions = std::to_string(toc.sessions.size());
+    if (!toc.container.empty())
+      sessions += " (" + toc.container + ")";
+    Line(out, "Sessions", sessions);
+    out += "Tracks:\n";
+    for (const disc::TrackEntry &t : toc.tracks)
+      out += "  " + TrackLine(t, toc) + "\n";
+    if (toc.readTrack == 0)
+      out += "  (audio tracks only: no file system; \"dvd-image track\" writes them as WAV)\n";
+  }
   WriteStdout(out);
   return Finish(args, image);
 }

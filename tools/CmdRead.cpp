@@ -19,6 +19,10 @@ void ReportShortRead(const disc::Entry &file, uint64_t copied, const std::string
               Quoted(shown) + ": " + (why.empty() ? "the image ends or is damaged there" : why));
 }
 
+void ReportDamage(const std::string &shown, const std::string &why) {
+  ReportError(Quoted(shown) + ": " + why + ", its bytes given as stored");
+}
+
 // sha256sum's form: a name holding a backslash or a newline is escaped,
 // and the line then starts with a backslash. A terminal gets the name as
 // ls shows it.
@@ -65,9 +69,17 @@ namespace {
 bool CatFile(const OpenedImage &image, const disc::Entry &file, const std::string &shown, ReadBuffer &buffer) {
   uint64_t copied = SendFromImage(image, file);
   std::string why;
-  if (CopyEntryData(*image.tree, file, buffer, [](const char *data, size_t n) { return WriteStdout(data, n); },
-                    copied, &why) != CopyStatus::ShortRead)
-    return true;
+  switch (CopyEntryData(*image.tree, file, buffer, [](const char *data, size_t n) { return WriteStdout(data, n); },
+                        copied, &why)) {
+    case CopyStatus::Ok:
+    case CopyStatus::SinkFailed:
+      return true;
+    case CopyStatus::Damaged:
+      ReportDamage(shown, why);
+      return false;
+    case CopyStatus::ShortRead:
+      break;
+  }
   ReportShortRead(file, copied, shown, why);
   return false;
 }
@@ -180,9 +192,12 @@ int RunSum(const Arguments &args) {
       const CopyStatus copy = CopyEntryData(tree, file, buffer, add, copied, &why);
       progress.Add(0, 1);
       // A file cut short is summed as far as it goes, as cat gives it, and
-      // said.
+      // said; so is a file read from a damaged sector.
       WriteStdout(SumLine(digest.HexDigest(), written, terminal));
-      if (copy != CopyStatus::Ok) {
+      if (copy == CopyStatus::Damaged) {
+        ReportDamage("/" + path, why);
+        failed = true;
+      } else if (copy != CopyStatus::Ok) {
         ReportShortRead(file, copied, "/" + path, why);
         failed = true;
       }

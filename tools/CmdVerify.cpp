@@ -237,11 +237,19 @@ int RunVerify(const Arguments &args) {
         progress.Add(n);
         return true;
       };
-      if (CopyEntryData(tree, *job.entry, buffer, sink, copied, &job.readFailure) != CopyStatus::Ok) {
-        if (job.readFailure.empty())
-          job.readFailure = "the image ends or is damaged there";
-        job.readFailure = "read " + std::to_string(copied) + " of " + std::to_string(job.entry->size) +
-                          " bytes: " + job.readFailure;
+      switch (CopyEntryData(tree, *job.entry, buffer, sink, copied, &job.readFailure)) {
+        case CopyStatus::Ok:
+        case CopyStatus::SinkFailed:
+          break;
+        case CopyStatus::Damaged:
+          // Every byte came, some from a raw sector that fails its checks.
+          break;
+        case CopyStatus::ShortRead:
+          if (job.readFailure.empty())
+            job.readFailure = "the image ends or is damaged there";
+          job.readFailure = "read " + std::to_string(copied) + " of " + std::to_string(job.entry->size) +
+                            " bytes: " + job.readFailure;
+          break;
       }
       if (job.md5)
         job.md5Hex = md5.HexDigest();
@@ -257,7 +265,7 @@ int RunVerify(const Arguments &args) {
         read.problems.push_back(job.path + ": " + job.readFailure);
     read.result = read.problems.empty() ? Check::Ok : Check::Failed;
     read.summary = std::to_string(files.size()) + " files, " + HumanBytes(totalBytes) +
-                   (read.problems.empty() ? " read" : ", " + std::to_string(read.problems.size()) + " unreadable");
+                   (read.problems.empty() ? " read" : ", " + std::to_string(read.problems.size()) + " unreadable or damaged");
     checks.push_back(read);
 
     for (const ListJob &l : lists) {

@@ -4,10 +4,49 @@
 bool ChoiceFrom(const Arguments &args, ImageChoice &choice, std::string &error) {
   choice.backend = args.Has("as-host") ? Backend::Host : Backend::View;
   choice.fs = args.Value("fs", "auto");
-  choice.deleted = args.Has("deleted");
+  choice.open.deleted = args.Has("deleted");
   if (!IsFileSystemWord(choice.fs)) {
     error = "--fs takes auto, udf, rockridge, joliet or iso9660, not " + Quoted(choice.fs);
     return false;
+  }
+  if (!OpenOptionsFrom(args, choice.open, error))
+    return false;
+  if (choice.backend == Backend::Host && AsksForPlace(args)) {
+    error = "--as-host reads the image as the exports do, without --session, --track or --sector";
+    return false;
+  }
+  return true;
+}
+
+bool AsksForPlace(const Arguments &args) { return args.Has("session") || args.Has("track") || args.Has("sector"); }
+
+bool OpenOptionsFrom(const Arguments &args, disc::OpenOptions &options, std::string &error) {
+  // A number of at most ten digits: no count from the command line is
+  // larger than a disc's blocks.
+  const auto number = [&](const char *name, uint64_t least, uint64_t &out) {
+    const std::string v = args.Value(name);
+    bool ok = !v.empty() && v.size() <= 10 && v.find_first_not_of("0123456789") == std::string::npos;
+    out = ok ? std::stoull(v) : 0;
+    ok = ok && out >= least && out <= 0xFFFFFFFFull;
+    if (!ok)
+      error = std::string("--") + name + " takes a number" + (least ? " from 1" : "") + ", not " + Quoted(v);
+    return ok;
+  };
+  uint64_t n = 0;
+  if (args.Has("session")) {
+    if (!number("session", 1, n))
+      return false;
+    options.session = (unsigned)n;
+  }
+  if (args.Has("track")) {
+    if (!number("track", 1, n))
+      return false;
+    options.track = (unsigned)n;
+  }
+  if (args.Has("sector")) {
+    if (!number("sector", 0, n))
+      return false;
+    options.sector = (int64_t)n;
   }
   return true;
 }
@@ -38,7 +77,7 @@ int OpenForCommand(const Arguments &args, OpenedImage &image, bool allowUnserved
   ChoiceFrom(args, choice, why);  // checked before the command ran
   const std::string &path = args.operands[0];
   PassProgressLine line;
-  choice.progress = [&line](uint64_t done, uint64_t total) { line.At(done, total); };
+  choice.open.progress = [&line](uint64_t done, uint64_t total) { line.At(done, total); };
   const OpenStatus status = OpenImage(path, choice, image, why);
   line.Done();
   switch (status) {

@@ -31,10 +31,14 @@ int RunCat(const Arguments &args);
 int RunSum(const Arguments &args);
 int RunExtract(const Arguments &args);
 int RunBoot(const Arguments &args);
+int RunTrack(const Arguments &args);
 int RunVerify(const Arguments &args);
 
-// --fs and --as-host, checked.
+// --fs and --as-host, checked, and what to open of the image.
 bool ChoiceFrom(const Arguments &args, ImageChoice &choice, std::string &error);
+// --session, --track and --sector, checked; the mount takes them too.
+bool OpenOptionsFrom(const Arguments &args, disc::OpenOptions &options, std::string &error);
+bool AsksForPlace(const Arguments &args);
 
 // --progress, --no-progress, or a progress line when standard error is a
 // terminal and the work takes long.

@@ -29,15 +29,12 @@ const TreeNames &NamesOf(disc::TreeKind kind) {
   return kTreeNames[3];
 }
 
-std::unique_ptr<disc::Disc> OpenViewDisc(const std::string &utf8Path, const ImageChoice &choice,
+std::unique_ptr<disc::Disc> OpenViewDisc(const std::string &utf8Path, const disc::OpenOptions &options,
                                          disc::OpenResult *result) {
 #ifdef DVD_TOOL_HAVE_VIEW
-  disc::OpenOptions options;
-  options.progress = choice.progress;
-  options.deleted = choice.deleted;
   return disc::Disc::Open(utf8Path, result, options);
 #else
-  (void)choice;
+  (void)options;
   // Until the view is built in, the exports serve.
   return OpenHostDisc(utf8Path, result);
 #endif
@@ -83,9 +80,10 @@ OpenStatus OpenImage(const std::string &givenPath, const ImageChoice &choice, Op
   if (utf8Path.empty() || !CanReadFile(utf8Path, why))
     return OpenStatus::CannotOpen;
   disc::OpenResult result;
-  out.disc = choice.backend == Backend::Host ? OpenHostDisc(utf8Path, &result) : OpenViewDisc(utf8Path, choice, &result);
+  out.disc = choice.backend == Backend::Host ? OpenHostDisc(utf8Path, &result)
+                                              : OpenViewDisc(utf8Path, choice.open, &result);
   if (!out.disc) {
-    if (result.status == disc::OpenResult::CannotOpen) {
+    if (result.status == disc::OpenResult::CannotOpen || result.status == disc::OpenResult::Refused) {
       why = result.message;
       return OpenStatus::CannotOpen;
     }
@@ -130,6 +128,10 @@ OpenStatus ChooseTree(const ImageChoice &choice, OpenedImage &out, std::string &
       return OpenStatus::Ok;
     // Say why the first tree found is not served.
     why = "no file system of the image is served";
+    const disc::Contents &toc = out.disc->TableOfContents();
+    if (toc.readTrack == 0 && std::any_of(toc.tracks.begin(), toc.tracks.end(),
+                                          [](const disc::TrackEntry &t) { return t.kind == "audio"; }))
+      why = "the disc holds audio tracks only, no file system";
     for (const disc::TreeInfo &info : out.disc->Trees()) {
       why = WithTitle(info);
       break;
@@ -359,16 +361,28 @@ void RunBuffer::Fill(const disc::Disc &disc, uint64_t offset, size_t size) {
 CopyStatus CopyEntryData(const disc::Tree &tree, const disc::Entry &file, ReadBuffer &buffer,
                          const std::function<bool(const char *, size_t)> &sink, uint64_t &copied, std::string *why) {
   char *data = buffer.Data();
+  std::string damage;
   while (copied < file.size) {
     const size_t want = (size_t)std::min<uint64_t>(file.size - copied, ReadBuffer::kSize);
-    const int64_t got = tree.Read(file, copied, data, want, why);
+    std::string said;
+    const int64_t got = tree.Read(file, copied, data, want, &said);
     if (got > 0 && !sink(data, (size_t)got))
       return CopyStatus::SinkFailed;
-    if (got <= 0)
+    if (got <= 0) {
+      if (why)
+        *why = said;
       return CopyStatus::ShortRead;
+    }
+    // A read that gives bytes and a reason gave some from a damaged sector.
+    if (!said.empty() && damage.empty())
+      damage = said;
     copied += (uint64_t)got;
   }
-  return CopyStatus::Ok;
+  if (damage.empty())
+    return CopyStatus::Ok;
+  if (why)
+    *why = damage;
+  return CopyStatus::Damaged;
 }
 
 const disc::Entry *FollowLinks(const disc::Tree &tree, const disc::Entry &entry) {

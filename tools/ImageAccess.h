@@ -17,9 +17,8 @@ enum class Backend { View, Host };
 struct ImageChoice {
   Backend backend = Backend::View;
   std::string fs = "auto";  // auto, udf, rockridge, joliet, iso9660
-  bool deleted = false;     // UDF entries marked deleted, served marked
-  // Told how far the first pass over a compressed image has come.
-  std::function<void(uint64_t done, uint64_t total)> progress;
+  disc::OpenOptions open;   // --session, --track, --sector, --deleted, and
+                            // the first pass over a compressed image told
 };
 
 // The --fs words in the view's order.
@@ -129,7 +128,9 @@ class RunBuffer {
 // from copied on (0 for the whole file); copied counts them. ShortRead when
 // the image ends or is damaged before the size (why says so when the tree
 // tells).
-enum class CopyStatus { Ok, ShortRead, SinkFailed };
+// Damaged: every byte was passed on, some from a damaged sector as it is
+// stored (why names the first damaged block).
+enum class CopyStatus { Ok, ShortRead, SinkFailed, Damaged };
 CopyStatus CopyEntryData(const disc::Tree &tree, const disc::Entry &file, ReadBuffer &buffer,
                          const std::function<bool(const char *, size_t)> &sink, uint64_t &copied,
                          std::string *why = nullptr);

@@ -31,6 +31,9 @@ const std::vector<OptionDef> kCommon = {
      "FS"},
     {0, "as-host", false, "read through the library's twenty exports, exactly as a host sees the image"},
     {0, "deleted", false, "UDF: show entries marked deleted too, each marked \"(deleted)\""},
+    {0, "session", true, "read the file system of session N (by default the last that holds data)", "N"},
+    {0, "track", true, "read the file system of data track N", "N"},
+    {0, "sector", true, "read a volume that starts at block N (a track copied out of a disc starts there)", "N"},
     {0, "utc", false, "dates in UTC rather than local time"},
     {0, "help", false, "this help"},
 };
@@ -48,7 +51,8 @@ const std::vector<Command> &AllCommands() {
        "Lists every file system the image holds, served or not (and why not), with\n"
        "its label, revision, volume set, application and recording dates; which\n"
        "tree is read and why; how many directories and files it holds and their\n"
-       "size; the El Torito boot entries. Exits 3 when no tree is served.\n",
+       "size; the El Torito boot entries; the disc's sessions and tracks, and\n"
+       "which track is read. Exits 3 when no tree is served.\n",
        {kJson, {'v', "verbose", false, "every entry a tree left out, not the first few"}}, 1, 1, RunInfo},
       {"ls", "IMAGE [PATH...] [-lh] [--exclude PATTERN] [--json]",
        "Lists one directory (the root by default); directories end in \"/\". With\n"
@@ -106,6 +110,12 @@ const std::vector<Command> &AllCommands() {
         kProgress,
         kNoProgress},
        1, kAnyNumber, RunExtract},
+      {"track", "IMAGE N [-o FILE] [--force]",
+       "Writes audio track N as a WAV file (16-bit stereo at 44.1 kHz) to FILE\n"
+       "(\"-\" for standard output; by default IMAGE's name with \"-track\" and N\n"
+       "and \".wav\"). \"dvd-image info\" lists the tracks.\n",
+       {{'o', "output", true, "where to write", "FILE"}, kForce},
+       2, 2, RunTrack},
       {"boot", "IMAGE [--list] [--entry N] [--file] [-o FILE] [--force]",
        "Lists the El Torito boot catalog (--list), with the file of the tree that\n"
        "holds each boot image, or writes one boot image: the default entry unless\n"
@@ -166,7 +176,8 @@ std::vector<OptionDef> OptionsOf(const Command &command) {
 void PrintOverview() {
   std::string text =
       "Usage: dvd-image COMMAND IMAGE [ARGUMENTS]\n"
-      "Browse, read and extract UDF and ISO 9660 disc images.\n\n"
+      "Browse, read and extract UDF and ISO 9660 disc images, in 2048-byte blocks\n"
+      "or raw CD sectors (2352, 2336, 2448), of one session or several.\n\n"
       "Commands:\n";
   for (const Command &command : AllCommands()) {
     std::string name = command.name;

@@ -1,10 +1,12 @@
 // Opening an image for the view: a look at its first sectors says which
 // trees it holds; each tree is read on first use, once.
+#include <algorithm>
 #include <array>
 #include <mutex>
 
 #include "../platform/PositionalFile.h"
-#include "../source/Decompress.h"
+#include "../source/AudioWav.h"
+#include "../source/DiscOpen.h"
 #include "BootCatalog.h"
 #include "DefaultTree.h"
 #include "DiscProbe.h"
@@ -13,17 +15,48 @@
 namespace disc {
 
 using source::MemorySource;
-using source::OpenFileSource;
 
 namespace {
 
 const TreeKind kOrder[] = {TreeKind::Udf, TreeKind::RockRidge, TreeKind::Joliet, TreeKind::Iso9660};
 
+Contents ContentsOf(const source::OpenedDisc &d) {
+  Contents c;
+  c.container = d.layout.container;
+  for (const source::Track &t : d.layout.tracks) {
+    TrackEntry e;
+    e.number = t.number;
+    e.session = t.session;
+    e.kind = source::TrackKindName(t.kind);
+    e.format = source::TrackFormatName(t);
+    e.start = (int64_t)t.start + t.pregap;
+    e.length = t.length > t.pregap ? t.length - t.pregap : 0;
+    c.tracks.push_back(e);
+    if (c.sessions.empty() || c.sessions.back().number != t.session) {
+      SessionEntry s;
+      s.number = t.session;
+      s.firstTrack = t.number;
+      s.start = e.start;
+      c.sessions.push_back(s);
+    }
+    c.sessions.back().lastTrack = t.number;
+  }
+  c.readTrack = d.track;
+  c.readSession = d.session;
+  c.volumeStart = d.volumeStart;
+  return c;
+}
+
 class DiscImage : public Disc {
  public:
-  DiscImage(std::shared_ptr<const ImageSource> source, DiscProbe probe, const OpenOptions &options)
+  // source: the blocks read, empty for a disc without data (audio only),
+  // which has no tree.
+  DiscImage(std::shared_ptr<const ImageSource> source, DiscProbe probe, source::OpenedDisc opened,
+            const OpenOptions &options)
       : _source(std::move(source)),
         _probe(std::move(probe)),
+        _opened(std::move(opened)),
+        _contents(ContentsOf(_opened)),
         _options(options),
         _treeMemory(TreeMemory::ShareOf(_source->Size())) {
     if (_probe.bootRecord)
@@ -31,6 +64,17 @@ class DiscImage : public Disc {
   }
 
   uint64_t ImageSize() const override { return _source->Size(); }
+  bool HoldsData() const { return _opened.blocks != nullptr; }
+
+  const Contents &TableOfContents() const override { return _contents; }
+  uint64_t TrackWavSize(unsigned number) const override {
+    const source::Track *t = AudioTrack(number);
+    return t ? source::WavSize(*t) : 0;
+  }
+  int64_t ReadTrackWav(unsigned number, uint64_t offset, void *buffer, size_t count) const override {
+    const source::Track *t = AudioTrack(number);
+    return t ? source::ReadWav(*t, *_opened.files[t->file], offset, buffer, count) : -1;
+  }
 
   const std::vector<TreeInfo> &Trees() const override {
     std::call_once(_treesOnce, [this] {
@@ -95,6 +139,8 @@ class DiscImage : public Disc {
   // A tree the image may hold: UDF is tried on every image, as the exports
   // do; the others only where their descriptors are.
   bool Present(TreeKind kind) const {
+    if (!HoldsData())
+      return false;
     switch (kind) {
       case TreeKind::Udf:
         return true;
@@ -121,8 +167,17 @@ class DiscImage : public Disc {
   }
 
  private:
+  const source::Track *AudioTrack(unsigned number) const {
+    for (const source::Track &t : _opened.layout.tracks)
+      if (t.number == number && t.kind == source::TrackKind::Audio && t.file < _opened.files.size())
+        return &t;
+    return nullptr;
+  }
+
   std::shared_ptr<const ImageSource> _source;
   DiscProbe _probe;
+  source::OpenedDisc _opened;
+  Contents _contents;
   OpenOptions _options;
   // Declared before the trees, so that it outlives them: they give their
   // charge back as they go.
@@ -136,15 +191,21 @@ class DiscImage : public Disc {
   std::string _bootReason;
 };
 
-std::unique_ptr<Disc> OpenSource(std::shared_ptr<const ImageSource> source, OpenResult *result,
-                                 const OpenOptions &options) {
-  DiscProbe probe = ProbeDisc(*source);
-  auto disc = std::make_unique<DiscImage>(std::move(source), std::move(probe), options);
+std::unique_ptr<Disc> OpenOpened(source::OpenedDisc opened, OpenResult *result, const OpenOptions &options) {
+  std::shared_ptr<const ImageSource> blocks = opened.blocks ? opened.blocks : MemorySource("", 0);
+  DiscProbe probe;
+  if (opened.blocks)
+    probe = ProbeDisc(*blocks);
+  auto disc = std::make_unique<DiscImage>(std::move(blocks), std::move(probe), std::move(opened), options);
   const bool isoSide = disc->Present(TreeKind::Iso9660) || disc->Present(TreeKind::Joliet);
   bool udfFound = false;
-  if (!isoSide)
+  if (!isoSide && disc->HoldsData())
     udfFound = disc->GetTree(TreeKind::Udf) != nullptr || !disc->Trees().empty();
-  if (!isoSide && !udfFound) {
+  // A disc of audio tracks opens, so that its tracks can be listed.
+  const std::vector<TrackEntry> &tracks = disc->TableOfContents().tracks;
+  const bool audio = !disc->HoldsData() &&
+                     std::any_of(tracks.begin(), tracks.end(), [](const TrackEntry &t) { return t.kind == "audio"; });
+  if (!isoSide && !udfFound && !audio) {
     if (result) {
       result->status = OpenResult::NoFileSystem;
       result->message = "no UDF or ISO 9660 file system found";
@@ -156,34 +217,60 @@ std::unique_ptr<Disc> OpenSource(std::shared_ptr<const ImageSource> source, Open
   return disc;
 }
 
+source::Selection SelectionOf(const OpenOptions &options) {
+  source::Selection s;
+  s.session = options.session;
+  s.track = options.track;
+  s.sector = options.sector;
+  s.progress = options.progress;
+  return s;
+}
+
+void Refused(OpenResult *result, const std::string &reason) {
+  if (result) {
+    result->status = OpenResult::Refused;
+    result->message = reason;
+  }
+}
+
 }  // namespace
 
+const Contents &Disc::TableOfContents() const {
+  static const Contents none;
+  return none;
+}
+
 std::unique_ptr<Disc> Disc::Open(const std::string &utf8Path, OpenResult *result, const OpenOptions &options) {
+  source::OpenedDisc opened;
+  std::string reason;
   int error = 0;
-  std::shared_ptr<ImageSource> file = OpenFileSource(utf8Path, &error);
-  if (!file) {
-    if (result) {
-      result->status = OpenResult::CannotOpen;
-      result->error = error;
-      result->message = "cannot open " + utf8Path;
-    }
-    return nullptr;
+  switch (source::OpenDisc(utf8Path, SelectionOf(options), &opened, &reason, &error)) {
+    case source::DiscStatus::CannotOpen:
+      if (result) {
+        result->status = OpenResult::CannotOpen;
+        result->error = error;
+        result->message = "cannot open " + utf8Path;
+      }
+      return nullptr;
+    case source::DiscStatus::Refused:
+      Refused(result, reason);
+      return nullptr;
+    case source::DiscStatus::Ok:
+      break;
   }
-  std::string why;
-  std::shared_ptr<const ImageSource> image = source::Decompressed(std::move(file), &why, options.progress);
-  if (!image) {
-    if (result) {
-      result->status = OpenResult::Refused;
-      result->message = why;
-    }
-    return nullptr;
-  }
-  return OpenSource(std::move(image), result, options);
+  return OpenOpened(std::move(opened), result, options);
 }
 
 std::unique_ptr<Disc> Disc::OpenMemory(const void *data, size_t size, OpenResult *result,
                                        const OpenOptions &options) {
-  return OpenSource(MemorySource(data, size), result, options);
+  source::OpenedDisc opened;
+  std::string reason;
+  if (source::OpenDiscBytes(MemorySource(data, size), SelectionOf(options), &opened, &reason) !=
+      source::DiscStatus::Ok) {
+    Refused(result, reason);
+    return nullptr;
+  }
+  return OpenOpened(std::move(opened), result, options);
 }
 
 }  // namespace disc

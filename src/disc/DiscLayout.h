@@ -29,3 +29,14 @@ const UInt32 kUdfNoId = 0xFFFFFFFFu;
 const unsigned kMaxProbedDescriptors = 256;
 
 }  // namespace disc
+
+// CD-ROM XA (System Description CD-ROM XA 4.3; containers.md 1.6): the
+// record a directory record's System Use field starts with, its attributes
+// big-endian, and the bit that marks a file of Mode 2 Form 2 sectors.
+const unsigned kXaRecordSize = 14;
+const unsigned kXaAttributes = 4;
+const unsigned kXaSignature = 6;
+const char kXaSignatureBytes[] = "XA";
+const UInt16 kXaForm2 = 0x1000;
+// A Form 2 sector's payload, and the block size its record counts in.
+const UInt32 kForm2Payload = 2324;

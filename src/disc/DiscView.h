@@ -144,6 +144,8 @@ class Tree {
   // Copies up to count bytes of a file (or symlink, device: nothing) from
   // offset; stops at the size. Thread-safe. Returns the bytes copied, or -1
   // when the image cannot be read there (*reason says why, when given).
+  // Bytes from a damaged raw sector are copied as stored, and *reason then
+  // names the first damaged block ("damaged sector at block N").
   virtual int64_t Read(const Entry &file, uint64_t offset, void *buffer, size_t count,
                        std::string *reason = nullptr) const = 0;
   // Where a file's bytes lie in the image, when all of them lie there as
@@ -169,8 +171,36 @@ class Tree {
   }
 };
 
+// The disc's table of contents as its container, or a look at a bare
+// image, gives it.
+struct TrackEntry {
+  unsigned number = 1;
+  unsigned session = 1;
+  std::string kind;     // "audio", "mode1", "mode2", "mode2-form1", "mode2-form2"
+  std::string format;   // bytes a sector is stored in: "2048", "2352", "2352+96", ...
+  int64_t start = 0;    // disc address (LBA) of its first sector (INDEX 01)
+  uint64_t length = 0;  // sectors from there
+};
+
+struct SessionEntry {
+  unsigned number = 1;
+  unsigned firstTrack = 1, lastTrack = 1;
+  int64_t start = 0;    // disc address of its first track
+};
+
+struct Contents {
+  std::string container;  // "cue", "ccd", ...; empty for a bare image
+  std::vector<TrackEntry> tracks;
+  std::vector<SessionEntry> sessions;
+  unsigned readTrack = 0;    // the data track whose volume is read; 0 for none
+  unsigned readSession = 0;
+  int64_t volumeStart = 0;   // the block that volume starts at
+};
+
 struct OpenResult {
-  // Refused: a compressed image that cannot be read.
+  // Refused: the file is a disc image that cannot be read as asked (a
+  // compressed image or a container at fault, a track or session it does
+  // not have).
   enum Status { Ok, CannotOpen, NoFileSystem, Refused } status = Ok;
   int error = 0;               // errno (POSIX) or the Win32 error for CannotOpen
   std::string message;         // one line for anything but Ok
@@ -240,7 +270,26 @@ class Disc {
   virtual int64_t ReadBoot(const BootEntry &entry, uint64_t offset, void *buffer,
                            size_t count) const = 0;
 
-  // Positional read of the image itself; thread-safe.
+  // Tracks and sessions; empty where the image tells none (the exports).
+  virtual const Contents &TableOfContents() const;
+  // An audio track as a WAV file (44-byte header, then 16-bit
+  // little-endian stereo samples at 44.1 kHz): its size, 0 when the disc
+  // has no audio track of that number; and its bytes by position.
+  virtual uint64_t TrackWavSize(unsigned number) const {
+    (void)number;
+    return 0;
+  }
+  virtual int64_t ReadTrackWav(unsigned number, uint64_t offset, void *buffer, size_t count) const {
+    (void)number;
+    (void)offset;
+    (void)buffer;
+    (void)count;
+    return -1;
+  }
+
+  // Positional read of the image itself: the disc's 2048-byte blocks at
+  // their addresses (block n at byte n * 2048), whatever sectors they are
+  // stored in; thread-safe.
   virtual int64_t ReadImage(uint64_t offset, void *buffer, size_t count) const = 0;
   // As ReadImage, but the system writes the bytes to out (a descriptor the
   // process writes to) itself, so that they never pass through the
@@ -257,5 +306,10 @@ class Disc {
     return kCannotSend;
   }
 };
+
+// tree (null for none) with a folder "tracks" beside its root's entries,
+// holding each audio track of disc as "trackNN.wav"; null when the disc
+// has no audio track. Both must outlive it.
+std::unique_ptr<Tree> TreeWithTracks(const Disc &disc, const Tree *tree);
 
 }  // namespace disc

@@ -12,6 +12,7 @@
 #include "../Iso/RockRidge.h"
 #include "../common/Utf8.h"
 #include "DiscText.h"
+#include "Form2Files.h"
 #include "DiscTime.h"
 #include "IsoNames.h"
 #include "RockRidgeEntry.h"
@@ -316,12 +317,19 @@ class IsoBuilder : public CRecordVisitor {
   // A file recorded in several extents comes joined from the walk.
   void AddFileData(EntryId id, const CDirRecords &dir, const CRecordRef &file) {
     uint64_t size = 0;
+    const bool form2 = _source->HoldsForm2() && IsForm2Record(file.SystemUse, file.SystemUseSize);
+    if (form2)
+      _form2.clear();
     for (unsigned k = 0; k < dir.NumExtents(file); k++) {
       const CExtentPart part = dir.GetExtent(file, k);
       _tree.AddPiece(id, Piece::Image, (uint64_t)part.Extent * NLayout::kBlockSize, part.Length);
+      if (form2)
+        _form2.push_back(Piece{Piece::Image, (uint64_t)part.Extent * NLayout::kBlockSize, part.Length});
       size += part.Length;
     }
     SetData(id, size, file.ExtentLocation);
+    if (form2)
+      AttachForm2(_tree, id, _source, _form2);
   }
 
   void SetData(EntryId id, uint64_t size, UInt32 firstExtent) {
@@ -445,6 +453,7 @@ class IsoBuilder : public CRecordVisitor {
   std::shared_ptr<const ImageSource> _source;
   BlockCopy _blocks[kBlockCopies];
   std::vector<Byte> _along;  // an extent and the block after it
+  std::vector<Piece> _form2;  // the pieces of a Form 2 file being added
   unsigned _nextBlock = 0;
   bool _joliet;
   const RockRidgeDeclaration *_rr;

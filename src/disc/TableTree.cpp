@@ -365,11 +365,14 @@ std::string TableTree::PathOf(const Entry &entry) const {
   return path;
 }
 
-size_t TableTree::ReadWhatIsThere(uint64_t offset, Byte *dest, size_t count, bool &ended) const {
+size_t TableTree::ReadWhatIsThere(uint64_t offset, Byte *dest, size_t count, bool &ended, int64_t *damaged) const {
   size_t done = 0;
   ended = false;
   while (done < count) {
-    const int64_t n = _source->ReadAt(offset + done, dest + done, count - done);
+    int64_t bad = -1;
+    const int64_t n = _source->ReadChecked(offset + done, dest + done, count - done, &bad);
+    if (bad >= 0 && *damaged < 0)
+      *damaged = bad;
     if (n <= 0) {
       ended = n == 0;
       break;
@@ -387,6 +390,7 @@ int64_t TableTree::ReadStored(EntryId id, uint64_t offset, void *buffer, size_t 
   Byte *dest = static_cast<Byte *>(buffer);
   size_t done = 0;
   uint64_t start = 0;
+  int64_t damaged = -1;
   for (uint32_t i = 0; i < s.count && done < count; i++) {
     const StoredPiece &stored = _pieces[s.first + i];
     const Piece::Kind kind = (Piece::Kind)(stored.atAndKind >> kKindShift);
@@ -403,13 +407,16 @@ int64_t TableTree::ReadStored(EntryId id, uint64_t offset, void *buffer, size_t 
         std::memcpy(dest + done, _inlineBytes.data() + at + within, n);
       } else {
         bool ended = false;
-        const size_t got = ReadWhatIsThere(at + within, dest + done, n, ended);
+        const size_t got = ReadWhatIsThere(at + within, dest + done, n, ended, &damaged);
         if (got < n) {
           // What lies before the end is served; the next read, which
           // starts where the image ends, says why. An image that shrank
           // since it was opened ends where it is now.
-          if (done + got > 0)
+          if (done + got > 0) {
+            if (damaged >= 0)
+              SetReason(reason, ("damaged sector at block " + std::to_string(damaged)).c_str());
             return (int64_t)(done + got);
+          }
           const std::string why = source::LastReadFailure(*_source);
           SetReason(reason, ended || at + within + n > _source->Size() ? "the file's data lie beyond the end of the image"
                             : why.empty()                                ? "the image could not be read"
@@ -421,6 +428,8 @@ int64_t TableTree::ReadStored(EntryId id, uint64_t offset, void *buffer, size_t 
     }
     start = end;
   }
+  if (damaged >= 0)
+    SetReason(reason, ("damaged sector at block " + std::to_string(damaged)).c_str());
   return (int64_t)done;
 }
 
@@ -469,6 +478,10 @@ bool TableTree::ImageRun(const Entry &file, uint64_t *offset) const {
   if (file.id < _decoders.size() && _decoders[file.id])
     return false;
   if (file.id >= _pieceSpans.size())
+    return false;
+  // Blocks of raw sectors are not the image's bytes, and each read of
+  // them is checked.
+  if (_source->HoldsForm2())
     return false;
   const Span s = _pieceSpans[file.id];
   if (s.count != 1)

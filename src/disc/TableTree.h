@@ -153,8 +153,8 @@ class TableTree : public Tree {
 
   void Compact();
   // The bytes the image gives from offset, fewer where it ends (ended) or
-  // fails.
-  size_t ReadWhatIsThere(uint64_t offset, Byte *dest, size_t count, bool &ended) const;
+  // fails; *damaged the first damaged block, if any.
+  size_t ReadWhatIsThere(uint64_t offset, Byte *dest, size_t count, bool &ended, int64_t *damaged) const;
   const Entry *ChildExact(const Entry &dir, std::string_view name, bool preferDirectory) const;
   const Entry *ChildOf(const Entry &dir, std::string_view name, bool preferDirectory) const;
   const Entry *ChildByName(const Entry &dir, std::string_view name, bool preferDirectory) const;

@@ -111,7 +111,7 @@ if [ "$system" != Windows ]; then
 A\\ long\\ name\\,\\ with\\ spaces\\ and\\ commas.txt|dvd-image cat "$names" A
 Deep\\ Folder/Sub\\ Folder/|dvd-image ls "$names" 'Deep\\ Folder/'
 mnt point|dvd-image mount "$names" mn
--f,--foreground,-o,--fs,--help|dvd-image mount "$names" -
+-f,--foreground,-o,--tracks,--fs,--session,--track,--sector,--help|dvd-image mount "$names" -
 --file,--force,--fs|dvd-image boot "$names" --f
 TABLE
 fi

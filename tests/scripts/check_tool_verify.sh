@@ -87,6 +87,24 @@ if [ "$system" != Windows ]; then
   grep -qF '  pool/main/package.deb: mode 0' "$work/out" || fail "--meta and a mode: $(cat "$work/out")"
 fi
 
+# Raw sectors: a sound rip passes; one damaged sector names its file and
+# block.
+raw=$images/source-tree-mode1.bin
+expect 0 "$raw" '^files: ok: '
+cp "$raw" "$work/damaged.bin"
+block=$(py -c '
+import sys
+d = open(sys.argv[1], "rb").read()
+want = bytes(range(256)) * 8
+for b in range(len(d) // 2352):
+    if d[b * 2352 + 16:b * 2352 + 16 + 2048] == want:
+        print(b + 3)
+        break
+' "$raw")
+printf '\x55' | dd of="$work/damaged.bin" bs=1 seek=$((block * 2352 + 16 + 100)) conv=notrunc status=none
+expect 1 "$work/damaged.bin" '^files: FAILED: '
+grep -qE "^  (.*/)?big.bin: damaged sector at block $block\$" "$work/out" || fail "the damaged block: $(cat "$work/out")"
+
 # --json for scripts; usage and missing images as for every command.
 run 1 verify "$images/verify-badlist.iso" --json
 py -c 'import json, sys; d = json.load(open(sys.argv[1])); assert not d["ok"]; assert any(c["check"] == "md5sum.txt" and c["result"] == "failed" for c in d["checks"])' \

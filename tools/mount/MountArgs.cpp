@@ -1,5 +1,7 @@
 #include "MountArgs.h"
 
+#include <cstdint>
+
 namespace {
 
 bool ParseTree(const std::string &name, MountArgs &out) {
@@ -18,6 +20,17 @@ bool ParseTree(const std::string &name, MountArgs &out) {
       out.tree = tree.kind;
       return true;
     }
+  return false;
+}
+
+// A number of at most ten digits, from least on.
+bool ParseNumber(const std::string &option, const std::string &text, uint64_t least, uint64_t &out,
+                 std::string &error) {
+  const bool digits = !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string::npos;
+  out = digits ? std::stoull(text) : 0;
+  if (digits && out >= least && out <= 0xFFFFFFFFull)
+    return true;
+  error = option + " takes a number" + (least ? " from 1" : "") + ", not \"" + text + "\"";
   return false;
 }
 
@@ -50,6 +63,8 @@ bool ParseMountArgs(const std::vector<std::string> &words, MountArgs &out, std::
       optionsEnded = true;
     } else if (word == "-h" || word == "--help") {
       out.help = true;
+    } else if (word == "--tracks") {
+      out.tracks = true;
     } else if (word == "-f" || word == "--foreground") {
       out.foreground = true;
     } else if (word == "--fs" || word.compare(0, 5, "--fs=") == 0) {
@@ -59,6 +74,21 @@ bool ParseMountArgs(const std::vector<std::string> &words, MountArgs &out, std::
         error = "--fs takes auto, udf, rockridge, joliet or iso9660, not \"" + text + "\"";
         return false;
       }
+    } else if (word == "--session" || word.compare(0, 10, "--session=") == 0 || word == "--track" ||
+               word.compare(0, 8, "--track=") == 0 || word == "--sector" || word.compare(0, 9, "--sector=") == 0) {
+      const size_t eq = word.find('=');
+      const std::string option = word.substr(0, eq);
+      if (!value(eq == std::string::npos ? word.size() : eq + 1, text))
+        return false;
+      uint64_t n = 0;
+      if (!ParseNumber(option, text, option == "--sector" ? 0 : 1, n, error))
+        return false;
+      if (option == "--session")
+        out.open.session = (unsigned)n;
+      else if (option == "--track")
+        out.open.track = (unsigned)n;
+      else
+        out.open.sector = (int64_t)n;
     } else if (word.compare(0, 2, "-o") == 0) {
       if (!value(2, text))
         return false;

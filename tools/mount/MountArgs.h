@@ -11,6 +11,8 @@ struct MountArgs {
   std::string dir;
   bool autoTree = true;               // --fs auto: the view's default tree
   disc::TreeKind tree = disc::TreeKind::Udf;
+  disc::OpenOptions open;             // --session, --track, --sector
+  bool tracks = false;                // --tracks: a folder of the audio tracks as WAV
   bool foreground = false;
   bool help = false;
   std::vector<std::string> fuseOptions;  // each -o value, in order

@@ -24,13 +24,21 @@
 #include "SessionLoop.h"
 #include "StderrCapture.h"
 
-const char kMountSynopsis[] = "IMAGE DIR [--fs auto|udf|rockridge|joliet|iso9660] [-f] [-o OPTIONS]";
+const char kMountSynopsis[] =
+    "IMAGE DIR [--fs auto|udf|rockridge|joliet|iso9660] [--session N | --track N | --sector N] [--tracks] [-f] "
+    "[-o OPTIONS]";
 const char kMountHelp[] =
     "Shows the image as a read-only folder at DIR, an empty directory, through\n"
     "FUSE, without root. The server runs in the background until \"dvd-image\n"
     "umount DIR\" (or fusermount3 -u DIR); it also ends on SIGTERM.\n"
     "  --fs TREE          which tree to show: auto (the default tree, as info\n"
     "                     names it), or that one\n"
+    "  --session N        the file system of session N (by default the last\n"
+    "                     that holds data, as a drive reads the disc)\n"
+    "  --track N          the file system of data track N\n"
+    "  --sector N         a volume that starts at block N\n"
+    "  --tracks           a folder \"tracks\" beside the files, holding each audio\n"
+    "                     track as trackNN.wav (a disc of audio only shows that)\n"
     "  -f, --foreground   serve in the foreground; Ctrl-C unmounts\n"
     "  -o OPTIONS         FUSE mount options, comma-separated (allow_other,\n"
     "                     default_permissions to enforce the recorded modes, ...)\n"
@@ -55,19 +63,40 @@ std::string Joined(const std::vector<std::string> &parts, const char *separator)
   return out;
 }
 
+struct Served {
+  OpenedImage image;
+  const disc::Tree *tree = nullptr;  // the tree served
+  std::unique_ptr<disc::Tree> withTracks;  // --tracks: the tree served
+};
+
+// With --tracks, the tree chosen (or none, on a disc of audio only) and
+// the folder of tracks beside it.
+int AddTracks(const MountArgs &args, Served &out) {
+  out.withTracks = disc::TreeWithTracks(*out.image.disc, out.tree);
+  if (!out.withTracks)
+    return Fail(kExitBadImage, "cannot read image '" + args.image + "': --tracks: the disc has no audio track");
+  out.tree = out.withTracks.get();
+  return kExitOk;
+}
+
 // The image and its tree, opened as every other command opens them, so
 // that the same image gives the same message and status.
-int OpenServed(const MountArgs &args, OpenedImage &out) {
+int OpenServed(const MountArgs &args, Served &out) {
   ImageChoice choice;
   choice.fs = args.autoTree ? "auto" : TreeKey(args.tree);
+  choice.open = args.open;
   std::string why;
-  switch (OpenImage(args.image, choice, out, why)) {
+  switch (OpenImage(args.image, choice, out.image, why)) {
     case OpenStatus::Ok:
-      why = Truncation(out);
+      out.tree = out.image.tree;
+      why = Truncation(out.image);
       if (!why.empty())
         std::fprintf(stderr, "dvd-image: image '%s' is truncated: %s\n", args.image.c_str(), why.c_str());
-      return kExitOk;
+      return args.tracks ? AddTracks(args, out) : kExitOk;
     case OpenStatus::NotServed:
+      // A disc of audio only holds no tree, and --tracks serves its tracks.
+      if (args.tracks && args.autoTree && out.image.disc && out.image.disc->Trees().empty())
+        return AddTracks(args, out);
       return Fail(kExitBadImage, "cannot read image '" + args.image + "': " + why);
     case OpenStatus::CannotOpen:
     case OpenStatus::NoFileSystem:
@@ -195,7 +224,7 @@ int MountAndServe(const MountArgs &args, int report) {
     }
     return code;
   };
-  OpenedImage served;
+  Served served;
   int code = OpenServed(args, served);
   if (code != kExitOk)
     return tell(code);
@@ -203,7 +232,7 @@ int MountAndServe(const MountArgs &args, int report) {
   code = CheckDir(args.dir, dir);
   if (code != kExitOk)
     return tell(code);
-  ImageFs fs(*served.disc, *served.tree, {getuid(), getgid()});
+  ImageFs fs(*served.image.disc, *served.tree, {getuid(), getgid()});
   Session session;
   code = Mount(args, dir, fs, session);
   if (code != kExitOk)

@@ -2,9 +2,10 @@
 # Remakes the seed corpus: small images from the mastering tools and the
 # crafted seeds of make_seeds.cpp, in corpus/iso and corpus/udf (the
 # export-surface target takes both), one of them compressed every way
-# the view reads, in corpus/compressed, and in corpus/raw the plain image's
+# the view reads, in corpus/compressed, in corpus/raw the plain image's
 # raw twins, each after the byte that has the sector layer's target sniff
-# them as bare images. The seeds are kept small (tens of KiB,
+# them as bare images, and control files of each container format in
+# corpus/containers. The seeds are kept small (tens of KiB,
 # one UDF bridge image of about 600 KiB) so that mutations stay cheap.
 #   fuzz/make_corpus.sh
 set -euo pipefail
@@ -22,8 +23,9 @@ printf 'accent' >"$tree/Space Dir/café.txt"
 head -c 2048 /dev/zero | tr '\0' 'L' >"$tree/boot.img"
 
 iso=$here/corpus/iso udf=$here/corpus/udf packed=$here/corpus/compressed raw=$here/corpus/raw
-rm -rf "$iso" "$udf" "$packed" "$raw"
-mkdir -p "$iso" "$udf" "$packed" "$raw"
+containers=$here/corpus/containers
+rm -rf "$iso" "$udf" "$packed" "$raw" "$containers"
+mkdir -p "$iso" "$udf" "$packed" "$raw" "$containers"
 quiet=(-quiet -no-pad)
 genisoimage "${quiet[@]}" -V PLAIN -o "$iso/genisoimage-plain.iso" "$tree"
 genisoimage "${quiet[@]}" -J -V JOLIET -o "$iso/genisoimage-joliet.iso" "$tree"
@@ -54,10 +56,12 @@ done
 g++ -std=c++17 -O1 -I"$root/tests" -I"$root/src" -I"$root/include" "$here/make_seeds.cpp" \
   "$root/tests/support/UdfImageBuilder.cpp" "$root/tests/support/UdfMappedImages.cpp" \
   "$root/tests/support/IsoImageBuilder.cpp" "$root/tests/support/SystemUseBuilder.cpp" \
-  "$root/tests/support/CsoBuilder.cpp" -DDVD_HAVE_LZ4 -o "$work/make_seeds" -lz -llz4
+  "$root/tests/support/CsoBuilder.cpp" "$root/tests/support/ContainerBuilders.cpp" -DDVD_HAVE_LZ4 \
+  -o "$work/make_seeds" -lz -llz4
 "$work/make_seeds" "$work"
 mv "$work"/crafted-udf*.img "$udf/"
 mv "$work"/crafted-iso*.iso "$iso/"
+mv "$work"/container-*.seed "$containers/"
 
 # Small blocks and frames, so that a seed holds several of each.
 plain=$iso/genisoimage-plain.iso

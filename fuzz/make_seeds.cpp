@@ -2,14 +2,16 @@
 // structures the mastering tools leave out (inline UDF data, long
 // allocation descriptors, several extents, hidden and deleted entries, a
 // floppy-emulation boot entry, metadata, sparable and virtual partitions),
-// and data shared the ways a hostile image shares it (directories reached
-// on many paths, records that name one extent with different lengths),
-// and CSO/ZSO files, which no packaged tool writes.
-// Built and run by make_corpus.sh.
+// data shared the ways a hostile image shares it (directories reached on
+// many paths, records that name one extent with different lengths),
+// CSO/ZSO files, which no packaged tool writes, and one control file of
+// each container format in the fuzz input form of
+// support/ContainerDrive.h. Built and run by make_corpus.sh.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/ContainerBuilders.h"
 #include "support/CsoBuilder.h"
 #include "support/IsoImageBuilder.h"
 #include "support/SystemUseBuilder.h"
@@ -107,6 +109,33 @@ bool WriteIsoTree(const std::string &path) {
   return WriteFile(path, BuildImage(root, o).bytes);
 }
 
+bool WriteContainerSeeds(const std::string &out) {
+  using namespace container_test;
+  auto text = [](const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+  auto seed = [&](const char *name, ContainerFormat f, const std::vector<uint8_t> &control) {
+    // 32 * 64 KiB per named file: room for the few hundred sectors below.
+    return WriteFile(out + "/container-" + name + ".seed", ContainerInput(f, 32, control));
+  };
+  CueTrack t1{"a.bin", "BINARY", "MODE1/2352", {"SESSION 01"}, {{0, 0}, {1, 150}}};
+  CueTrack t2{"", "BINARY", "AUDIO", {}, {{1, 200}}, 150, 75};
+  CueTrack t3{"b.bin", "MOTOROLA", "AUDIO", {"LEAD-OUT 01:30:00", "SESSION 02"}, {{1, 0}}};
+  CueTrack t4{"c.wav", "WAVE", "AUDIO", {}, {{1, 0}}};
+  const CcdDisc ccd{{{1, 1, 4, 0, 1, -1, 0}, {1, 2, 0, 200, 0, 100, 200}, {2, 3, 4, 11700, 2, 0, 150}}, {300, 11800}};
+  MdsDisc mds;
+  mds.tracks = {{1, 1, 0xAA, 2352, false, 4, 0, 0, 150, 100}, {1, 2, 0xA9, 2352, false, 0, 250, 100 * 2352, 150, 50}};
+  std::vector<uint8_t> nrg = Zeros(40, 2048);
+  Append(&nrg, NrgTrailer({{false, {{0x00, 2048, 0, 10 * 2048, 30 * 2048, -150, -140, 4}}},
+                           {true, {{0x03, 2336, 0, 30 * 2048, 30 * 2048 + 4 * 2336, 0, 11400}}}},
+                          true, nrg.size()));
+  std::vector<uint8_t> cdi = Zeros(30, 2048);
+  Append(&cdi, CdiTrailer({{{1, 0, 10, 20, 0, 4, "a.iso"}}}, cdi.size()));
+  const std::string toc = TocText({{"MODE1_RAW", {"DATAFILE \"d.bin\" #0 00:01:00"}},
+                                   {"AUDIO", {"PREGAP 00:00:10", "FILE \"d.bin\" #176400 0 00:00:20", "START 00:00:05"}}});
+  return seed("cue", kCue, text(CueText({t1, t2, t3, t4}))) && seed("ccd", kCcd, text(CcdText(ccd))) &&
+         seed("mds", kMds, MdsBytes(mds)) && seed("nrg", kNrg, nrg) && seed("cdi", kCdi, cdi) &&
+         seed("toc", kToc, text(toc));
+}
+
 // The ISO tree as CSO v1, CSO v2 and ZSO, with and without an index shift.
 bool WriteCsoSeeds(const std::string &out) {
   using namespace iso_test;
@@ -128,7 +157,7 @@ int main(int argc, char **argv) {
   const std::string out = argv[1];
   return WriteUdfTree(out + "/crafted-udf.img") && WriteMappedTrees(out) &&
                  WriteUdfShared(out + "/crafted-udf-shared.img") && WriteIsoTree(out + "/crafted-iso.iso") &&
-                 WriteIsoShared(out + "/crafted-iso-shared.iso") && WriteCsoSeeds(out)
+                 WriteIsoShared(out + "/crafted-iso-shared.iso") && WriteCsoSeeds(out) && WriteContainerSeeds(out)
              ? 0
              : 1;
 }

@@ -11,6 +11,7 @@ seeds_of() {
   case $2 in
   fuzz_iso_reader) echo "$corpus/iso" ;;
   fuzz_udf_reader) echo "$corpus/udf" ;;
+  fuzz_containers) echo "$corpus/containers" ;;
   fuzz_source_sectors) echo "$corpus/raw $corpus/iso" ;;
   fuzz_decompress) echo "$corpus/compressed" ;;
   *) echo "$corpus/iso $corpus/udf" ;;

@@ -39,6 +39,7 @@ want xz-utils xz
 want zstd zstd
 want bzip2 bzip2
 want libfuse3-dev
+want libcue-dev
 want libcli11-dev
 want nlohmann-json3-dev
 want libbenchmark-dev
@@ -58,6 +59,10 @@ want libcdio-utils iso-info
 want fuse3 fusermount3
 want fuseiso fuseiso
 want bchunk bchunk
+want iat iat
+want nrg2iso nrg2iso
+want ccd2iso ccd2iso
+want mdf2iso mdf2iso
 want sox soxi
 want archivemount archivemount
 want hyperfine hyperfine

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <set>
 
+#include "source/ContainerParsers.h"
+#include "support/ContainerDrive.h"
 #include "support/DiscDrive.h"
 #include "support/ExportWalk.h"
 #include "support/HostileOpen.h"
@@ -102,6 +104,21 @@ TEST(FuzzReplay, UdfSeedsOpenEveryRevisionAndMapType) {
   EXPECT_EQ((std::set<int>{(int)EMapKind::Physical, (int)EMapKind::Virtual, (int)EMapKind::Sparable,
                            (int)EMapKind::Metadata}),
             maps);
+}
+
+// The containers' seeds are good sets: each opens without a fault.
+TEST(FuzzReplay, ContainerSeedsOpen) {
+  const std::vector<std::string> seeds = FilesIn(SourcePath("fuzz/corpus/containers"));
+  ASSERT_FALSE(seeds.empty());
+  for (const std::string &seed : seeds) {
+    const std::vector<uint8_t> bytes = ReadBytes(seed);
+    if (bytes[0] == container_test::kCue && !source::CueSheetsRead())
+      continue;  // a build without libcue refuses them
+    const container_test::ContainerDrive d = container_test::DriveContainer(bytes.data(), bytes.size());
+    EXPECT_EQ(source::ContainerResult::Opened, d.result) << seed << ": " << d.reason;
+    for (const std::string &f : d.faults)
+      ADD_FAILURE() << seed << ": " << f;
+  }
 }
 
 // Findings include memory blow-ups, so each runs in a measured child held

@@ -1,4 +1,5 @@
-// A fixed-seed sweep of corruptions of real images: every corrupted image
+// A fixed-seed sweep of corruptions of real images (and, at the end, of
+// every container format's control file): every corrupted image
 // is opened and walked through the exports and must be refused or serve a
 // consistent tree, quickly. The corruptions are spread evenly over the
 // descriptor, directory, file entry and catalog blocks; in UDF blocks half
@@ -14,6 +15,8 @@
 #include <map>
 #include <random>
 
+#include "source/ContainerParsers.h"
+#include "support/ContainerDrive.h"
 #include "support/ExportWalk.h"
 #include "support/CsoBuilder.h"
 #include "support/DiscDrive.h"
@@ -345,16 +348,104 @@ TEST_P(MutationSweep, BothIsoDirectoryWalksAgreeOnEveryCorruption) {
   }
 }
 
+// A test's name: its file's, letters and digits kept.
+std::string ParamName(const ::testing::TestParamInfo<const char *> &i) {
+  std::string s = i.param;
+  for (char &c : s)
+    if (!isalnum((unsigned char)c))
+      c = '_';
+  return s;
+}
+
 INSTANTIATE_TEST_SUITE_P(Images, MutationSweep,
                          ::testing::Values("sweep-genisoimage.iso", "sweep-xorriso.iso", "sweep-udf-bridge.iso",
                                            "sweep-udf-only.iso"),
-                         [](const ::testing::TestParamInfo<const char *> &i) {
-                           std::string s = i.param;
-                           for (char &c : s)
-                             if (!isalnum((unsigned char)c))
-                               c = '_';
-                           return s;
-                         });
+                         ParamName);
+
+}  // namespace
+
+// The control files and trailers of every container format, corrupted
+// the same fixed way: each must be refused with a one-line reason or give
+// a layout inside its files, quickly. Nero and DiscJuggler keep their
+// structures after the sectors, so only those bytes are corrupted.
+namespace {
+
+class ContainerSweep : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(ContainerSweep, EveryCorruptionIsRefusedOrKeepsItsBounds) {
+  const std::string name = GetParam();
+  const std::vector<uint8_t> seed = ReadBytes(SourcePath("fuzz/corpus/containers/" + name));
+  ASSERT_GT(seed.size(), 16u);
+  if (seed[0] == container_test::kCue && !source::CueSheetsRead())
+    GTEST_SKIP() << "a build without libcue";
+  const container_test::ContainerDrive pristine = container_test::DriveContainer(seed.data(), seed.size());
+  ASSERT_EQ(source::ContainerResult::Opened, pristine.result) << pristine.reason;
+  // The structures: everything after the two selector bytes, or after the
+  // sectors of the image.
+  size_t from = 2;
+  if (seed[0] == container_test::kNrg || seed[0] == container_test::kCdi)
+    for (const source::Track &t : pristine.layout.tracks)
+      from = std::max<size_t>(from, 2 + t.offset + (size_t)t.length * t.stride);
+  std::mt19937 rng(20240601u ^ (uint32_t)seed.size());
+  auto below = [&](size_t n) { return n ? rng() % n : 0; };
+  unsigned opened = 0, refused = 0, failures = 0;
+  double slowest = 0;
+  for (unsigned n = 0; n < kMutationsPerImage && failures < 5; n++) {
+    std::vector<uint8_t> b = seed;
+    const size_t at = from + below(b.size() - from);
+    std::string what;
+    switch (below(5)) {
+      case 0:
+        b[at] = (uint8_t)rng();
+        what = "random byte";
+        break;
+      case 1:
+        b[at] ^= (uint8_t)(1u << below(8));
+        what = "bit flip";
+        break;
+      case 2: {
+        const uint32_t v = kInteresting[below(sizeof kInteresting / sizeof kInteresting[0])];
+        // Both byte orders: Nero is big-endian, the rest little-endian.
+        const bool big = below(2);
+        for (size_t i = 0; i < 4 && at + i < b.size(); i++)
+          b[at + i] = (uint8_t)(big ? v >> (24 - 8 * i) : v >> (8 * i));
+        what = std::string(big ? "big" : "little") + "-endian value " + std::to_string(v);
+        break;
+      }
+      case 3: {
+        // Text: a digit, a quote, a colon or a line end in place of a byte.
+        const char swaps[] = "0123456789:\"\n[]=#{}- ";
+        b[at] = (uint8_t)swaps[below(sizeof swaps - 1)];
+        what = "text byte";
+        break;
+      }
+      default: {
+        const size_t count = std::min<size_t>(1 + below(64), b.size() - at);
+        b.erase(b.begin() + (long)at, b.begin() + (long)(at + count));
+        what = "cut " + std::to_string(count) + " bytes";
+        break;
+      }
+    }
+    const double start = ProcessorSeconds();
+    const container_test::ContainerDrive d = container_test::DriveContainer(b.data(), b.size());
+    const double seconds = ProcessorSeconds() - start;
+    slowest = std::max(slowest, seconds);
+    opened += d.result == source::ContainerResult::Opened;
+    refused += d.result == source::ContainerResult::Refused;
+    if (!d.faults.empty() || seconds >= HostileSecondsBound()) {
+      failures++;
+      ADD_FAILURE() << name << ", mutation " << n << " (" << what << " at " << at
+                    << "): " << (d.faults.empty() ? "took " + std::to_string(seconds) + " s" : d.faults[0]);
+    }
+  }
+  std::printf("%s: %u corruptions; %u opened, %u refused, slowest %.4f s\n", name.c_str(), kMutationsPerImage, opened,
+              refused, slowest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ContainerSweep,
+                         ::testing::Values("container-cue.seed", "container-ccd.seed", "container-mds.seed",
+                                           "container-nrg.seed", "container-cdi.seed", "container-toc.seed"),
+                         ParamName);
 
 // Compressed twins of a small image: each corruption of the compressed
 // bytes (the header, the index or trailer at the end, the data) and each

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DiscLayout.h"
+#include "ImageSource.h"
 
 namespace source {
 
@@ -15,6 +16,17 @@ enum class ContainerResult {
   Refused,       // a container that cannot be read; *reason says why
 };
 
+// *reason is one line naming the file and the format. Nothing is read
+// through the layout before it is checked whole: tracks in order and
+// inside their files.
 ContainerResult OpenContainer(const std::string &utf8Path, DiscLayout *layout, std::string *reason);
+
+class SetFiles;
+// The same for a control file already open, its set's files found through
+// files (tests and fuzz targets give them from memory); name, the control
+// file's name, chooses the format with its bytes. Data files of a set are
+// not followed to their control file here.
+ContainerResult ReadContainer(const std::string &name, const ImageSource &control, SetFiles &files,
+                              DiscLayout *layout, std::string *reason);
 
 }  // namespace source

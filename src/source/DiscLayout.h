@@ -45,6 +45,19 @@ struct Track {
   // (P-W) or 16 (P/Q) where subchannel bytes follow each sector.
   uint32_t stride = 2048;
   uint32_t subchannel = 0;  // 0, 16 or 96 bytes after each sector
+
+  // Sectors the disc has but no file stores, read as zeros: a pregap
+  // before `start` (cue PREGAP, Alcohol, cdrdao ZERO) and a postgap after
+  // the stored sectors (cue POSTGAP).
+  uint32_t unstoredPregap = 0;
+  uint32_t postgap = 0;
+  // Q-channel control nibble: 4 data, 2 copy permitted, 1 pre-emphasis,
+  // 8 four channels (containers.md 5.1).
+  uint8_t control = 0;
+  // Subchannel kept in a file of its own (CloneCD .sub: 96 bytes P..W,
+  // linear, per sector at `start`): its index in DiscLayout::files, or -1.
+  int subchannelFile = -1;
+  uint64_t subchannelOffset = 0;
 };
 
 struct DiscLayout {
@@ -52,6 +65,7 @@ struct DiscLayout {
   std::string container;
   std::vector<std::string> files;  // UTF-8 paths as opened
   std::vector<Track> tracks;       // in disc order
+  bool dvd = false;                // a DVD medium (Alcohol): no MSF, no 99-minute bound
 };
 
 }  // namespace source

@@ -73,7 +73,9 @@ std::string TreeLine(const disc::TreeInfo &t, bool utc) {
 // What info tells goes out whatever the image holds; with no tree to read
 // it ends as every other command would.
 int Finish(const Arguments &args, const OpenedImage &image) {
-  if (image.tree)
+  // A disc of audio tracks only has no tree to refuse: its tracks are
+  // what info is for there.
+  if (image.tree || image.disc->Trees().empty())
     return FinishStdout(kExitOk);
   FlushStdout();
   ReportError("cannot read image " + Quoted(args.operands[0]) + ": " + image.notServed);

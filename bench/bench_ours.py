@@ -52,15 +52,20 @@ class Ours:
         return "DVD_DISC_LIBRARY=%s /usr/bin/python3 %s" % (
             shlex.quote(library), " ".join(shlex.quote(w) for w in (script,) + words))
 
+    @staticmethod
+    def tree_words(image):
+        """The udf workloads measure the UDF tree: beside Rock Ridge that holds the same files it is not the default."""
+        return ("--fs", "udf") if os.path.basename(image) == "udf.iso" else ()
+
     def tree(self, image):
-        return self._command("tree", image, "--paths")
+        return self._command("tree", image, "--paths", *self.tree_words(image))
 
     def extract(self, image, target):
         # target is a format placeholder filled in by the caller, so no quoting.
-        return self._command("extract", image, "--no-progress", "-C") + " " + target
+        return self._command("extract", image, "--no-progress", *self.tree_words(image), "-C") + " " + target
 
     def cat(self, image, path):
-        return self._command("cat", image, path)
+        return self._command("cat", image, path, *self.tree_words(image))
 
     def parse_tree(self, data):
         return _parse_paths(data)

@@ -101,8 +101,9 @@ PKG_CONFIG_PATH=$(dirname "$pc") bash "$here/build-with-pkg-config.sh" "$tmp/lis
 check_host pkg-config "$tmp/list_image"
 check_disc_host pkg-config "$tmp/disc_tree"
 
+# Its default tree there is Rock Ridge, recorded in ISO 9660 order.
 paths=$("$prefix/bin/dvd-image" tree --paths "$image") || fail "the installed dvd-image failed"
-[ "$paths" = "$(printf 'README.txt\nboot\nboot/boot.img\ndata\ndata/discs.csv\ndocs\ndocs/guide.txt\ndocs/notes\ndocs/notes/todo.txt')" ] ||
+[ "$paths" = "$(printf 'boot\nboot/boot.img\ndata\ndata/discs.csv\ndocs\ndocs/guide.txt\ndocs/notes\ndocs/notes/todo.txt\nREADME.txt')" ] ||
   fail "the installed dvd-image lists:"$'\n'"$paths"
 echo "check_installed: the installed dvd-image lists the sample disc"
 

@@ -61,7 +61,7 @@ typedef enum dvd_disc_status {
 } dvd_disc_status;
 
 typedef enum dvd_disc_tree_kind {
-  DVD_DISC_TREE_AUTO = 0, /* UDF, else Rock Ridge, else Joliet, else ISO 9660 */
+  DVD_DISC_TREE_AUTO = 0, /* the richest served, as the tool reads by default */
   DVD_DISC_TREE_UDF = 1,
   DVD_DISC_TREE_ROCK_RIDGE = 2,
   DVD_DISC_TREE_JOLIET = 3,

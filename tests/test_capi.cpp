@@ -177,7 +177,8 @@ TEST(CApi, EntriesListingsAndPathsAgreeOnTheSampleDisc) {
   ASSERT_EQ(dvd_disc_open(Sample().c_str(), nullptr, &o.disc), DVD_DISC_OK) << dvd_disc_last_error();
   const dvd_disc_tree *tree;
   ASSERT_EQ(dvd_disc_get_tree(o.disc, DVD_DISC_TREE_AUTO, &tree), DVD_DISC_OK);
-  EXPECT_EQ(dvd_disc_tree_kind_of(tree), DVD_DISC_TREE_UDF);
+  // The richest served: Rock Ridge, beside a UDF tree of the same files.
+  EXPECT_EQ(dvd_disc_tree_kind_of(tree), DVD_DISC_TREE_ROCK_RIDGE);
 
   dvd_disc_id docs, guide;
   ASSERT_EQ(dvd_disc_find(tree, "/docs/", &docs), DVD_DISC_OK);
@@ -202,7 +203,8 @@ TEST(CApi, EntriesListingsAndPathsAgreeOnTheSampleDisc) {
   ASSERT_EQ(dvd_disc_list(tree, DVD_DISC_ROOT, &listing), DVD_DISC_OK);
   ASSERT_EQ(listing->count, 4u);
   std::string blob(listing->names_blob, listing->names_size);
-  EXPECT_EQ(blob, std::string("README.txt\0boot\0data\0docs\0", 26));
+  // In recorded order: ISO 9660 sorts by the upper-case identifiers.
+  EXPECT_EQ(blob, std::string("boot\0data\0docs\0README.txt\0", 26));
   for (size_t i = 0; i < listing->count; i++) {
     EXPECT_EQ(listing->ids[i], ids[i]);
     ASSERT_EQ(dvd_disc_stat(tree, ids[i], &e), DVD_DISC_OK);

@@ -81,14 +81,15 @@ TEST(DiscBoot, TheBridgeSampleListsItsBootImage) {
   OpenResult result;
   std::unique_ptr<Disc> d = Disc::Open(SourcePath("samples/sample.iso"), &result);
   ASSERT_TRUE(d) << result.message;
-  ASSERT_EQ(d->DefaultTree()->Kind(), TreeKind::Udf);
+  // Rock Ridge holds the same files as UDF there, and more of them.
+  ASSERT_EQ(d->DefaultTree()->Kind(), TreeKind::RockRidge);
   ASSERT_EQ(d->BootEntries().size(), 1u);
   const BootEntry &e = d->BootEntries()[0];
   EXPECT_EQ(e.section, -1);
   EXPECT_EQ(e.platform, 0);
   EXPECT_EQ(e.size, 2048u);
   // The boot image is the file the tree names boot/boot.img.
-  const Tree *udf = d->DefaultTree();
+  const Tree *udf = d->GetTree(TreeKind::Udf);
   EXPECT_EQ(BootBytes(*d, e), disc_test::ReadAll(*udf, *udf->Find("boot/boot.img")));
   char past[4];
   EXPECT_EQ(d->ReadBoot(e, e.size, past, sizeof past), 0);

@@ -459,8 +459,8 @@ TEST(DiscTrees, ThreadsAskingForTreesAtOnceShareOneReading) {
   for (size_t k = 0; k < seen.size(); k++) {
     for (size_t i = 0; i < 4; i++)
       EXPECT_EQ(seen[k][i], d->GetTree(kinds[(i + k) % 4]));
-    EXPECT_EQ(seen[k][4], d->GetTree(TreeKind::Udf));
-    EXPECT_EQ(seen[k][5], d->GetTree(TreeKind::Udf));
+    EXPECT_EQ(seen[k][4], d->GetTree(TreeKind::RockRidge));
+    EXPECT_EQ(seen[k][5], d->GetTree(TreeKind::RockRidge));
   }
   for (TreeKind kind : kinds)
     EXPECT_NE(d->GetTree(kind), nullptr) << TreeKindName(kind);

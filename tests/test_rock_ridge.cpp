@@ -136,6 +136,14 @@ TEST(RockRidge, SymlinkComponentsJoinAsAPath) {
       // Components split between SL entries at a boundary.
       {{Sl(kContinue, {SlComponent(0, "dir")}), Sl(0, {SlComponent(0, "leaf")})}, "dir/leaf"},
       {{Sl(0, {SlComponent(kParent)})}, ".."},
+      // Kept exactly as recorded, as mastering tools write empty steps: a
+      // root component stands for each one.
+      {{Sl(0, {SlComponent(kCurrent), SlComponent(kRoot), SlComponent(kRoot), SlComponent(0, "file")})},
+       ".///file"},
+      {{Sl(0, {SlComponent(kRoot), SlComponent(0, "x"), SlComponent(kRoot), SlComponent(kParent)})}, "/x//.."},
+      {{Sl(0, {SlComponent(kRoot), SlComponent(kRoot)})}, "//"},
+      {{Sl(0, {SlComponent(0, "a"), SlComponent(kRoot)})}, "a//"},
+      {{Sl(kContinue, {SlComponent(0, "a")}), Sl(0, {SlComponent(kRoot), SlComponent(0, "b")})}, "a//b"},
   };
   for (const auto &c : cases) {
     const CRockRidgeFields f = Parsed(Join(c.entries));

@@ -572,6 +572,7 @@ int RunExtract(const Arguments &args) {
     return kExitFailure;
   }
   OnInterrupt(RemoveTemporaries);
+  const bool leftOut = SayLeftOut(image, selection.Tops()) > 0;
 
   const Progress::Mode mode = ProgressModeOf(args);
   unsigned long long files = 0, bytes = 0;
@@ -662,5 +663,5 @@ int RunExtract(const Arguments &args) {
   }
   progress.Done();
   KeepUntilExit(image);
-  return outcomes.Finish() ? in.partly : kExitFailure;
+  return outcomes.Finish() && !leftOut ? in.partly : kExitFailure;
 }

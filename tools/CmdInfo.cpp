@@ -9,6 +9,8 @@
 
 namespace {
 
+const size_t kLeftOutShown = 5;
+
 struct Totals {
   unsigned long long directories = 0, files = 0, links = 0, others = 0, bytes = 0;
 };
@@ -51,11 +53,8 @@ std::string BootLine(const disc::BootEntry &b) {
 
 std::string TreeLine(const disc::TreeInfo &t, bool utc) {
   std::string line = std::string(TreeTitle(t.kind)) + ": ";
-  if (!t.served) {
-    // Reasons usually name their tree already; say it once.
-    const bool named = t.reason.compare(0, line.size(), line) == 0;
-    return line + "not served: " + (named ? t.reason.substr(line.size()) : t.reason);
-  }
+  if (!t.served)
+    return line + "not served: " + ReasonOf(t);
   line += "served";
   if (!t.revision.empty())
     line += ", revision " + t.revision;
@@ -69,6 +68,18 @@ std::string TreeLine(const disc::TreeInfo &t, bool utc) {
   if (t.modified.valid)
     line += ", modified " + FormatDate(t.modified, utc);
   return line;
+}
+
+// What info tells goes out whatever the image holds; with no tree to read
+// it ends as every other command would.
+int Finish(const Arguments &args, const OpenedImage &image) {
+  // A disc of audio tracks only has no tree to refuse: its tracks are
+  // what info is for there.
+  if (image.tree || image.disc->Trees().empty())
+    return FinishStdout(kExitOk);
+  FlushStdout();
+  ReportError("cannot read image " + Quoted(args.operands[0]) + ": " + image.notServed);
+  return FinishStdout(kExitBadImage);
 }
 
 std::string TrackLine(const disc::TrackEntry &t, const disc::Contents &toc) {
@@ -160,8 +171,12 @@ int RunInfo(const Arguments &args) {
       json.String(TreeKey(image.tree->Kind()));
     else
       json.Null();
+    json.Key("chosenBecause");
+    json.String(image.tree ? image.chosenBecause : std::string());
     json.Key("label");
     json.String(image.Info() ? image.Info()->label : std::string());
+    json.Key("imageSize");
+    json.Unsigned(d.ImageSize());
     json.Key("directories");
     json.Unsigned(totals.directories);
     json.Key("files");
@@ -194,6 +209,8 @@ int RunInfo(const Arguments &args) {
       json.Date(t.created);
       json.Key("modified");
       json.Date(t.modified);
+      json.Key("claimedSize");
+      json.Unsigned(t.claimedSize);
       json.Key("skipped");
       json.BeginArray();
       for (const std::string &s : t.skipped)
@@ -235,11 +252,14 @@ int RunInfo(const Arguments &args) {
       JsonContents(json, d.TableOfContents());
     json.EndObject();
     json.Finish();
-    return FinishStdout(kExitOk);
+    return Finish(args, image);
   }
 
   std::string out;
-  Line(out, "File system", image.tree ? TreeTitle(image.tree->Kind()) : "none served");
+  std::string chosen = image.tree ? TreeTitle(image.tree->Kind()) : "none served";
+  if (image.tree && !image.chosenBecause.empty())
+    chosen += " (" + image.chosenBecause + ")";
+  Line(out, "File system", chosen);
   if (image.Info())
     Line(out, "Label", image.Info()->label);
   if (image.tree) {
@@ -249,11 +269,22 @@ int RunInfo(const Arguments &args) {
       Line(out, "Symbolic links", std::to_string(totals.links));
     Line(out, "Total size", std::to_string(totals.bytes) + " bytes (" + HumanBytes(totals.bytes) + ")");
   }
+  const std::string truncation = Truncation(image);
+  if (!truncation.empty())
+    Line(out, "Truncated", truncation);
   out += "Trees:\n";
+  const bool verbose = args.Has("verbose");
   for (const disc::TreeInfo &t : d.Trees()) {
     out += "  " + TreeLine(t, utc) + "\n";
-    for (const std::string &s : t.skipped)
-      out += "    left out: " + s + "\n";
+    // A damaged or cut image may leave out most of a tree: a count and the
+    // first few, unless all are asked for.
+    const size_t shown = verbose ? t.skipped.size() : std::min(t.skipped.size(), kLeftOutShown);
+    if (!t.skipped.empty())
+      out += "    left out: " + std::to_string(t.skipped.size()) + (t.skipped.size() == 1 ? " entry" : " entries") +
+             (shown < t.skipped.size() ? ", the first " + std::to_string(shown) + " (--verbose lists all):" : ":") +
+             "\n";
+    for (size_t i = 0; i < shown; i++)
+      out += "      " + t.skipped[i] + "\n";
   }
   if (d.BootEntries().empty())
     Line(out, "Bootable", d.BootReason().empty() ? "no (no El Torito boot catalog)" : "no: " + d.BootReason());
@@ -274,5 +305,5 @@ int RunInfo(const Arguments &args) {
       out += "  (audio tracks only: no file system; \"dvd-image track\" writes them as WAV)\n";
   }
   WriteStdout(out);
-  return FinishStdout(kExitOk);
+  return Finish(args, image);
 }

@@ -265,6 +265,7 @@ int RunListing(const Arguments &args, ListStyle style) {
   const Selection &selection = in.selection;
   const disc::Tree &tree = *image.tree;
   std::vector<Selected> tops = selection.Tops();
+  const size_t leftOut = SayLeftOut(image, tops);
   const bool several = tops.size() > 1 || selection.Patterned();
   // Files first, then directories, as ls lists several operands; tree and
   // JSON keep the order given.
@@ -288,7 +289,7 @@ int RunListing(const Arguments &args, ListStyle style) {
   if (style.json)
     json.Finish();
   KeepUntilExit(image);
-  return FinishStdout(in.partly);
+  return FinishStdout(std::max(in.partly, leftOut > 0 ? (int)kExitFailure : (int)kExitOk));
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ int RunSum(const Arguments &args) {
   Progress progress(mode, files, bytes, "summing");
   const bool terminal = StdoutIsTerminal();
   ReadBuffer buffer;
-  bool failed = false;
+  bool failed = SayLeftOut(image, selection.Tops()) > 0;
   for (const auto &top : tops) {
     below(*top.first, top.second, true, [&](const disc::Entry &file, const std::string &written, const std::string &path) {
       if (file.kind != disc::EntryKind::File)

@@ -17,7 +17,6 @@
 #include "Md5.h"
 #include "Sha256.h"
 #include "VerifyAgainst.h"
-#include "common/ByteOrder.h"
 
 namespace {
 
@@ -37,31 +36,29 @@ Check FromTag(const char *name, const TagCheck &tag) {
   return check;
 }
 
-// ECMA-119 8.4.8 and 8.4.12: the volume space size in logical blocks, and
-// the size of those blocks, both recorded in both byte orders.
-constexpr size_t kVolumeSpaceSizeOffset = 80;
-constexpr size_t kLogicalBlockSizeOffset = 128;
-
 Check CheckSize(const disc::Disc &disc) {
   Check check("size");
   const uint64_t size = disc.ImageSize();
-  unsigned char descriptor[kBlockSize];
-  if (disc.ReadImage(kPrimaryDescriptorBlock * kBlockSize, descriptor, sizeof descriptor) != (int64_t)kBlockSize ||
-      std::memcmp(descriptor + 1, "CD001", 5) != 0 || descriptor[0] != 1) {
-    check.summary = std::to_string(size) + " bytes; no ISO 9660 volume says how many it should be";
+  // The largest size a volume of the image claims, as the view reads it.
+  const disc::TreeInfo *claim = nullptr;
+  for (const disc::TreeInfo &t : disc.Trees())
+    if (t.claimedSize > 0 && (!claim || t.claimedSize > claim->claimedSize))
+      claim = &t;
+  if (!claim) {
+    check.summary = std::to_string(size) + " bytes; no volume says how many it should be";
     return check;
   }
-  const uint64_t blockSize = GetLe16(descriptor + kLogicalBlockSizeOffset);
-  const uint64_t claimed = (uint64_t)GetLe32(descriptor + kVolumeSpaceSizeOffset) * (blockSize ? blockSize : 2048);
+  const uint64_t claimed = claim->claimedSize;
+  const std::string volume = std::string(VolumeTitle(claim->kind)) + " volume";
   if (size < claimed) {
     check.result = Check::Failed;
-    check.summary = "cut short: " + std::to_string(size) + " bytes of the " + std::to_string(claimed) +
-                    " its ISO 9660 volume claims";
+    check.summary = "cut short: " + std::to_string(size) + " bytes of the " + std::to_string(claimed) + " its " +
+                    volume + " claims";
   } else if (size > claimed) {
-    check.summary = "the ISO 9660 volume's " + std::to_string(claimed) + " bytes, and " +
+    check.summary = "the " + volume + "'s " + std::to_string(claimed) + " bytes, and " +
                     std::to_string(size - claimed) + " bytes after it";
   } else {
-    check.summary = "the " + std::to_string(claimed) + " bytes its ISO 9660 volume claims";
+    check.summary = "the " + std::to_string(claimed) + " bytes its " + volume + " claims";
   }
   return check;
 }
@@ -71,7 +68,7 @@ Check CheckTrees(const disc::Disc &disc) {
   std::string served;
   for (const disc::TreeInfo &t : disc.Trees()) {
     if (!t.served) {
-      check.problems.push_back(std::string(TreeTitle(t.kind)) + ": not served: " + t.reason);
+      check.problems.push_back(std::string(TreeTitle(t.kind)) + ": not served: " + ReasonOf(t));
       continue;
     }
     served += (served.empty() ? "" : ", ") + std::string(TreeTitle(t.kind));

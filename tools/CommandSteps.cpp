@@ -51,6 +51,18 @@ bool OpenOptionsFrom(const Arguments &args, disc::OpenOptions &options, std::str
   return true;
 }
 
+namespace {
+
+// Said once, whatever the command.
+void SayTruncated(OpenedImage &image, const std::string &path) {
+  const std::string truncation = Truncation(image);
+  if (!truncation.empty())
+    ReportError("image " + Quoted(path) + " is truncated: " + truncation);
+}
+
+}  // namespace
+
+
 Progress::Mode ProgressModeOf(const Arguments &args) {
   if (args.Has("no-progress"))
     return Progress::Never;
@@ -70,11 +82,18 @@ int OpenForCommand(const Arguments &args, OpenedImage &image, bool allowUnserved
   line.Done();
   switch (status) {
     case OpenStatus::Ok:
+      SayTruncated(image, path);
       return kExitOk;
     case OpenStatus::NotServed:
-      if (allowUnserved)
+      if (allowUnserved) {
+        SayTruncated(image, path);
         return kExitOk;
-      ReportError("cannot read image " + Quoted(path) + ": " + why);
+      }
+      {
+        const std::string truncation = Truncation(image);
+        ReportError("cannot read image " + Quoted(path) + ": " + why +
+                    (truncation.empty() ? std::string() : " (the image is truncated: " + truncation + ")"));
+      }
       return kExitBadImage;
     case OpenStatus::CannotOpen:
     case OpenStatus::NoFileSystem:
@@ -84,11 +103,54 @@ int OpenForCommand(const Arguments &args, OpenedImage &image, bool allowUnserved
   return kExitBadImage;
 }
 
-int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved &out) {
+size_t SayLeftOut(OpenedImage &image, const std::vector<Selected> &tops) {
+  const disc::TreeInfo *info = image.Info();
+  if (!info || info->skipped.empty())
+    return 0;
+  std::vector<std::string> below;  // each directory's path with its "/"
+  for (const Selected &top : tops)
+    if (top.entry->kind == disc::EntryKind::Directory)
+      below.push_back(top.entry == &image.tree->Root() ? std::string() : image.tree->PathOf(*top.entry) + "/");
+  if (below.empty())
+    return 0;
+  // Each is "path: reason", the path from the root; a path the tree still
+  // finds is an entry kept (a file whose reads fail), not one left out.
+  size_t count = 0;
+  for (const std::string &skipped : info->skipped) {
+    const size_t colon = skipped.find(": ");
+    if (colon == std::string::npos)
+      continue;
+    const size_t from = skipped[0] == '/' ? 1 : 0;
+    const std::string path = skipped.substr(from, colon - from);
+    bool inside = false;
+    for (const std::string &b : below)
+      inside = inside || path.compare(0, b.size(), b) == 0;
+    if (inside && !image.tree->Find(path))
+      count++;
+  }
+  if (count > 0)
+    ReportError(std::to_string(count) + (count == 1 ? " entry" : " entries") + " of the " +
+                TreeTitle(info->kind) + " tree left out" +
+                (below.size() == 1 && !below[0].empty() ? " below " + Quoted("/" + below[0]) : std::string()) +
+                " (dvd-image info --verbose lists them with their reasons)");
+  return count;
+}
+
+int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved &out, const disc::TreeInfo *info) {
   switch (ResolvePath(tree, path, out)) {
     case Resolve::Ok:
       return kExitOk;
     case Resolve::NotFound:
+      // An entry the tree left out is there on the disc, just not readable.
+      if (info) {
+        const std::string at = out.shown.substr(1) + ": ";
+        for (const std::string &skipped : info->skipped)
+          if (skipped.compare(0, at.size(), at) == 0) {
+            ReportError(Quoted(out.shown) + " was left out of the " + TreeTitle(info->kind) +
+                        " tree: " + skipped.substr(at.size()));
+            return kExitFailure;
+          }
+      }
       ReportError("no such file or directory in the image: " + Quoted(out.shown));
       return kExitNoPath;
     case Resolve::NotADirectory:
@@ -104,7 +166,7 @@ int OpenSelected(const Arguments &args, SelectedImage &out) {
     return status;
   out.partly = out.selection.Select(*out.image.tree,
                                     std::vector<std::string>(args.operands.begin() + 1, args.operands.end()),
-                                    args.Values("exclude"));
+                                    args.Values("exclude"), out.image.Info());
   return out.selection.Tops().empty() ? out.partly : kExitOk;
 }
 

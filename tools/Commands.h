@@ -50,8 +50,10 @@ Progress::Mode ProgressModeOf(const Arguments &args);
 int OpenForCommand(const Arguments &args, OpenedImage &image, bool allowUnserved = false);
 
 // Resolves a path given on the command line; kExitNoPath when it names
-// nothing, or something other than a directory where it ends in "/".
-int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved &out);
+// nothing, or something other than a directory where it ends in "/";
+// kExitFailure when it names an entry the tree (info) left out.
+int ResolveForCommand(const disc::Tree &tree, const std::string &path, Resolved &out,
+                      const disc::TreeInfo *info = nullptr);
 
 // IMAGE, and what the operands after it select less --exclude.
 struct SelectedImage {
@@ -61,6 +63,11 @@ struct SelectedImage {
 };
 // kExitOk unless the image cannot be read or nothing is selected.
 int OpenSelected(const Arguments &args, SelectedImage &out);
+
+// Entries the chosen tree left out below the directories among tops
+// (damage, truncation): said in one line when there are any; their count.
+// Commands that list or read a subtree then exit 1.
+size_t SayLeftOut(OpenedImage &image, const std::vector<Selected> &tops);
 
 // Leaves the disc's tables for the system to take back at exit: freeing
 // 100,000 entries one by one is work nobody waits for.

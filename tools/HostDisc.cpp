@@ -240,6 +240,9 @@ class HostDisc : public disc::Disc {
     return tree_ && tree_->Kind() == kind ? tree_.get() : nullptr;
   }
   const disc::Tree *DefaultTree() const override { return tree_.get(); }
+  disc::DefaultChoice ChooseDefault() const override {
+    return {tree_.get(), tree_ ? "the tree the exports serve" : ""};
+  }
   const std::vector<disc::BootEntry> &BootEntries() const override { return boot_; }
   const std::string &BootReason() const override { return bootReason_; }
 

@@ -41,20 +41,18 @@ std::unique_ptr<disc::Disc> OpenViewDisc(const std::string &utf8Path, const disc
 }
 
 // "UDF: no anchor ..."; the reason may carry its tree's name already.
-std::string WithTitle(const disc::TreeInfo &info) {
-  const std::string title = TreeTitle(info.kind);
-  if (info.reason.compare(0, title.size() + 1, title + ":") == 0)
-    return info.reason;
-  return title + ": " + info.reason;
-}
+std::string WithTitle(const disc::TreeInfo &info) { return std::string(TreeTitle(info.kind)) + ": " + ReasonOf(info); }
 
 }  // namespace
 
+std::string ReasonOf(const disc::TreeInfo &info) {
+  const std::string title = std::string(TreeTitle(info.kind)) + ": ";
+  return info.reason.compare(0, title.size(), title) == 0 ? info.reason.substr(title.size()) : info.reason;
+}
+
 const disc::TreeInfo *OpenedImage::Info() {
   if (!info && tree)
-    for (const disc::TreeInfo &i : disc->Trees())
-      if (i.kind == tree->Kind())
-        info = &i;
+    info = disc->InfoOf(tree->Kind());
   return info;
 }
 
@@ -67,6 +65,15 @@ bool IsFileSystemWord(const std::string &word) {
 
 const char *TreeKey(disc::TreeKind kind) { return NamesOf(kind).key; }
 const char *TreeTitle(disc::TreeKind kind) { return NamesOf(kind).title; }
+const char *VolumeTitle(disc::TreeKind kind) {
+  return TreeTitle(kind == disc::TreeKind::Udf ? kind : disc::TreeKind::Iso9660);
+}
+
+namespace {
+
+OpenStatus ChooseTree(const ImageChoice &choice, OpenedImage &out, std::string &why);
+
+}  // namespace
 
 OpenStatus OpenImage(const std::string &givenPath, const ImageChoice &choice, OpenedImage &out, std::string &why) {
   const std::string utf8Path = givenPath == "-" ? StandardInputImage(why) : givenPath;
@@ -87,9 +94,36 @@ OpenStatus OpenImage(const std::string &givenPath, const ImageChoice &choice, Op
     why = "not a UDF or ISO 9660 disc image";
     return OpenStatus::NoFileSystem;
   }
+  const OpenStatus status = ChooseTree(choice, out, why);
+  if (status == OpenStatus::NotServed)
+    out.notServed = why;
+  return status;
+}
+
+std::string Truncation(OpenedImage &image) {
+  const disc::TreeInfo *info = nullptr;
+  if (image.tree) {
+    info = image.Info();
+  } else {
+    for (const disc::TreeInfo &t : image.disc->Trees())
+      if (!info || t.claimedSize > info->claimedSize)
+        info = &t;
+  }
+  const uint64_t size = image.disc->ImageSize();
+  if (!info || info->claimedSize <= size)
+    return std::string();
+  return "it holds " + std::to_string(size) + " of the " + std::to_string(info->claimedSize) + " bytes its " +
+         VolumeTitle(info->kind) + " volume claims";
+}
+
+namespace {
+
+OpenStatus ChooseTree(const ImageChoice &choice, OpenedImage &out, std::string &why) {
   if (choice.fs == "auto") {
     // Trees() reads every tree of the image; a served one needs only itself.
-    out.tree = out.disc->DefaultTree();
+    const disc::DefaultChoice chosen = out.disc->ChooseDefault();
+    out.tree = chosen.tree;
+    out.chosenBecause = chosen.why;
     if (out.tree)
       return OpenStatus::Ok;
     // Say why the first tree found is not served.
@@ -104,6 +138,7 @@ OpenStatus OpenImage(const std::string &givenPath, const ImageChoice &choice, Op
     }
     return OpenStatus::NotServed;
   }
+  out.chosenBecause = "asked for with --fs";
   // The tree asked for alone is read: whether it is there and why it is
   // not served cost no other tree.
   for (const TreeNames &names : kTreeNames) {
@@ -125,8 +160,6 @@ OpenStatus OpenImage(const std::string &givenPath, const ImageChoice &choice, Op
   return OpenStatus::NotServed;
 }
 
-namespace {
-
 // "NAME;1" -> "NAME"; the name itself when it carries no version.
 std::string WithoutVersion(const std::string &name) {
   const size_t semicolon = name.rfind(';');
@@ -138,10 +171,22 @@ std::string WithoutVersion(const std::string &name) {
   return name.substr(0, semicolon);
 }
 
+// Whether a name's versions are listed apart in dir ("NAME;2" beside
+// "NAME"): a tree that shows them so has answered "NAME;N" itself.
+bool VersionsApart(const disc::Tree &tree, const disc::Entry &dir, const std::string &bare) {
+  for (const disc::Entry *child : tree.Children(dir))
+    if (child->name != bare && EqualIgnoringAsciiCase(WithoutVersion(child->name), bare))
+      return true;
+  return false;
+}
+
 const disc::Entry *FindChild(const disc::Tree &tree, const disc::Entry &dir, const std::string &name) {
   if (const disc::Entry *exact = tree.Child(dir, name))
     return exact;
   const std::string bare = WithoutVersion(name);
+  if (bare != name && VersionsApart(tree, dir, bare))
+    return nullptr;
+  // "NAME;1" is the NAME a tree shows without its version.
   if (bare != name)
     if (const disc::Entry *versioned = tree.Child(dir, bare))
       return versioned;

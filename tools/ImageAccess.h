@@ -29,6 +29,12 @@ bool IsFileSystemWord(const std::string &word);
 // exports back end needs no view.
 const char *TreeKey(disc::TreeKind kind);
 const char *TreeTitle(disc::TreeKind kind);
+// Why a tree is not served, without the tree's name that the reason may
+// start with: "unsupported descriptor version".
+std::string ReasonOf(const disc::TreeInfo &info);
+// The volume a tree lies in: "UDF", or "ISO 9660" for the trees of the
+// ISO 9660 descriptors (Rock Ridge and Joliet too).
+const char *VolumeTitle(disc::TreeKind kind);
 
 // The twenty exports as a disc::Disc: one served tree (the one the exports
 // chose), at most one boot entry. Null with result filled when the library
@@ -39,8 +45,10 @@ struct OpenedImage {
   std::unique_ptr<disc::Disc> disc;
   const disc::Tree *tree = nullptr;  // the chosen tree; null when it is not served
   const disc::TreeInfo *info = nullptr;  // its facts, when known; see Info()
+  std::string notServed;  // why no tree was chosen, when none was
+  std::string chosenBecause;  // why the tree is the one read: "--fs", or the default's reason
 
-  // The chosen tree's facts, read with every other tree's on first use.
+  // The chosen tree's facts.
   const disc::TreeInfo *Info();
 };
 
@@ -50,6 +58,11 @@ enum class OpenStatus { Ok, CannotOpen, NoFileSystem, NotServed };
 // wrong in one line; for NotServed the disc stays open, so that info can
 // still tell about it.
 OpenStatus OpenImage(const std::string &utf8Path, const ImageChoice &choice, OpenedImage &out, std::string &why);
+
+// "it holds N of the M bytes its UDF volume claims" where the image is
+// shorter than the chosen tree's volume (the largest claim when no tree is
+// chosen); empty otherwise. Every command says it once as it opens.
+std::string Truncation(OpenedImage &image);
 
 // A path as the user writes it inside an image: names joined by "/",
 // empty names and "." dropped, ".." one level up but never above the root,

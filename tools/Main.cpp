@@ -27,8 +27,9 @@ constexpr size_t kAnyNumber = (size_t)-1;
 
 // Every command takes these.
 const std::vector<OptionDef> kCommon = {
-    {0, "fs", true, "the tree to read: auto (the default), udf, rockridge, joliet, iso9660", "FS"},
-    {0, "as-host", false, "read through the twenty exports, as a host sees the image (not on 64-bit Windows)"},
+    {0, "fs", true, "the tree to read: auto (the richest served; info says which and why), udf, rockridge, joliet, iso9660",
+     "FS"},
+    {0, "as-host", false, "read through the library's twenty exports, exactly as a host sees the image (not on 64-bit Windows)"},
     {0, "deleted", false, "UDF: show entries marked deleted too, each marked \"(deleted)\""},
     {0, "session", true, "read the file system of session N (by default the last that holds data)", "N"},
     {0, "track", true, "read the file system of data track N", "N"},
@@ -46,18 +47,22 @@ int UmountCommand(const Arguments &args) { return RunUmount(args.operands); }
 
 const std::vector<Command> &AllCommands() {
   static const std::vector<Command> commands = {
-      {"info", "IMAGE [--json]",
+      {"info", "IMAGE [--json] [-v]",
        "Lists every file system the image holds, served or not (and why not), with\n"
-       "its label, revision, volume set, application and recording dates; how many\n"
-       "directories and files the chosen tree holds and their size; the El Torito\n"
-       "boot entries; the disc's sessions and tracks, and which track is read.\n",
-       {kJson}, 1, 1, RunInfo},
+       "its label, revision, volume set, application and recording dates; which\n"
+       "tree is read and why; how many directories and files it holds and their\n"
+       "size; the El Torito boot entries; the disc's sessions and tracks, and\n"
+       "which track is read. Exits 3 when no tree is served.\n",
+       {kJson, {'v', "verbose", false, "every entry a tree left out, not the first few"}}, 1, 1, RunInfo},
       {"ls", "IMAGE [PATH...] [-lh] [--exclude PATTERN] [--json]",
        "Lists one directory (the root by default); directories end in \"/\". With\n"
-       "several PATHs, files first, then each directory under its path.\n",
+       "several PATHs, files first, then each directory under its path. Exits 1\n"
+       "where the tree left out entries below a directory listed (a damaged or\n"
+       "truncated image).\n",
        {kLong, kHuman, kJson, kExclude}, 1, kAnyNumber, RunList},
       {"tree", "IMAGE [PATH...] [-lh] [--paths [-0]] [--exclude PATTERN] [--json]",
-       "Lists a directory and everything below it, indented.\n",
+       "Lists a directory and everything below it, indented. Exits 1 where the\n"
+       "tree left out entries below it (a damaged or truncated image).\n",
        {kLong, kHuman, kJson, kExclude,
         {0, "paths", false, "one path per line, relative to PATH (to the root with patterns), for scripts"},
         {'0', "null", false, "with --paths: end each path with a NUL byte instead of a newline"}},
@@ -71,7 +76,8 @@ const std::vector<Command> &AllCommands() {
        "default), named exactly as extract writes it (unsafe names replaced by\n"
        "the same rules, entries extract skips left out), so that \"sha256sum -c\"\n"
        "run in the extraction's directory checks the extracted files. On a\n"
-       "terminal, names that would act on it are quoted as ls quotes them.\n",
+       "terminal, names that would act on it are quoted as ls quotes them. Exits\n"
+       "1 where the tree left out entries below PATH.\n",
        {kExclude, kProgress, kNoProgress}, 1, kAnyNumber, RunSum},
       {"extract", "IMAGE [PATH...] [-C DIR] [-f | --skip-existing] [-p] [--same-owner | --preserve] [--no-links] [--keep-partial] [--exclude PATTERN] [--progress | --no-progress]",
        "Copies a file, or a directory and everything below it, into DIR (the\n"
@@ -89,7 +95,8 @@ const std::vector<Command> &AllCommands() {
        "next run, which says so. Nothing is written outside DIR: names that are\n"
        "empty, \".\" or \"..\" are skipped, and names the system cannot hold are\n"
        "written under a safe replacement, each said on standard error. Links\n"
-       "found in DIR are never followed.\n",
+       "found in DIR are never followed. Exits 1 where the tree left out entries\n"
+       "below PATH (a damaged or truncated image).\n",
        {{'C', "directory", true, "where to write", "DIR"},
         kForce,
         {0, "skip-existing", false, "keep files that exist already, quietly"},
@@ -180,13 +187,12 @@ void PrintOverview() {
   text +=
       "\nAn image may be compressed (CSO, ZSO, .gz, .xz, .zst, .bz2): it is read as the\n"
       "image it holds. Paths inside an image are names joined by \"/\"; links on the\n"
-      "way are followed. ls, tree, cat, sum and extract take several PATHs,\n"
-      "shell-style patterns ('*.txt', 'docs/**') and --exclude PATTERN. IMAGE \"-\"\n"
-      "reads the image from standard input. \"dvd-image COMMAND --help\" says more\n"
-      "about each command.\n\n"
-      "Exit status: 0 done; 1 some part failed (said on standard error); 2 bad\n"
-      "command line; 3 the image cannot be opened or is no disc image; 4 the path\n"
-      "does not exist in the image.\n";
+      "way are followed; on plain ISO 9660, NAME;N is version N of a file recorded\n"
+      "in several. ls, tree, cat, sum and extract take several PATHs, shell-style\n"
+      "patterns ('*.txt', 'docs/**') and --exclude PATTERN. IMAGE \"-\" reads the\n"
+      "image from standard input. An image shorter than its volume claims is said\n"
+      "to be truncated. \"dvd-image COMMAND --help\" says more about each command.\n\n" +
+      ExitStatusHelp();
   WriteStdout(text);
 }
 
@@ -219,6 +225,8 @@ int Run(const std::vector<std::string> &words) {
   const std::string &first = words[0];
   if (first == "--help" || first == "-h" || first == "help") {
     const Command *command = words.size() > 1 ? FindCommand(words[1]) : nullptr;
+    if (words.size() > 1 && !command)
+      return UsageError("help: unknown command " + Quoted(words[1]), nullptr);
     if (command)
       PrintCommandHelp(*command);
     else

@@ -545,6 +545,9 @@ WriteStatus OutDir::MakeSubdir(const std::string &name, bool force, const EntryF
   }
   out.reset(new OutDir());
   out->facts_ = facts;
+  // Left open to its owner whatever is recorded (bridges record r-x for
+  // every directory), so that whoever extracted a tree can remove it.
+  out->facts_.mode |= S_IRWXU;
   out->fresh_ = made;
   out->createdMode_ = mode & ~umaskBits;
   out->top_ = top_ ? top_ : shared_from_this();

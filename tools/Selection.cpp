@@ -162,7 +162,7 @@ bool Selection::Excluded(const disc::Entry &entry, std::string_view pathFromRoot
 }
 
 int Selection::Select(const disc::Tree &tree, const std::vector<std::string> &operands,
-                      const std::vector<std::string> &excludes) {
+                      const std::vector<std::string> &excludes, const disc::TreeInfo *info) {
   for (const std::string &pattern : excludes)
     excludes_.push_back(std::string(Trimmed(pattern)));
   ignoreCase_ = tree.Kind() == disc::TreeKind::Iso9660;
@@ -179,7 +179,7 @@ int Selection::Select(const disc::Tree &tree, const std::vector<std::string> &op
       patterns.push_back(std::string(Trimmed(operand)));
       continue;
     }
-    const int resolved = ResolveForCommand(tree, operand, r);
+    const int resolved = ResolveForCommand(tree, operand, r, info);
     if (resolved != kExitOk)
       status = std::max(status, resolved);
     else

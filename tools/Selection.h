@@ -31,8 +31,9 @@ class Selection {
   // patterns. A path that names nothing, or a pattern that matches
   // nothing, is said; the exit code of the worst is returned, and the
   // rest stay selected.
+  // info: the tree's facts, so that a path it left out is said as such.
   int Select(const disc::Tree &tree, const std::vector<std::string> &operands,
-             const std::vector<std::string> &excludes);
+             const std::vector<std::string> &excludes, const disc::TreeInfo *info = nullptr);
 
   // Each operand's entry in the order given; with patterns, every topmost
   // entry they match in tree order (nothing twice, nothing inside another).

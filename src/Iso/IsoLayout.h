@@ -111,6 +111,11 @@ const unsigned kRdSecond = 5;
 const unsigned kRdGmtOffset = 6;
 const unsigned kRecordingDateTimeSize = 7;
 
+// ECMA-119 8.4.26.1 and 9.1.5: the offset from Greenwich in 15-minute
+// units, from -48 (west) to +52 (east).
+const int kGmtOffsetWest = -48;
+const int kGmtOffsetEast = 52;
+
 }  // namespace NLayout
 }  // namespace NIso
 }  // namespace NArchive

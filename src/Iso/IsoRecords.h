@@ -19,6 +19,15 @@ namespace NIso {
 const size_t kMaxFileIdSize = 255;
 const size_t kNameBufferSize = 1024;
 
+// A date whose offset lies outside the range ECMA-119 allows (writers put
+// 160 there for dates from 2038 on) taken as UTC, as readers do. The
+// exports keep the offset as recorded.
+inline IsoDateFields WithZoneInRange(IsoDateFields date) {
+  if (date.GmtOffset < NLayout::kGmtOffsetWest || date.GmtOffset > NLayout::kGmtOffsetEast)
+    date.GmtOffset = 0;
+  return date;
+}
+
 // The 7-byte date of a directory record, stored as read.
 struct CRecordingDateTime {
   Byte Year;  // since 1900

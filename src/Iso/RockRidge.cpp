@@ -8,6 +8,7 @@
 #include "../common/ByteOrder.h"
 #include "../support/TimeConvert.h"
 #include "IsoLayout.h"
+#include "IsoRecords.h"
 #include "SuspLayout.h"
 
 namespace NArchive {
@@ -43,8 +44,8 @@ CRrTime ShortDate(const Byte *p) {
   static const Byte zero[kTfShortSize] = {};
   if (std::memcmp(p, zero, kTfShortSize) == 0)
     return CRrTime();
-  const IsoDateFields f = {p[kSdYear], p[kSdMonth], p[kSdDay], p[kSdHour], p[kSdMinute], p[kSdSecond],
-                           (signed char)p[kSdOffset]};
+  const IsoDateFields f = WithZoneInRange(
+      {p[kSdYear], p[kSdMonth], p[kSdDay], p[kSdHour], p[kSdMinute], p[kSdSecond], (signed char)p[kSdOffset]});
   CRrTime t;
   if (RecordingDateToUnix(f, t.Seconds))
     t.Recorded = true;
@@ -82,7 +83,7 @@ CRrTime LongDate(const Byte *p) {
   // All zero digits: no date recorded.
   if (year == 0 && month == 0)
     return CRrTime();
-  const IsoDateFields f = {year, month, day, hour, minute, second, (signed char)p[kLdOffset]};
+  const IsoDateFields f = WithZoneInRange({year, month, day, hour, minute, second, (signed char)p[kLdOffset]});
   NPlatform::FileTime ft;
   return ConvertVolumeDate(f, ft) ? FromFileTime(ft, hundredths) : CRrTime();
 }
@@ -309,20 +310,21 @@ class CParser {
       const unsigned contentLength = e[pos + kSlcLength];
       const char *content = (const char *)e + pos + kSlcContent;
       pos += kSlcContent + contentLength;
-      if (flags & (kSlcRoot | kSlcVolumeRoot)) {
-        if (target.empty() || target.back() != '/')
-          target += '/';
-        componentContinues_ = false;
-        continue;
-      }
-      if (!componentContinues_ && !target.empty() && target.back() != '/')
+      // Joined as recorded, nothing folded: a root component is a "/" of
+      // its own (a doubled slash where it follows a name), any other is
+      // set off by "/" unless it continues the one before or follows a root.
+      const bool root = (flags & (kSlcRoot | kSlcVolumeRoot)) != 0;
+      if (!componentContinues_ && !target.empty() && !lastWasRoot_)
         target += '/';
-      if (flags & kSlcCurrent)
+      if (root)
+        target += '/';
+      else if (flags & kSlcCurrent)
         target += '.';
       else if (flags & kSlcParent)
         target += "..";
       else if (!(flags & kSlcHost))
         target.append(content, contentLength);
+      lastWasRoot_ = root;
       componentContinues_ = (flags & kSlcContinue) != 0;
     }
     return FailReason::None;
@@ -362,6 +364,7 @@ class CParser {
   bool nameContinues_ = false;
   bool linkContinues_ = false;
   bool componentContinues_ = false;
+  bool lastWasRoot_ = false;
   bool nameInField_;  // a whole name here may stay where it is
 };
 

@@ -11,6 +11,10 @@ using namespace NLayout;
 
 bool DecodeSymlinkPath(const Byte *p, size_t size, UString &path) {
   path.clear();
+  // Joined as recorded, nothing folded: a root component is a "/" of its
+  // own (a doubled slash where it follows a name), any other is set off by
+  // "/" unless it is first or follows a root.
+  bool afterRoot = false;
   for (size_t pos = 0; pos < size;) {
     // The fixed part, then the identifier, inside the data.
     if (size - pos < kPcIdentifier)
@@ -25,8 +29,8 @@ bool DecodeSymlinkPath(const Byte *p, size_t size, UString &path) {
     switch (type) {
       case kPcRootOfImplementation:
       case kPcRoot:
-        path.assign(1, u'/');
-        continue;
+        part.assign(1, u'/');
+        break;
       case kPcParent:
         part.assign(2, u'.');
         break;
@@ -41,9 +45,10 @@ bool DecodeSymlinkPath(const Byte *p, size_t size, UString &path) {
       default:
         return false;
     }
-    if (!path.empty() && path.back() != u'/')
+    if (!path.empty() && !afterRoot)
       path += u'/';
     path += part;
+    afterRoot = type == kPcRoot || type == kPcRootOfImplementation;
   }
   return true;
 }

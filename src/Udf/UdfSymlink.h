@@ -9,9 +9,9 @@
 namespace NArchive {
 namespace NUdf {
 
-// The components joined by '/': a root component starts the path again at
-// "/", the parent and current directories become ".." and ".", names are
-// decoded as file identifiers. False for a component that runs past the
+// The components joined by '/' as recorded: a root component is a "/" of
+// its own, the parent and current directories become ".." and ".", names
+// are decoded as file identifiers. False for a component that runs past the
 // data, a name without characters or a component type of no meaning.
 bool DecodeSymlinkPath(const Byte *p, size_t size, UString &path);
 

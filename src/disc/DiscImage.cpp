@@ -8,6 +8,7 @@
 #include "../source/AudioWav.h"
 #include "../source/DiscOpen.h"
 #include "BootCatalog.h"
+#include "DefaultTree.h"
 #include "DiscProbe.h"
 #include "TreeBuild.h"
 
@@ -103,11 +104,21 @@ class DiscImage : public Disc {
     return Built(kind).tree.get();
   }
 
-  const Tree *DefaultTree() const override {
-    for (TreeKind kind : kOrder)
-      if (const Tree *t = GetTree(kind))
-        return t;
-    return nullptr;
+  const Tree *DefaultTree() const override { return ChooseDefault().tree; }
+  DefaultChoice ChooseDefault() const override {
+    std::call_once(_defaultOnce, [this] {
+      ServedTrees served;
+      served.udf = GetTree(TreeKind::Udf);
+      served.rockRidge = GetTree(TreeKind::RockRidge);
+      served.isoSide = Present(TreeKind::Iso9660) || Present(TreeKind::Joliet);
+      // The plainer trees only where the richer ones are not served.
+      if (!served.udf && !served.rockRidge)
+        served.joliet = GetTree(TreeKind::Joliet);
+      if (!served.udf && !served.rockRidge && !served.joliet)
+        served.iso9660 = GetTree(TreeKind::Iso9660);
+      _default = ChooseDefaultTree(served);
+    });
+    return _default;
   }
 
   const std::vector<BootEntry> &BootEntries() const override { return _boot; }
@@ -148,6 +159,9 @@ class DiscImage : public Disc {
     std::call_once(_once[k], [this, kind, k] {
       _built[k] = kind == TreeKind::Udf ? BuildUdfTree(_source, _treeMemory, _options.deleted)
                                         : BuildIsoTree(_source, _treeMemory, kind, &_probe.rockRidge);
+      // The ISO trees share the primary's volume, whatever their own say.
+      if (kind != TreeKind::Udf)
+        _built[k].info.claimedSize = _probe.isoClaimedSize;
     });
     return _built[k];
   }
@@ -169,7 +183,8 @@ class DiscImage : public Disc {
   // charge back as they go.
   mutable TreeMemory _treeMemory;
   // By TreeKind.
-  mutable std::once_flag _once[4], _treesOnce;
+  mutable std::once_flag _once[4], _treesOnce, _defaultOnce;
+  mutable DefaultChoice _default;
   mutable BuiltTree _built[4];
   mutable std::vector<TreeInfo> _trees;
   std::vector<BootEntry> _boot;

@@ -36,6 +36,10 @@ DiscProbe ProbeDisc(const ImageSource &source) {
           probe.rootBlock = block;
           probe.rootLength = length;
         }
+        UInt32 blocks = 0;
+        UInt16 blockSize = 0;
+        if (GetBoth32(d + kVdVolumeSpaceSize, blocks) && GetBoth16(d + kVdLogicalBlockSize, blockSize))
+          probe.isoClaimedSize = (uint64_t)blocks * blockSize;
       } else if (type == kVdTypeSupplementary) {
         if (NArchive::NIso::IsJolietDescriptor(d[kVdVolumeFlags], d + kVdEscapeSequences))
           probe.joliet = true;

@@ -21,6 +21,9 @@ struct DiscProbe {
   // The primary descriptor's root directory extent.
   uint32_t rootBlock = 0;
   uint32_t rootLength = 0;
+  // The bytes the primary descriptor says its volume spans (space size
+  // times block size); 0 where it says nothing usable.
+  uint64_t isoClaimedSize = 0;
   RockRidgeDeclaration rockRidge;
 };
 

@@ -28,14 +28,14 @@ Time FromFileTime(const NPlatform::FileTime &ft) {
 
 Time FromRecordingDate(const NArchive::NIso::CRecordingDateTime &date) {
   NPlatform::FileTime ft = {0, 0};
-  if (!ConvertRecordingDate(date.Fields(), ft))
+  if (!ConvertRecordingDate(NArchive::NIso::WithZoneInRange(date.Fields()), ft))
     return Time();
   return FromFileTime(ft);
 }
 
 Time FromVolumeDate(const NArchive::NIso::CDateTime &date) {
   NPlatform::FileTime ft = {0, 0};
-  if (date.Month == 0 || !ConvertVolumeDate(date.Fields(), ft))
+  if (date.Month == 0 || !ConvertVolumeDate(NArchive::NIso::WithZoneInRange(date.Fields()), ft))
     return Time();
   Time t = FromFileTime(ft);
   if (t.valid)

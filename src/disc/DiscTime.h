@@ -9,7 +9,8 @@
 namespace disc {
 
 Time FromFileTime(const NPlatform::FileTime &ft);
-// A directory record's date at its recorded offset from Greenwich.
+// A directory record's date at its recorded offset from Greenwich (UTC
+// where the offset is out of range).
 Time FromRecordingDate(const NArchive::NIso::CRecordingDateTime &date);
 // A volume descriptor's date, likewise.
 Time FromVolumeDate(const NArchive::NIso::CDateTime &date);

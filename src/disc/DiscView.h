@@ -102,7 +102,11 @@ struct TreeInfo {
   std::string applicationId;
   Time created, modified;      // recording dates of the volume
   uint64_t entries = 0;        // entries below the root, when served
-  std::vector<std::string> skipped;  // entries left out, each with its reason
+  std::vector<std::string> skipped;  // entries left out, each "path: reason"
+  // The bytes the volume says the image spans (ISO 9660: its space size;
+  // UDF: the end of its last partition); 0 where unknown. An image shorter
+  // than this is truncated.
+  uint64_t claimedSize = 0;
 };
 
 struct BootEntry {
@@ -222,6 +226,12 @@ struct OpenOptions {
   std::function<void(uint64_t done, uint64_t total)> progress;
 };
 
+// The tree read when none is asked for, and why it is that one.
+struct DefaultChoice {
+  const Tree *tree = nullptr;  // null when no tree is served
+  std::string why;             // "it holds the same files as UDF ...": a clause for info
+};
+
 class Disc {
  public:
   // Opens by UTF-8 path. Null with result filled when the file cannot be
@@ -253,9 +263,13 @@ class Disc {
         return &info;
     return nullptr;
   }
-  // UDF when served, else Rock Ridge, else Joliet, else ISO 9660; null when
-  // none is served.
+  // The richest tree served: Rock Ridge where it is served beside UDF and
+  // holds the same files (DefaultTree.h says what that means), else UDF,
+  // else Rock Ridge, Joliet, ISO 9660; null when none is served. Reads
+  // both UDF and Rock Ridge where the image holds both.
   virtual const Tree *DefaultTree() const = 0;
+  // The same, with why it is that one.
+  virtual DefaultChoice ChooseDefault() const { return {DefaultTree(), std::string()}; }
 
   // The El Torito catalog, from the ISO 9660 side (also of a UDF bridge).
   virtual const std::vector<BootEntry> &BootEntries() const = 0;

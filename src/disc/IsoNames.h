@@ -1,7 +1,9 @@
 // ISO 9660 and Joliet identifiers as names people see.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "../common/ResultCodes.h"
 
@@ -18,5 +20,8 @@ std::string JolietName(const Byte *id, size_t size);
 void AssignJolietName(std::string &out, const Byte *id, size_t size);
 // Drops a trailing ";digits".
 void DropVersion(std::string &name);
+// The version a name ends in (";digits", at most 32767 as ECMA-119 7.5.2
+// allows); false where it carries none.
+bool VersionOf(std::string_view name, uint32_t &version);
 
 }  // namespace disc

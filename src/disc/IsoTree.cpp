@@ -78,7 +78,8 @@ class IsoBuilder : public CRecordVisitor {
  public:
   IsoBuilder(const std::shared_ptr<const ImageSource> &source, TreeKind kind, const RockRidgeDeclaration *rr,
              TableTree &tree, TreeInfo &info)
-      : _source(source), _joliet(kind == TreeKind::Joliet), _rr(rr), _tree(tree), _info(info) {
+      : _source(source), _joliet(kind == TreeKind::Joliet), _rr(rr), _tree(tree), _info(info),
+        _plain(kind == TreeKind::Iso9660) {
     _budget.Remaining = source->Size();
     _read = [this](UInt32 block, UInt32 offset, UInt32 length, Byte *out) { return Read(block, offset, length, out); };
   }
@@ -158,13 +159,24 @@ class IsoBuilder : public CRecordVisitor {
       const EntryKind kind = e.kind;
       if (c.IsDir())
         tags[i] = TagOf(id) | (kind == EntryKind::Directory ? 0 : kElsewhere);
-      if (kind == EntryKind::File)
+      if (kind == EntryKind::File) {
         AddFileData(id, dir, c);
+        uint32_t version = 0;
+        if (_plain && VersionOf(std::string_view((const char *)c.FileId, c.FileIdSize), version)) {
+          _versionsDiffer = _versionsDiffer || (!_versioned.empty() && _versioned[0].version != version);
+          _versioned.push_back({id, version});
+        }
+      }
       if (_rr && _fields.HasZf)
         AttachZisofs(_tree, id, _fields, _info);
     }
     if (_rr && !(tag & kRelocationTarget) && dirId != kRootId && relocated > 0 && relocated == dir.Records.size())
       _tree.Remove(dirId);
+    // Versions all alike (;1 throughout, the rule) keep nothing apart.
+    if (_versioned.size() > 1 && _versionsDiffer)
+      KeepVersionsApart();
+    _versioned.clear();
+    _versionsDiffer = false;
   }
 
   // After a walk that went through: each relocated directory shown where
@@ -259,6 +271,37 @@ class IsoBuilder : public CRecordVisitor {
       if (!Decode(c, _scratch) || !_scratch.Relocated)
         return false;
     return true;
+  }
+
+  // Files of one directory recorded under one name in several versions
+  // (FOO.TXT;1, FOO.TXT;2): the highest keeps the plain name, as readers
+  // show it; each other one is named with its version, so that all can be
+  // listed, read and extracted apart.
+  void KeepVersionsApart() {
+    std::sort(_versioned.begin(), _versioned.end(), [this](const Versioned &a, const Versioned &b) {
+      const Text &x = _tree.At(a.id).name, &y = _tree.At(b.id).name;
+      return x != y ? x < y : a.version > b.version;
+    });
+    std::vector<Versioned> heads;
+    for (size_t i = 0; i < _versioned.size();) {
+      const Text name = _tree.At(_versioned[i].id).name;
+      size_t end = i + 1;
+      while (end < _versioned.size() && _tree.At(_versioned[end].id).name == name)
+        end++;
+      // Records of one version alike (a file in extents not joined) stay
+      // as they are, beside the head.
+      const uint32_t headVersion = _versioned[i].version;
+      if (_versioned[end - 1].version != headVersion) {
+        heads.push_back(_versioned[i]);
+        for (size_t k = i + 1; k < end; k++)
+          if (_versioned[k].version != headVersion)
+            _tree.At(_versioned[k].id).name = _tree.Keep(name.str() + ";" + std::to_string(_versioned[k].version));
+      }
+      i = end;
+    }
+    std::sort(heads.begin(), heads.end(), [](const Versioned &a, const Versioned &b) { return a.id < b.id; });
+    for (const Versioned &head : heads)
+      _tree.SetHeadVersion(head.id, head.version);
   }
 
   // One conversion for the run of records that share a date.
@@ -424,6 +467,14 @@ class IsoBuilder : public CRecordVisitor {
   std::string _name;
   bool _mainWalk = true;
   std::vector<DirRecordAt> _dirs;
+  // The plain tree's files of the directory at hand and their versions.
+  struct Versioned {
+    EntryId id;
+    uint32_t version;
+  };
+  const bool _plain;
+  std::vector<Versioned> _versioned;
+  bool _versionsDiffer = false;
   std::vector<Relocation> _relocations;
   std::unordered_set<UInt32> _shown;
   CRecordingDateTime _lastDate = {};

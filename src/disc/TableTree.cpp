@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../source/Decompress.h"
+#include "IsoNames.h"
 
 namespace disc {
 
@@ -189,6 +190,11 @@ void TableTree::Compact() {
       }
     }
   }
+  size_t kept = 0;
+  for (const auto &head : _headVersions)
+    if (head.first < n && newId[head.first] != kNoEntry)
+      _headVersions[kept++] = {newId[head.first], head.second};
+  _headVersions.resize(kept);
   _entries.truncate(next);
   _pieceSpans.truncate(next);
   _childSpans.truncate(next);
@@ -283,6 +289,22 @@ const Entry *TableTree::Child(const Entry &dir, std::string_view name) const {
 const Entry *TableTree::ChildOf(const Entry &dir, std::string_view name, bool preferDirectory) const {
   if (dir.id >= _childSpans.size() || dir.kind != EntryKind::Directory)
     return nullptr;
+  if (const Entry *e = ChildByName(dir, name, preferDirectory))
+    return e;
+  // "NAME;N" on the plain ISO 9660 tree, whose names are shown without
+  // their versions: the file of that name, where it is that version or
+  // the only one recorded. Older versions kept theirs and matched above.
+  uint32_t version = 0;
+  if (_kind != TreeKind::Iso9660 || !VersionOf(name, version))
+    return nullptr;
+  const Entry *e = ChildByName(dir, name.substr(0, name.rfind(';')), false);
+  if (!e || e->kind == EntryKind::Directory)
+    return nullptr;
+  const auto head = std::lower_bound(_headVersions.begin(), _headVersions.end(), std::make_pair(e->id, 0u));
+  return head == _headVersions.end() || head->first != e->id || head->second == version ? e : nullptr;
+}
+
+const Entry *TableTree::ChildByName(const Entry &dir, std::string_view name, bool preferDirectory) const {
   if (const Entry *e = ChildExact(dir, name, preferDirectory))
     return e;
   if (!_foldCase)

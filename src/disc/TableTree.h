@@ -69,6 +69,10 @@ class TableTree : public Tree {
     _keysRepeat = _keysRepeat || key <= _lastKey;
     _lastKey = key;
   }
+  // The plain ISO 9660 tree: a file that has older versions beside it took
+  // the plain name; this is its own version, so that "NAME;N" finds it by
+  // that number alone. Ids given in growing order.
+  void SetHeadVersion(EntryId id, uint32_t version) { _headVersions.emplace_back(id, version); }
   // Leaves an entry without children out; ids close up in Finish.
   void Remove(EntryId id) { _removed.push_back(id); }
   uint64_t AddInline(const Byte *p, size_t size);
@@ -127,6 +131,7 @@ class TableTree : public Tree {
   ChunkedTable<Span, 12> _childSpans;  // per entry, into _children
   std::vector<EntryId> _children;
   std::vector<EntryId> _removed;
+  std::vector<std::pair<EntryId, uint32_t>> _headVersions;  // by id
   uint64_t _lastKey = 0;
   bool _keysRepeat = false;
   TreeMemory *_charged;
@@ -152,6 +157,7 @@ class TableTree : public Tree {
   size_t ReadWhatIsThere(uint64_t offset, Byte *dest, size_t count, bool &ended, int64_t *damaged) const;
   const Entry *ChildExact(const Entry &dir, std::string_view name, bool preferDirectory) const;
   const Entry *ChildOf(const Entry &dir, std::string_view name, bool preferDirectory) const;
+  const Entry *ChildByName(const Entry &dir, std::string_view name, bool preferDirectory) const;
   EntryId ChildAt(const Span &s, uint32_t i) const { return _sideBySide ? s.first + i : _children[s.first + i]; }
 };
 

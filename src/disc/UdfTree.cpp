@@ -381,6 +381,18 @@ BuiltTree BuildUdfTree(const std::shared_ptr<const ImageSource> &source, TreeMem
   options.AllRevisions = true;
   options.ImageFile = source->File();
   const HRESULT result = reader.Open(stream, nullptr, options);
+  // Where its partitions end, read before anything may fail further on. A
+  // volume recorded in sequence (a virtual map) ends where writing stopped,
+  // short of its partition: it claims nothing.
+  bool sequential = false;
+  for (unsigned v = 0; v < reader.LogVols.Size(); v++)
+    for (unsigned m = 0; m < reader.LogVols[v].PartitionMaps.Size(); m++)
+      sequential = sequential || reader.LogVols[v].PartitionMaps[m].Kind == EMapKind::Virtual;
+  for (unsigned p = 0; p < reader.Partitions.Size() && !sequential; p++) {
+    const CPartition &part = reader.Partitions[p];
+    const uint64_t end = ((uint64_t)part.StartSector + part.LengthInSectors) << reader.SectorSizeLog;
+    built.info.claimedSize = std::max(built.info.claimedSize, end);
+  }
   if (result != S_OK) {
     built.info.reason = RefusalReason(reader, result);
     return built;

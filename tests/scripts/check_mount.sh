@@ -304,7 +304,7 @@ if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1 && command -v setpriv >/dev/n
   fi
 fi
 
-# --- Refusals: one line, their own status, nothing mounted.
+# --- Refusals: one line, the status every command gives, nothing mounted.
 head -c 300000 /dev/urandom >"$work/random.bin"
 mkdir -p "$work/mnt-busy" "$work/mnt-free" "$work/folder"
 : >"$work/mnt-busy/file"
@@ -318,11 +318,11 @@ cases="
 2|FUSE did not accept the options bogus|mount $rr $work/mnt-free -o bogus
 3|No such file or directory|mount $work/missing.iso $work/mnt-free
 3|is a directory|mount $work/folder $work/mnt-free
-5|$work/random.bin|mount $work/random.bin $work/mnt-free
-4|Joliet|mount $rr $work/mnt-free --fs joliet
-6|not an empty directory|mount $rr $work/mnt-busy
-6|not a directory|mount $rr $work/not-a-dir
-6|No such file or directory|mount $rr $work/mnt-missing
+3|not a UDF or ISO 9660 disc image|mount $work/random.bin $work/mnt-free
+3|the image holds no Joliet tree|mount $rr $work/mnt-free --fs joliet
+5|not an empty directory|mount $rr $work/mnt-busy
+5|not a directory|mount $rr $work/not-a-dir
+5|No such file or directory|mount $rr $work/mnt-missing
 2|umount takes one DIR|umount
 "
 while IFS='|' read -r status message words; do
@@ -433,7 +433,7 @@ for image in "$hostile"/loop.iso "$hostile"/huge-dir.iso "$hostile"/truncated.is
     fi
     wait "$server" || status=$?
     case $status in
-      3 | 4 | 5) refused=$((refused + 1)) ;;
+      3) refused=$((refused + 1)) ;;
       *) fail "mount $image exited with $status: $(head -c 300 "$work/err")" ;;
     esac
     continue

@@ -56,10 +56,11 @@ os.truncate(sys.argv[1], struct.unpack_from("<I", data, record + 2)[0] * 2048 + 
 PY
 run 1 cat "$work/cut.iso" DATA/LARGE.BIN && cmp -s "$work/out" <(head -c 3000000 "$src/DATA/LARGE.BIN") &&
   grep -qx "dvd-image: read 3000000 of the 9437185 bytes of '/DATA/LARGE.BIN': the file's data lie beyond the end of the image" \
-    "$work/err" && [ "$(wc -l <"$work/err")" = 1 ] || fail "cat of a file cut off by the image's end: $(cat "$work/err")"
+    "$work/err" && grep -q "^dvd-image: image '$work/cut.iso' is truncated: " "$work/err" && [ "$(wc -l <"$work/err")" = 2 ] ||
+  fail "cat of a file cut off by the image's end: $(cat "$work/err")"
 run 1 sum "$work/cut.iso" DATA/LARGE.BIN &&
   [ "$(cat "$work/out")" = "$(head -c 3000000 "$src/DATA/LARGE.BIN" | sha256sum | cut -d' ' -f1)  LARGE.BIN" ] &&
-  [ "$(wc -l <"$work/err")" = 1 ] || fail "sum of a file cut off by the image's end: $(cat "$work/out" "$work/err")"
+  [ "$(grep -vc ' is truncated: ' "$work/err")" = 1 ] || fail "sum of a file cut off by the image's end: $(cat "$work/out" "$work/err")"
 
 # UDF files blank names under "[]"; the tool reaches them by their names.
 blank=$images/tool-blank-udf.iso

@@ -124,7 +124,7 @@ i = json.load(open(sys.argv[1]))
 assert i["fileSystem"] == "udf" and not i["bootable"] and "ISO 9660 only" in i["bootReason"], i' "$work/out" ||
     fail "info --as-host of a bridge: $(cat "$work/out")"
 fi
-run 0 info "$images/tool-joliet.iso" && grep -q '^File system: *Joliet$' "$work/out" ||
+run 0 info "$images/tool-joliet.iso" && grep -q '^File system: *Joliet (no UDF or Rock Ridge is served)$' "$work/out" ||
   fail "info: $(cat "$work/out")"
 # A UDF entry marked deleted (ECMA-167 4/14.4.3): left out as a file system
 # leaves it, shown marked with --deleted; the exports list it, as always.

@@ -131,7 +131,8 @@ fi
 # An image cut short inside its last file: the files before it, small ones
 # read side by side in one go and large ones sent by the system, come out
 # whole; the cut one is said, never stands under its name, and is kept as
-# NAME.partial as far as it was read only when asked.
+# NAME.partial as far as it was read only when asked. The image is said
+# to be truncated first, in a line of its own.
 for size in 3000 300000; do
   cut=$work/cut-$size
   mkdir -p "$cut/src"
@@ -148,12 +149,14 @@ os.truncate(sys.argv[1], struct.unpack_from("<I", data, record + 2)[0] * 2048 + 
 PY
   said="dvd-image: cut short: read 1000 of the $size bytes of '/F.TXT': the file's data lie beyond the end of the image"
   run 1 extract "$cut/cut.iso" -C "$cut/out"
-  [ "$(cat "$work/err")" = "$said; not written" ] || fail "an image cut inside its last file of $size bytes: $(cat "$work/err")"
+  grep -q "^dvd-image: image '$cut/cut.iso' is truncated: it holds [0-9]* of the [0-9]* bytes its ISO 9660 volume claims$" "$work/err" &&
+    [ "$(grep -v ' is truncated: ' "$work/err")" = "$said; not written" ] ||
+    fail "an image cut inside its last file of $size bytes: $(cat "$work/err")"
   for f in A B C D E; do cmp -s "$cut/out/$f.TXT" "$cut/src/$f.TXT" || fail "an image cut short: $f.TXT of $size bytes differs"; done
   [ ! -e "$cut/out/F.TXT" ] && [ ! -e "$cut/out/F.TXT.partial" ] && [ -z "$(find "$cut/out" -name '.dvd-image-*')" ] ||
     fail "an image cut short: the cut file of $size bytes was left: $(ls -A "$cut/out")"
   run 1 extract "$cut/cut.iso" F.TXT -C "$cut/kept" --keep-partial
-  [ "$(cat "$work/err")" = "$said; what there is kept as 'F.TXT.partial'" ] && [ ! -e "$cut/kept/F.TXT" ] &&
+  [ "$(grep -v ' is truncated: ' "$work/err")" = "$said; what there is kept as 'F.TXT.partial'" ] && [ ! -e "$cut/kept/F.TXT" ] &&
     cmp -s "$cut/kept/F.TXT.partial" <(head -c 1000 "$cut/src/F.TXT") ||
     fail "an image cut short, --keep-partial, $size bytes: $(cat "$work/err"); $(ls -A "$cut/kept")"
 done
@@ -170,7 +173,7 @@ record = data.index(b"A.BIN;1") - 33
 os.truncate(sys.argv[1], struct.unpack_from("<I", data, record + 2)[0] * 2048 + 1000)
 PY
 run 1 extract "$work/cut-links/links.iso" -C "$work/cut-links/out" &&
-  [ "$(cat "$work/err")" = "dvd-image: cut short: read 1000 of the 100000 bytes of '/a.bin': the file's data lie beyond the end of the image; not written
+  [ "$(grep -v ' is truncated: ' "$work/err")" = "dvd-image: cut short: read 1000 of the 100000 bytes of '/a.bin': the file's data lie beyond the end of the image; not written
 dvd-image: cut short: read 1000 of the 100000 bytes of '/b.bin': the file's data lie beyond the end of the image; not written" ] &&
   [ -z "$(ls -A "$work/cut-links/out")" ] ||
   fail "hard links cut short: $(cat "$work/err"); $(ls -A "$work/cut-links/out")"

@@ -130,7 +130,7 @@ if [ "$system" = Linux ] && [ -e /dev/fuse ] && command -v fusermount3 >/dev/nul
     [ "$(ls "$work/mnt")" = "one.txt" ] || fail "mount --session 1 shows: $(ls "$work/mnt")"
     tool umount "$work/mnt" >/dev/null 2>&1 || fusermount3 -u "$work/mnt"
   fi
-  run 5 mount --tracks "$two" "$work/mnt" && grep -qF "the disc has no audio track" "$work/err" ||
+  run 3 mount --tracks "$two" "$work/mnt" && grep -qF "the disc has no audio track" "$work/err" ||
     fail "mount --tracks of a data disc: $(cat "$work/err")"
 fi
 

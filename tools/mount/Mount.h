@@ -5,17 +5,11 @@
 #include <string>
 #include <vector>
 
-// Exit statuses of mount, each its own so that scripts can tell why
-// nothing was mounted. umount passes fusermount3's status through.
-enum MountExit {
-  kMountOk = 0,
-  kMountFailed = 1,       // FUSE refused to mount, or the server ended before mounting
-  kMountUsage = 2,        // bad command line, unknown FUSE option
-  kMountCannotOpen = 3,   // the image does not exist or cannot be read
-  kMountNoTree = 4,       // the --fs tree is not in the image or is not served
-  kMountNotImage = 5,     // no file system the view serves
-  kMountBadDir = 6,       // DIR is missing, not a directory, or not empty
-};
+#include "ExitCodes.h"
+
+// mount and umount exit with the tool's statuses (ExitCodes.h): DIR that
+// cannot take the mount has its own; umount gives 1 where fusermount3
+// failed.
 
 // args are the words after the command's name.
 int RunMount(const std::vector<std::string> &args);

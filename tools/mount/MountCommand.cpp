@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "ImageAccess.h"
 #include "ImageFs.h"
 #include "Mount.h"
 #include "MountArgs.h"
@@ -30,8 +31,8 @@ const char kMountHelp[] =
     "Shows the image as a read-only folder at DIR, an empty directory, through\n"
     "FUSE, without root. The server runs in the background until \"dvd-image\n"
     "umount DIR\" (or fusermount3 -u DIR); it also ends on SIGTERM.\n"
-    "  --fs TREE          which tree to show: auto (UDF, else Rock Ridge, else\n"
-    "                     Joliet, else ISO 9660), or that one\n"
+    "  --fs TREE          which tree to show: auto (the default tree, as info\n"
+    "                     names it), or that one\n"
     "  --session N        the file system of session N (by default the last\n"
     "                     that holds data, as a drive reads the disc)\n"
     "  --track N          the file system of data track N\n"
@@ -43,9 +44,9 @@ const char kMountHelp[] =
     "                     default_permissions to enforce the recorded modes, ...)\n"
     "Recorded modes, owners and link targets are shown where the disc has them;\n"
     "otherwise files are 0444 and directories 0555, owned by the user who mounts.\n"
-    "Exit status: 0 mounted; 1 FUSE could not mount; 2 bad command line; 3 the\n"
-    "image cannot be opened; 4 the tree asked for is not served; 5 no disc image;\n"
-    "6 DIR is not an empty directory.\n";
+    "Exit status, as for every command: 0 mounted; 1 FUSE could not mount; 2 bad\n"
+    "command line; 3 the image cannot be opened, is no disc image, or the tree\n"
+    "asked for is not served; 5 DIR is missing, not a directory, or not empty.\n";
 
 namespace {
 
@@ -63,63 +64,57 @@ std::string Joined(const std::vector<std::string> &parts, const char *separator)
 }
 
 struct Served {
-  std::unique_ptr<disc::Disc> disc;
-  const disc::Tree *tree = nullptr;
+  OpenedImage image;
+  const disc::Tree *tree = nullptr;  // the tree served
   std::unique_ptr<disc::Tree> withTracks;  // --tracks: the tree served
 };
 
 // With --tracks, the tree chosen (or none, on a disc of audio only) and
 // the folder of tracks beside it.
 int AddTracks(const MountArgs &args, Served &out) {
-  out.withTracks = disc::TreeWithTracks(*out.disc, out.tree);
+  out.withTracks = disc::TreeWithTracks(*out.image.disc, out.tree);
   if (!out.withTracks)
-    return Fail(kMountNotImage, args.image + ": --tracks: the disc has no audio track");
+    return Fail(kExitBadImage, "cannot read image '" + args.image + "': --tracks: the disc has no audio track");
   out.tree = out.withTracks.get();
-  return kMountOk;
+  return kExitOk;
 }
 
-int OpenImage(const MountArgs &args, Served &out) {
-  struct stat info;
-  if (stat(args.image.c_str(), &info) != 0)
-    return Fail(kMountCannotOpen, args.image + ": " + std::strerror(errno));
-  if (S_ISDIR(info.st_mode))
-    return Fail(kMountCannotOpen, args.image + ": is a directory, not an image");
-  disc::OpenResult result;
-  out.disc = disc::Disc::Open(args.image, &result, args.open);
-  if (!out.disc) {
-    const int code = result.status == disc::OpenResult::CannotOpen ? kMountCannotOpen : kMountNotImage;
-    return Fail(code, args.image + ": " + (result.message.empty() ? "not a disc image" : result.message));
+// The image and its tree, opened as every other command opens them, so
+// that the same image gives the same message and status.
+int OpenServed(const MountArgs &args, Served &out) {
+  ImageChoice choice;
+  choice.fs = args.autoTree ? "auto" : TreeKey(args.tree);
+  choice.open = args.open;
+  std::string why;
+  switch (OpenImage(args.image, choice, out.image, why)) {
+    case OpenStatus::Ok:
+      out.tree = out.image.tree;
+      why = Truncation(out.image);
+      if (!why.empty())
+        std::fprintf(stderr, "dvd-image: image '%s' is truncated: %s\n", args.image.c_str(), why.c_str());
+      return args.tracks ? AddTracks(args, out) : kExitOk;
+    case OpenStatus::NotServed:
+      // A disc of audio only holds no tree, and --tracks serves its tracks.
+      if (args.tracks && args.autoTree && out.image.disc && out.image.disc->Trees().empty())
+        return AddTracks(args, out);
+      return Fail(kExitBadImage, "cannot read image '" + args.image + "': " + why);
+    case OpenStatus::CannotOpen:
+    case OpenStatus::NoFileSystem:
+      break;
   }
-  if (args.autoTree) {
-    out.tree = out.disc->DefaultTree();
-    if (out.tree || (args.tracks && out.disc->Trees().empty()))
-      return args.tracks ? AddTracks(args, out) : kMountOk;
-    std::vector<std::string> reasons;
-    for (const disc::TreeInfo &info : out.disc->Trees())
-      reasons.push_back(std::string(disc::TreeKindTitle(info.kind)) + ": " + info.reason);
-    return Fail(kMountNotImage, args.image + ": no file system to serve" +
-                                    (reasons.empty() ? std::string() : " (" + Joined(reasons, "; ") + ")"));
-  }
-  out.tree = out.disc->GetTree(args.tree);
-  if (out.tree)
-    return args.tracks ? AddTracks(args, out) : kMountOk;
-  for (const disc::TreeInfo &info : out.disc->Trees())
-    if (info.kind == args.tree)
-      return Fail(kMountNoTree, args.image + ": the " + disc::TreeKindTitle(args.tree) +
-                                    " tree is not served: " + info.reason);
-  return Fail(kMountNoTree, args.image + " has no " + disc::TreeKindTitle(args.tree) + " tree");
+  return Fail(kExitBadImage, "cannot open image '" + args.image + "': " + why);
 }
 
 // DIR must be an empty directory: mounting over files would hide them.
 int CheckDir(const std::string &dir, std::string &absolute) {
   struct stat info;
   if (stat(dir.c_str(), &info) != 0)
-    return Fail(kMountBadDir, dir + ": " + std::strerror(errno));
+    return Fail(kExitMountDir, dir + ": " + std::strerror(errno));
   if (!S_ISDIR(info.st_mode))
-    return Fail(kMountBadDir, dir + ": not a directory");
+    return Fail(kExitMountDir, dir + ": not a directory");
   DIR *listing = opendir(dir.c_str());
   if (!listing)
-    return Fail(kMountBadDir, dir + ": " + std::strerror(errno));
+    return Fail(kExitMountDir, dir + ": " + std::strerror(errno));
   bool empty = true;
   while (struct dirent *item = readdir(listing))
     if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) {
@@ -128,13 +123,13 @@ int CheckDir(const std::string &dir, std::string &absolute) {
     }
   closedir(listing);
   if (!empty)
-    return Fail(kMountBadDir, dir + ": not an empty directory");
+    return Fail(kExitMountDir, dir + ": not an empty directory");
   // The server leaves the working directory; unmounting needs the full path.
   char resolved[PATH_MAX];
   if (!realpath(dir.c_str(), resolved))
-    return Fail(kMountBadDir, dir + ": " + std::strerror(errno));
+    return Fail(kExitMountDir, dir + ": " + std::strerror(errno));
   absolute = resolved;
-  return kMountOk;
+  return kExitOk;
 }
 
 // fsname is shown by mount(8) and df; commas and backslashes would split
@@ -189,20 +184,20 @@ int Mount(const MountArgs &args, const std::string &dir, ImageFs &fs, Session &s
   session.se = fuse_session_new(&fuse.args, &ImageFsOperations(), sizeof(struct fuse_lowlevel_ops), &fs);
   const std::string why = said.Text();
   if (!session.se)
-    return Fail(kMountUsage, "FUSE did not accept the options " + Joined(args.fuseOptions, ",") +
+    return Fail(kExitUsage, "FUSE did not accept the options " + Joined(args.fuseOptions, ",") +
                                  (why.empty() ? std::string() : " (" + why + ")"));
   if (fuse_set_signal_handlers(session.se) != 0)
-    return Fail(kMountFailed, "cannot set the signal handlers");
+    return Fail(kExitFailure, "cannot set the signal handlers");
   session.signals = true;
   StderrCapture mounting;
   const int mounted = fuse_session_mount(session.se, dir.c_str());
   const std::string refusal = mounting.Text();
   if (mounted != 0)
-    return Fail(kMountFailed, "FUSE could not mount " + image + " at " + dir +
+    return Fail(kExitFailure, "FUSE could not mount " + image + " at " + dir +
                                   (refusal.empty() ? std::string() : " (" + refusal + ")"));
   session.mounted = true;
   RaiseReadAhead(dir, kMaxRead);  // where the kernel lets us; else its default stands
-  return kMountOk;
+  return kExitOk;
 }
 
 int Serve(Session &session, ImageFs &fs) {
@@ -213,7 +208,7 @@ int Serve(Session &session, ImageFs &fs) {
   // for, so no pushing thread waits for one of its pages forever.
   session.Unmount();
   fs.Detach();
-  return status < 0 ? kMountFailed : kMountOk;
+  return status < 0 ? kExitFailure : kExitOk;
 }
 
 // Prepares and mounts; in the background, tells the waiting parent through
@@ -230,17 +225,17 @@ int MountAndServe(const MountArgs &args, int report) {
     return code;
   };
   Served served;
-  int code = OpenImage(args, served);
-  if (code != kMountOk)
+  int code = OpenServed(args, served);
+  if (code != kExitOk)
     return tell(code);
   std::string dir;
   code = CheckDir(args.dir, dir);
-  if (code != kMountOk)
+  if (code != kExitOk)
     return tell(code);
-  ImageFs fs(*served.disc, *served.tree, {getuid(), getgid()});
+  ImageFs fs(*served.image.disc, *served.tree, {getuid(), getgid()});
   Session session;
   code = Mount(args, dir, fs, session);
-  if (code != kMountOk)
+  if (code != kExitOk)
     return tell(code);
   if (report >= 0) {
     // Detached from the terminal like any daemon; messages from here on
@@ -256,18 +251,18 @@ int MountAndServe(const MountArgs &args, int report) {
         close(null);
     }
   }
-  tell(kMountOk);
+  tell(kExitOk);
   return Serve(session, fs);
 }
 
 int Background(const MountArgs &args) {
   int channel[2];
   if (pipe(channel) != 0)
-    return Fail(kMountFailed, std::string("cannot start the server: ") + std::strerror(errno));
+    return Fail(kExitFailure, std::string("cannot start the server: ") + std::strerror(errno));
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0)
-    return Fail(kMountFailed, std::string("cannot start the server: ") + std::strerror(errno));
+    return Fail(kExitFailure, std::string("cannot start the server: ") + std::strerror(errno));
   if (child == 0) {
     close(channel[0]);
     setsid();
@@ -281,16 +276,16 @@ int Background(const MountArgs &args) {
   while (got < 0 && errno == EINTR);
   close(channel[0]);
   if (got == 1) {
-    if (code != kMountOk)
+    if (code != kExitOk)
       waitpid(child, nullptr, 0);
     return code;
   }
   int status = 0;
   waitpid(child, &status, 0);
   if (WIFSIGNALED(status))
-    return Fail(kMountFailed, "the mount server ended on signal " + std::to_string(WTERMSIG(status)) +
+    return Fail(kExitFailure, "the mount server ended on signal " + std::to_string(WTERMSIG(status)) +
                                   " before mounting " + args.image);
-  return Fail(kMountFailed, "the mount server ended before mounting " + args.image);
+  return Fail(kExitFailure, "the mount server ended before mounting " + args.image);
 }
 
 }  // namespace
@@ -299,10 +294,10 @@ int RunMount(const std::vector<std::string> &words) {
   MountArgs args;
   std::string error;
   if (!ParseMountArgs(words, args, error))
-    return Fail(kMountUsage, error + " (see dvd-image mount --help)");
+    return Fail(kExitUsage, error + " (see dvd-image mount --help)");
   if (args.help) {
     std::printf("Usage: dvd-image mount %s\n%s", kMountSynopsis, kMountHelp);
-    return kMountOk;
+    return kExitOk;
   }
   return args.foreground ? MountAndServe(args, -1) : Background(args);
 }

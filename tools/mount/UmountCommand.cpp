@@ -12,7 +12,8 @@
 const char kUmountSynopsis[] = "DIR";
 const char kUmountHelp[] =
     "Unmounts a folder mounted by dvd-image mount (runs fusermount3 -u DIR);\n"
-    "the server then ends. Exit status: fusermount3's, 2 for a bad command line.\n";
+    "the server then ends. Exit status: 0 unmounted; 1 fusermount3 could not\n"
+    "unmount (it says why); 2 bad command line.\n";
 
 int RunUmount(const std::vector<std::string> &words) {
   std::vector<std::string> operands;
@@ -20,7 +21,7 @@ int RunUmount(const std::vector<std::string> &words) {
   for (const std::string &word : words) {
     if (!optionsEnded && (word == "-h" || word == "--help")) {
       std::printf("Usage: dvd-image umount %s\n%s", kUmountSynopsis, kUmountHelp);
-      return kMountOk;
+      return kExitOk;
     }
     if (!optionsEnded && word == "--") {
       optionsEnded = true;
@@ -28,19 +29,19 @@ int RunUmount(const std::vector<std::string> &words) {
     }
     if (!optionsEnded && word.size() > 1 && word[0] == '-') {
       std::fprintf(stderr, "dvd-image: unknown option %s (see dvd-image umount --help)\n", word.c_str());
-      return kMountUsage;
+      return kExitUsage;
     }
     operands.push_back(word);
   }
   if (operands.size() != 1) {
     std::fprintf(stderr, "dvd-image: umount takes one DIR (see dvd-image umount --help)\n");
-    return kMountUsage;
+    return kExitUsage;
   }
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0) {
     std::fprintf(stderr, "dvd-image: cannot run fusermount3: %s\n", std::strerror(errno));
-    return kMountFailed;
+    return kExitFailure;
   }
   if (child == 0) {
     // "--" so that a DIR starting with '-' stays a path.
@@ -53,8 +54,7 @@ int RunUmount(const std::vector<std::string> &words) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0)
     if (errno != EINTR)
-      return kMountFailed;
-  if (WIFEXITED(status))
-    return WEXITSTATUS(status) == 127 ? kMountFailed : WEXITSTATUS(status);
-  return kMountFailed;
+      return kExitFailure;
+  // fusermount3's own statuses would mean other things in the tool's table.
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kExitOk : kExitFailure;
 }

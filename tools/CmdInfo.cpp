@@ -6,6 +6,7 @@
 
 #include "Commands.h"
 #include "Format.h"
+#include "JsonWriter.h"
 
 namespace {
 

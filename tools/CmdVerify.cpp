@@ -14,6 +14,7 @@
 #include "ChecksumTags.h"
 #include "Commands.h"
 #include "Format.h"
+#include "JsonWriter.h"
 #include "Md5.h"
 #include "Sha256.h"
 #include "VerifyAgainst.h"

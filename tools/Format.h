@@ -1,5 +1,4 @@
-// How the tool writes facts down: sizes, dates, modes and kinds for people,
-// and JSON for scripts.
+// How the tool writes facts down for people: sizes, dates, modes and kinds.
 #pragma once
 
 #include <cstdint>
@@ -26,33 +25,3 @@ std::string ModeText(const disc::Entry &entry);
 const char *KindName(disc::EntryKind kind);
 // The JSON spelling: "directory", "file", "symlink", "blockdevice", ...
 const char *KindKey(disc::EntryKind kind);
-
-// A JSON document written into standard output as it goes, for --json, so
-// that a listing of any size takes constant memory. Strings are UTF-8 (repaired where they are not).
-class JsonWriter {
- public:
-
-  void BeginObject() { Open('{'); }
-  void EndObject() { Close('}'); }
-  void BeginArray() { Open('['); }
-  void EndArray() { Close(']'); }
-  // Each member is a Key followed by exactly one value.
-  void Key(const char *key);
-  void String(std::string_view text);
-  void Number(long long value);
-  void Unsigned(unsigned long long value);
-  void Bool(bool value);
-  void Null();
-  void Date(const disc::Time &time);  // null for no date
-  // Ends the document with a newline.
-  void Finish();
-
- private:
-  void Open(char bracket);
-  void Close(char bracket);
-  void BeforeValue();
-  void PutQuoted(const char *text, size_t size);
-
-  std::vector<bool> hasItems_;  // per open bracket
-  bool afterKey_ = false;
-};

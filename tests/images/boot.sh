@@ -14,13 +14,7 @@
 set -euo pipefail
 out=$1
 mkdir -p "$out"
-py=/usr/bin/python3
-[ -x "$py" ] || py=python3
-quiet() { "$@" >/dev/null 2>&1 || { "$@"; exit 1; }; }
-fill() {
-  "$py" -c 'import random, sys; open(sys.argv[1], "wb").write(random.Random(int(sys.argv[3])).randbytes(int(sys.argv[2])))' \
-    "$1" "$2" "$3"
-}
+source "$(dirname "$0")/common.bash"
 
 src="$out/boot-src"
 rm -rf "$src"

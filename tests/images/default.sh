@@ -10,7 +10,7 @@ set -euo pipefail
 out=$1
 mkdir -p "$out"
 export TZ=UTC
-quiet() { "$@" >/dev/null 2>&1 || { "$@"; exit 1; }; }
+source "$(dirname "$0")/common.bash"
 
 src=$out/default-src
 rm -rf "$src"

@@ -10,17 +10,12 @@
 set -euo pipefail
 out=$1
 mkdir -p "$out"
-py=/usr/bin/python3
-[ -x "$py" ] || py=python3
+source "$(dirname "$0")/common.bash"
 
 src="$out/iso-src"
 rm -rf "$src-plain" "$src-joliet" "$src-noemul" "$src-floppy"
 
 # Deterministic contents: size bytes from a seed.
-fill() {
-  "$py" -c 'import random, sys; open(sys.argv[1], "wb").write(random.Random(int(sys.argv[3])).randbytes(int(sys.argv[2])))' \
-    "$1" "$2" "$3"
-}
 
 plain="$src-plain"
 mkdir -p "$plain/DOCS/DEEP/LEVEL3" "$plain/EMPTYDIR" "$plain/DATA"
@@ -59,7 +54,6 @@ for tree in "$plain" "$joliet" "$noemul" "$floppy"; do
   manifest "$tree"
 done
 
-quiet() { "$@" >/dev/null 2>&1 || { "$@"; exit 1; }; }
 
 quiet genisoimage -o "$out/iso-plain-genisoimage.iso" -V PLAIN_GENISOIMAGE -hidden HIDDEN.TXT "$plain"
 quiet xorriso -as mkisofs -o "$out/iso-plain-xorriso.iso" -V PLAIN_XORRISO "$plain"

@@ -9,8 +9,7 @@
 set -euo pipefail
 out=$1
 mkdir -p "$out"
-py=/usr/bin/python3
-[ -x "$py" ] || py=python3
+source "$(dirname "$0")/common.bash"
 
 image="$out/iso-large-xorriso.iso"
 src="$out/iso-src-large"

@@ -16,12 +16,10 @@
 set -euo pipefail
 out=$1
 mkdir -p "$out"
-py=/usr/bin/python3
-[ -x "$py" ] || py=python3
+source "$(dirname "$0")/common.bash"
 
 src="$out/rr-src"
 rm -rf "$src-xorriso" "$src-deep" "$src-zisofs" "$src-zisofs-z"
-quiet() { "$@" >/dev/null 2>&1 || { "$@"; exit 1; }; }
 
 listing() {
   "$py" - "$1" <<'PY'

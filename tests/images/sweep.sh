@@ -10,6 +10,7 @@
 set -euo pipefail
 out=$1
 mkdir -p "$out"
+source "$(dirname "$0")/common.bash"
 src="$out/sweep-src"
 rm -rf "$src"
 mkdir -p "$src/docs/deep/deeper" "$src/empty dir" "$src/Ünïcödé" "$src/boot"
@@ -31,8 +32,6 @@ xorriso -as mkisofs -quiet -no-pad -J "${boot[@]}" -V SWEEP -o "$out/sweep-xorri
 genisoimage "${quiet[@]}" -udf -J -V SWEEP -o "$out/sweep-udf-bridge.iso" "$src"
 
 # Blank every ISO 9660 volume descriptor (type, "CD001") of the bridge.
-py=/usr/bin/python3
-[ -x "$py" ] || py=python3
 "$py" - "$out/sweep-udf-bridge.iso" "$out/sweep-udf-only.iso" <<'PY'
 import sys
 data = bytearray(open(sys.argv[1], "rb").read())

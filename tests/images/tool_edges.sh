@@ -14,9 +14,7 @@ set -euo pipefail
 out=$1
 mkdir -p "$out"
 export TZ=UTC
-py=/usr/bin/python3
-[ -x "$py" ] || py=python3
-quiet() { "$@" >/dev/null 2>&1 || { "$@"; exit 1; }; }
+source "$(dirname "$0")/common.bash"
 
 src=$(mktemp -d)
 trap 'rm -rf "$src"' EXIT

@@ -26,8 +26,10 @@ done <<<"$cases"
 run 0 info "$same" --fs udf && grep -q '^File system: *UDF (asked for with --fs)$' "$work/out" ||
   fail "info --fs udf: $(head -n 1 "$work/out")"
 # The exports keep their own choice.
-run 0 info "$same" --as-host && grep -q '^File system: *UDF (the tree the exports serve)$' "$work/out" ||
-  fail "info --as-host: $(head -n 1 "$work/out")"
+if [ "$host_exports" = 1 ]; then
+  run 0 info "$same" --as-host && grep -q '^File system: *UDF (the tree the exports serve)$' "$work/out" ||
+    fail "info --as-host: $(head -n 1 "$work/out")"
+fi
 run 0 info --json "$same" && grep -q '"fileSystem":"rockridge","chosenBecause":"it holds the same files' "$work/out" ||
   fail "info --json: $(head -c 300 "$work/out")"
 

@@ -51,7 +51,14 @@ for preset in linux linux-asan windows-x86 windows-x64; do
   elif [ "$preset" = windows-x64 ]; then
     wine64_prefix
   fi
-  ctest --preset "$preset" -j "$jobs"
+  repeat=()
+  if [ "$preset" = windows-x64 ]; then
+    # The 64-bit Wine, loaded by every core's test at once, now and then ends
+    # a run with status 1 and no word; a test that fails so is run again
+    # once, and a real fault fails twice.
+    repeat=(--repeat until-pass:2)
+  fi
+  ctest --preset "$preset" -j "$jobs" "${repeat[@]}"
 done
 
 # pytest exits 5 when it collects nothing: the tests went missing, which

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "ChecksumList.h"
-#include "ChecksumTagLayout.h"
 #include "ChecksumTags.h"
 #include "Commands.h"
 #include "Format.h"

@@ -57,15 +57,7 @@ done <<<"$cases"
 # A damaged sector in big.bin's data: its bytes as stored, its block named.
 bad=$work/damaged.bin
 cp "$images/source-tree-mode1.bin" "$bad"
-block=$(py -c '
-import sys
-d = open(sys.argv[1], "rb").read()
-want = bytes(range(256)) * 8
-for b in range(len(d) // 2352):
-    if d[b * 2352 + 16:b * 2352 + 16 + 2048] == want:
-        print(b + 3)
-        break
-' "$bad")
+block=$(block_of_big_bin "$bad")
 printf '\x55' | dd of="$bad" bs=1 seek=$((block * 2352 + 16 + 100)) conv=notrunc status=none
 run 1 cat "$bad" docs/big.bin
 grep -qF "big.bin': damaged sector at block $block" "$work/err" || fail "cat of a damaged sector: $(cat "$work/err")"

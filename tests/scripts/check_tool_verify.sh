@@ -92,15 +92,7 @@ fi
 raw=$images/source-tree-mode1.bin
 expect 0 "$raw" '^files: ok: '
 cp "$raw" "$work/damaged.bin"
-block=$(py -c '
-import sys
-d = open(sys.argv[1], "rb").read()
-want = bytes(range(256)) * 8
-for b in range(len(d) // 2352):
-    if d[b * 2352 + 16:b * 2352 + 16 + 2048] == want:
-        print(b + 3)
-        break
-' "$raw")
+block=$(block_of_big_bin "$raw")
 printf '\x55' | dd of="$work/damaged.bin" bs=1 seek=$((block * 2352 + 16 + 100)) conv=notrunc status=none
 expect 1 "$work/damaged.bin" '^files: FAILED: '
 grep -qE "^  (.*/)?big.bin: damaged sector at block $block\$" "$work/out" || fail "the damaged block: $(cat "$work/out")"

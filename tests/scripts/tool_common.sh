@@ -64,6 +64,21 @@ py() {
   if [ -x /usr/bin/python3 ]; then /usr/bin/python3 "$@"; else python3 "$@"; fi
 }
 
+# The block the tool names for the sector of a raw Mode 1 rip such as
+# source-tree-mode1.bin that holds docs/big.bin's first 2048 bytes (0..255
+# over and over): where a test damages it.
+block_of_big_bin() {
+  py -c '
+import sys
+d = open(sys.argv[1], "rb").read()
+want = bytes(range(256)) * 8
+for b in range(len(d) // 2352):
+    if d[b * 2352 + 16:b * 2352 + 16 + 2048] == want:
+        print(b + 3)
+        break
+' "$1"
+}
+
 finish() {
   if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed" >&2
